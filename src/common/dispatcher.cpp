@@ -1,0 +1,47 @@
+#include "common/dispatcher.hpp"
+
+#include <exception>
+#include <memory>
+
+#include "common/log.hpp"
+#include "common/runtime.hpp"
+
+namespace cvl {
+
+Result<json> run_command_body(const CommandBody& body, CommandContext& ctx) {
+  try {
+    return body(ctx);
+  } catch (const std::exception& e) {
+    log_err("[ERROR] command " + std::string(ctx.name()) + " failed: " + e.what());
+    return error(std::string(ctx.name()) + " failed: " + e.what());
+  } catch (...) {
+    log_err("[ERROR] command " + std::string(ctx.name()) + " failed");
+    return error(std::string(ctx.name()) + " failed");
+  }
+}
+
+void Dispatcher::invoke(CommandCall call) const {
+  auto entry = registry_.find(call.name);
+  if (!entry) {
+    call.answer(error(command_not_found_text(call.name)));
+    return;
+  }
+  const CommandRow& row = *entry->row;
+  const CommandBody& body = *entry->body;
+  if (row.runs_on == RunsOn::main_thread) {
+    CommandContext ctx(row, std::move(call.args), &states_, shell_, std::move(call.window_label));
+    call.answer(run_command_body(body, ctx));
+    return;
+  }
+  auto shared = std::make_shared<CommandCall>(std::move(call));
+  auto work = [this, &row, &body, shared] {
+    CommandContext ctx(row, std::move(shared->args), &states_, shell_, std::move(shared->window_label));
+    shared->answer(run_command_body(body, ctx));
+  };
+  if (row.runs_on == RunsOn::blocking)
+    runtime_.post_blocking(std::move(work));
+  else
+    runtime_.post_task(std::move(work));
+}
+
+}  // namespace cvl

@@ -1,0 +1,54 @@
+// Result<T>: a value or one plain error text. Command bodies return it instead
+// of throwing across module lines.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace cvl {
+
+// Marks a text as an error when constructing a Result.
+struct Error {
+  std::string text;
+};
+
+inline Error error(std::string text) { return Error{std::move(text)}; }
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}   // NOLINT(google-explicit-constructor)
+  Result(Error e) : data_(std::in_place_index<1>, std::move(e.text)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return data_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(data_); }
+  const T& value() const& { return std::get<0>(data_); }
+  T&& value() && { return std::get<0>(std::move(data_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const std::string& error() const { return std::get<1>(data_); }
+  // Passes the error on to a Result of another type.
+  Error take_error() const { return Error{error()}; }
+
+ private:
+  std::variant<T, std::string> data_;
+};
+
+// A Result without a value: success, or an error text.
+struct Unit {};
+using Status = Result<Unit>;
+inline Status ok_status() { return Unit{}; }
+
+}  // namespace cvl
+
+// Unwraps a Result into `var`, or returns its error from the enclosing function.
+#define CVL_TRY(var, expr)                                    \
+  auto var##_result_ = (expr);                                \
+  if (!var##_result_.ok()) return var##_result_.take_error(); \
+  auto var = std::move(var##_result_).value()

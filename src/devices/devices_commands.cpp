@@ -1,0 +1,7 @@
+#include "devices/devices_commands.hpp"
+
+namespace cvl {
+
+void register_devices_commands(CommandRegistry& /*registry*/) {}
+
+}  // namespace cvl

@@ -1,0 +1,2 @@
+// Platform layers for the Windows facilities live in this folder.
+namespace cvl {}

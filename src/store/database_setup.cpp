@@ -1,0 +1,7 @@
+#include "store/database_setup.hpp"
+
+namespace cvl {
+
+void database_setup(HostContext& /*context*/) {}
+
+}  // namespace cvl
