@@ -1,0 +1,199 @@
+#include "common/http_client.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "common/process.hpp"
+#include "support/loopback_http_server.hpp"
+
+extern char** environ;
+
+namespace cvl {
+namespace {
+
+using testing_support::CannedResponse;
+using testing_support::LoopbackHttpServer;
+using testing_support::RecordedRequest;
+using namespace std::chrono_literals;
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndReturnsTheAnswer) {
+  LoopbackHttpServer server([](const RecordedRequest&) {
+    CannedResponse r;
+    r.status = 201;
+    r.reason = "Created";
+    r.headers = {{"X-Trace", "abc"}};
+    r.body = std::string("\x00\xff ok", 5);
+    return r;
+  });
+  HttpRequest req;
+  req.method = "POST";
+  req.url = server.base_url() + "/api/orders?x=1";
+  req.headers = {{"Content-Type", "application/json"}};
+  req.body = R"({"id":"a"})";
+  req.connect_timeout = 2s;
+  req.total_timeout = 5s;
+  auto r = http_send(req);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 201);
+  EXPECT_EQ(r->body, std::string("\x00\xff ok", 5));
+  EXPECT_EQ(r->header("x-trace").value_or(""), "abc");
+  EXPECT_FALSE(r->header("x-missing"));
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].target, "/api/orders?x=1");
+  EXPECT_EQ(seen[0].header("content-type"), "application/json");
+  EXPECT_EQ(seen[0].body, R"({"id":"a"})");
+  EXPECT_FALSE(seen[0].has_header("authorization"));
+}
+
+TEST(HttpClient, ConnectionFailuresAndTimeOutsHaveOurOwnTexts) {
+  int port = LoopbackHttpServer::refused_port();
+  HttpRequest refused;
+  refused.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  refused.total_timeout = 2s;
+  auto r = http_send(refused);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "tcp connect error: connection refused");
+
+  LoopbackHttpServer slow([](const RecordedRequest&) {
+    CannedResponse c;
+    c.delay = 5s;
+    return c;
+  });
+  HttpRequest req;
+  req.url = slow.base_url() + "/slow";
+  req.total_timeout = 200ms;
+  auto started = std::chrono::steady_clock::now();
+  auto t = http_send(req);
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error(), "operation timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(HttpClient, SpeaksOnlyHttpAndHttpsAlsoOnRedirects) {
+  for (const char* url : {"file:///etc/passwd", "FILE:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/",
+                          "dict://127.0.0.1/"}) {
+    HttpRequest req;
+    req.url = url;
+    auto r = http_send(req);
+    ASSERT_FALSE(r) << url;
+    EXPECT_EQ(r.error(), "unsupported URL scheme: only http and https are allowed") << url;
+  }
+  LoopbackHttpServer redirecting([](const RecordedRequest&) {
+    CannedResponse c;
+    c.status = 302;
+    c.reason = "Found";
+    c.headers = {{"Location", "file:///etc/passwd"}};
+    return c;
+  });
+  HttpRequest req;
+  req.url = redirecting.base_url() + "/";
+  auto r = http_send(req);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "unsupported URL scheme: only http and https are allowed");
+  EXPECT_TRUE(is_http_url("HTTPS://x"));
+  EXPECT_TRUE(is_http_url("http://x"));
+  EXPECT_FALSE(is_http_url("file:///x"));
+  EXPECT_FALSE(is_http_url(" http://x"));
+}
+
+TEST(HttpClient, BasicCredentialsGoOnlyToTheFirstOrigin) {
+  LoopbackHttpServer other([](const RecordedRequest&) { return CannedResponse{}; }, "127.0.0.2");
+  const std::string elsewhere = other.base_url() + "/stolen";
+  LoopbackHttpServer site([&](const RecordedRequest& r) {
+    CannedResponse c;
+    if (r.target == "/same") {
+      c.status = 301;
+      c.reason = "Moved Permanently";
+      c.headers = {{"Location", "/final"}};
+    } else if (r.target == "/away") {
+      c.status = 302;
+      c.reason = "Found";
+      c.headers = {{"Location", elsewhere}};
+    }
+    return c;
+  });
+
+  HttpRequest req;
+  req.basic_auth = BasicCredentials{"user", "pass"};
+  req.url = site.base_url() + "/same";
+  auto r = http_send(req);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 200);
+  auto seen = site.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].target, "/final");
+  EXPECT_EQ(seen[0].header("authorization"), "Basic dXNlcjpwYXNz");
+  EXPECT_EQ(seen[1].header("authorization"), "Basic dXNlcjpwYXNz");
+
+  req.url = site.base_url() + "/away";
+  auto away = http_send(req);
+  ASSERT_TRUE(away) << away.error();
+  EXPECT_EQ(away->status, 302);
+  EXPECT_TRUE(other.requests().empty());
+
+  // Empty credentials still send the header (the colon alone).
+  req.basic_auth = BasicCredentials{"", ""};
+  req.url = site.base_url() + "/empty";
+  ASSERT_TRUE(http_send(req));
+  EXPECT_EQ(site.requests().back().header("authorization"), "Basic Og==");
+}
+
+TEST(HttpClient, ReasonPhrases) {
+  EXPECT_EQ(http_status_text(404), "404 Not Found");
+  EXPECT_EQ(http_status_text(500), "500 Internal Server Error");
+  EXPECT_EQ(http_status_text(202), "202 Accepted");
+  EXPECT_EQ(http_status_text(299), "299 <unknown status code>");
+}
+
+// A real TLS peer on loopback: `openssl s_server` with a certificate made for
+// the test. Unverifiable peers are refused; the test's own CA is accepted.
+TEST(HttpClient, VerifiesTlsPeers) {
+  if (!program_on_path("openssl")) GTEST_SKIP() << "openssl not installed";
+  char tmpl[] = "/tmp/cvl-tls-XXXXXX";
+  std::filesystem::path dir = ::mkdtemp(tmpl);
+  auto cert = (dir / "cert.pem").string();
+  auto key = (dir / "key.pem").string();
+  auto made = run_process({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                           "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(made && made->exit_code == 0);
+  int port = LoopbackHttpServer::refused_port();
+  std::string accept = "127.0.0.1:" + std::to_string(port);
+  std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-accept", accept,
+                                   "-cert",   cert,       "-key",   key,       "-www"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawnp(&pid, "openssl", nullptr, nullptr, argv.data(), environ), 0);
+
+  HttpRequest req;
+  req.url = "https://" + accept + "/";
+  req.total_timeout = 3s;
+  req.ca_bundle = cert;
+  Result<HttpResponse> trusted = error("not tried");
+  for (int i = 0; i < 100; ++i) {
+    trusted = http_send(req);
+    if (trusted || trusted.error().find("connection refused") == std::string::npos) break;
+    std::this_thread::sleep_for(30ms);
+  }
+  req.ca_bundle.clear();  // the system store does not know the test CA
+  auto untrusted = http_send(req);
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  std::filesystem::remove_all(dir);
+
+  ASSERT_TRUE(trusted) << trusted.error();
+  EXPECT_EQ(trusted->status, 200);
+  ASSERT_FALSE(untrusted);
+  EXPECT_EQ(untrusted.error().rfind("tls error: ", 0), 0u) << untrusted.error();
+}
+
+}  // namespace
+}  // namespace cvl
