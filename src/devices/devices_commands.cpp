@@ -1,7 +1,63 @@
 #include "devices/devices_commands.hpp"
 
+#include "devices/hid_backend.hpp"
+#include "devices/pending_records.hpp"
+#include "devices/serial_port_registry.hpp"
+#include "devices/usb_device_registry.hpp"
+
 namespace cvl {
 
-void register_devices_commands(CommandRegistry& /*registry*/) {}
+namespace {
+
+template <class T>
+Result<json> as_json(Result<T> r) {
+  if (!r) return r.take_error();
+  return json(std::move(r).value());
+}
+
+void register_serial_commands(CommandRegistry& registry) {
+  registry.define("open_serial_port", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(config, ctx.arg<SerialConfig>("config"));
+    return as_json(SerialPortRegistry::instance().open(config));
+  });
+  registry.define("close_serial_port", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(name, ctx.arg<std::string>("portName"));
+    return as_json(SerialPortRegistry::instance().close(name));
+  });
+  registry.define("send_serial_command", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(name, ctx.arg<std::string>("portName"));
+    CVL_TRY(command, ctx.arg<std::string>("command"));
+    return as_json(SerialPortRegistry::instance().send(name, command));
+  });
+  registry.define("read_serial_response", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(name, ctx.arg<std::string>("portName"));
+    CVL_TRY(timeout, ctx.optional_arg<std::uint64_t>("timeoutMs"));
+    return as_json(SerialPortRegistry::instance().read_line(name, timeout));
+  });
+}
+
+void register_usb_commands(CommandRegistry& registry) {
+  registry.define("send_usb_command", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(vendor, ctx.arg<std::uint16_t>("vendorId"));
+    CVL_TRY(product, ctx.arg<std::uint16_t>("productId"));
+    CVL_TRY(interface_number, ctx.optional_arg<json>("interface"));  // accepted, not used
+    (void)interface_number;
+    CVL_TRY(command, ctx.arg<Bytes>("command"));
+    return as_json(UsbDeviceRegistry::instance().send(*hid_backend(), vendor, product, command));
+  });
+  registry.define("read_usb_response", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(vendor, ctx.arg<std::uint16_t>("vendorId"));
+    CVL_TRY(product, ctx.arg<std::uint16_t>("productId"));
+    CVL_TRY(timeout, ctx.optional_arg<std::int32_t>("timeoutMs"));
+    return as_json(UsbDeviceRegistry::instance().read(vendor, product, timeout));
+  });
+}
+
+}  // namespace
+
+void register_devices_commands(CommandRegistry& registry) {
+  register_serial_commands(registry);
+  register_usb_commands(registry);
+}
 
 }  // namespace cvl
