@@ -1,0 +1,134 @@
+#include "devices/driver_manager.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace cvl::driver_manager {
+
+namespace {
+
+using Kind = DriverStatus::Kind;
+
+constexpr std::array<std::pair<Kind, std::string_view>, 5> kPlainVariants{{
+    {Kind::installed, "Installed"},
+    {Kind::available, "Available"},
+    {Kind::not_available, "NotAvailable"},
+    {Kind::needs_update, "NeedsUpdate"},
+    {Kind::installing, "Installing"},
+}};
+
+std::string unknown_variant_text(std::string_view name) {
+  return "unknown variant `" + std::string(name) +
+         "`, expected one of `Installed`, `Available`, `NotAvailable`, `NeedsUpdate`, `Installing`, `Error`";
+}
+
+const Kind* plain_variant(std::string_view name) {
+  for (const auto& [kind, text] : kPlainVariants)
+    if (text == name) return &kind;
+  return nullptr;
+}
+
+json or_null(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
+
+}  // namespace
+
+json to_json(const DriverStatus& status) {
+  if (status.kind == Kind::error) {
+    json j = json::object();
+    j["Error"] = status.error_text;
+    return j;
+  }
+  for (const auto& [kind, text] : kPlainVariants)
+    if (kind == status.kind) return json(std::string(text));
+  return json(nullptr);
+}
+
+json to_json(const DriverInfo& driver) {
+  json j = json::object();
+  j["name"] = driver.name;
+  j["version"] = driver.version;
+  j["download_url"] = or_null(driver.download_url);
+  j["installation_script"] = or_null(driver.installation_script);
+  j["requirements"] = driver.requirements;
+  j["supported_os"] = driver.supported_os;
+  return j;
+}
+
+json to_json(const DeviceInfo& device) {
+  json j = json::object();
+  j["vendor_id"] = device.vendor_id;
+  j["product_id"] = device.product_id;
+  j["vendor_name"] = device.vendor_name;
+  j["product_name"] = device.product_name;
+  j["device_type"] = device.device_type;
+  j["connection_type"] = device.connection_type;
+  j["driver_status"] = to_json(device.driver_status);
+  j["driver_info"] = device.driver_info ? to_json(*device.driver_info) : json(nullptr);
+  return j;
+}
+
+Result<DriverStatus> read_json_record(const json& value, DriverStatus*) {
+  if (value.is_string()) {
+    const auto& name = value.get_ref<const std::string&>();
+    if (const Kind* kind = plain_variant(name)) return DriverStatus{*kind, {}};
+    if (name == "Error") return error("invalid type: unit variant, expected newtype variant");
+    return error(unknown_variant_text(name));
+  }
+  if (!value.is_object()) return error(invalid_type_text(value, "string or map"));
+  if (value.size() != 1) return error("invalid value: map, expected map with a single key");
+  const auto entry = value.begin();
+  const std::string& name = entry.key();
+  const json& inner = entry.value();
+  if (name == "Error") {
+    CVL_TRY(text, read_json<std::string>(inner));
+    return DriverStatus::with_error(std::move(text));
+  }
+  if (const Kind* kind = plain_variant(name)) {
+    if (!inner.is_null()) return error(invalid_type_text(inner, "unit variant"));
+    return DriverStatus{*kind, {}};
+  }
+  return error(unknown_variant_text(name));
+}
+
+Result<DriverInfo> read_json_record(const json& value, DriverInfo*) {
+  CVL_TRY(r, ObjectReader::open(value, "struct DriverInfo"));
+  DriverInfo driver;
+  CVL_TRY(name, r.required<std::string>("name"));
+  CVL_TRY(version, r.required<std::string>("version"));
+  CVL_TRY(download_url, r.maybe<std::string>("download_url"));
+  CVL_TRY(installation_script, r.maybe<std::string>("installation_script"));
+  CVL_TRY(requirements, r.required<std::vector<std::string>>("requirements"));
+  CVL_TRY(supported_os, r.required<std::vector<std::string>>("supported_os"));
+  driver.name = std::move(name);
+  driver.version = std::move(version);
+  driver.download_url = std::move(download_url);
+  driver.installation_script = std::move(installation_script);
+  driver.requirements = std::move(requirements);
+  driver.supported_os = std::move(supported_os);
+  return driver;
+}
+
+Result<DeviceInfo> read_json_record(const json& value, DeviceInfo*) {
+  CVL_TRY(r, ObjectReader::open(value, "struct DeviceInfo"));
+  DeviceInfo device;
+  CVL_TRY(vendor_id, r.required<std::string>("vendor_id"));
+  CVL_TRY(product_id, r.required<std::string>("product_id"));
+  CVL_TRY(vendor_name, r.required<std::string>("vendor_name"));
+  CVL_TRY(product_name, r.required<std::string>("product_name"));
+  CVL_TRY(device_type, r.required<std::string>("device_type"));
+  CVL_TRY(connection_type, r.required<std::string>("connection_type"));
+  CVL_TRY(driver_status, r.required<DriverStatus>("driver_status"));
+  CVL_TRY(driver_info, r.maybe<DriverInfo>("driver_info"));
+  device.vendor_id = std::move(vendor_id);
+  device.product_id = std::move(product_id);
+  device.vendor_name = std::move(vendor_name);
+  device.product_name = std::move(product_name);
+  device.device_type = std::move(device_type);
+  device.connection_type = std::move(connection_type);
+  device.driver_status = std::move(driver_status);
+  device.driver_info = std::move(driver_info);
+  return device;
+}
+
+}  // namespace cvl::driver_manager

@@ -1,0 +1,25 @@
+#include "printing/escpos.hpp"
+
+namespace cvl {
+
+namespace escpos {
+
+bool append_qr_store(std::string& out, std::string_view data) {
+  if (data.size() > kQrMaxDataBytes) return false;
+  const std::size_t length = data.size() + 3;
+  const char command[] = {0x1D, 0x28, 0x6B, static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
+                          0x31, 0x50, 0x30};
+  out.append(command, sizeof command);
+  out.append(data);
+  return true;
+}
+
+}  // namespace escpos
+
+void escpos_text_size(std::string& out, std::uint8_t size) {
+  const int s = size < 1 ? 1 : (size > 3 ? 3 : size);
+  const char command[] = {0x1D, 0x21, static_cast<char>((s - 1) * 16 + (s - 1))};
+  out.append(command, sizeof command);
+}
+
+}  // namespace cvl
