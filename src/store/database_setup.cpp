@@ -1,7 +1,47 @@
 #include "store/database_setup.hpp"
 
+#include <cstdlib>
+#include <system_error>
+
+#include "common/log.hpp"
+#include "host/alarm_state.hpp"
+#include "network/websocket_state.hpp"
+#include "store/schema_migration.hpp"
+
 namespace cvl {
 
-void database_setup(HostContext& /*context*/) {}
+std::filesystem::path local_database_folder(const std::filesystem::path& app_data_dir) {
+  if (!app_data_dir.empty()) return app_data_dir;
+  std::error_code ec;
+  auto current = std::filesystem::current_path(ec);
+  if (ec || current.empty()) return ".";
+  return current;
+}
+
+Result<DbState> open_local_database(const std::filesystem::path& folder, DbOptions options) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) log_err("Failed to create app data dir: " + ec.message());
+  options.file = folder / kLocalDatabaseFileName;
+  auto db = DbState::open(options);
+  if (!db) return error("failed to open local sqlite db: " + db.error());
+  if (auto migrated = migrate_local_database(*db); !migrated) return migrated.take_error();
+  return db;
+}
+
+void database_setup(HostContext& context) {
+  auto db = open_local_database(local_database_folder(context.app_data_dir));
+  if (!db) {
+    log_err(db.error());
+    std::exit(1);
+  }
+  auto db_state = std::make_shared<DbState>(*db);
+  context.states.manage(db_state);
+  context.states.manage(std::make_shared<AlarmState>());
+  context.states.manage(std::make_shared<WebSocketState>());
+
+  // Sync worker: start it here, as a detached task on context.runtime with
+  // its own copy of the pool handle (*db_state); nothing waits for it.
+}
 
 }  // namespace cvl

@@ -1,7 +1,139 @@
 #include "store/store_commands.hpp"
 
+#include "store/app_state.hpp"
+#include "store/database.hpp"
+#include "store/local_orders.hpp"
+#include "store/order_records.hpp"
+#include "store/product_queries.hpp"
+#include "store/sync_queue.hpp"
+#include "store/sync_trigger.hpp"
+
 namespace cvl {
 
-void register_store_commands(CommandRegistry& /*registry*/) {}
+namespace {
+
+Result<json> null_or(const Status& s) {
+  if (!s) return s.take_error();
+  return json(nullptr);
+}
+
+void register_order_commands(CommandRegistry& registry) {
+  registry.define("get_products", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(products, list_available_products(*db));
+    json list = json::array();
+    for (const auto& p : products) list.push_back(write_json(p));
+    return list;
+  });
+
+  registry.define("get_product_by_id", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(id, ctx.arg<std::string>("productId"));
+    CVL_TRY(product, find_product(*db, id));
+    return write_json(product);
+  });
+
+  registry.define("update_product_availability", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(id, ctx.arg<std::string>("productId"));
+    CVL_TRY(available, ctx.arg<bool>("isAvailable"));
+    return null_or(set_product_availability(*db, id, available));
+  });
+
+  registry.define("sync_products_from_backend", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    (void)db;
+    return json(nullptr);
+  });
+
+  registry.define("get_orders", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(orders, list_local_orders(*db));
+    json list = json::array();
+    for (const auto& o : orders) list.push_back(write_json(o));
+    return list;
+  });
+
+  registry.define("create_order_local_first", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(order, ctx.arg<Order>("order"));
+    CVL_TRY(created, create_order_local_first(*db, order));
+    return write_json(created);
+  });
+
+  registry.define("create_reservation_local_first", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(reservation, ctx.arg<Reservation>("reservation"));
+    CVL_TRY(id, create_reservation_local_first(*db, std::move(reservation)));
+    return json(id);
+  });
+
+  registry.define("update_order_status", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(id, ctx.arg<std::string>("orderId"));
+    CVL_TRY(status, ctx.arg<OrderStatus>("status"));
+    return null_or(update_local_order_status(*db, id, status));
+  });
+
+  registry.define("get_kitchen_orders", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(state, ctx.state<AppState>("state"));
+    json list = json::array();
+    for (const auto& [key, order] : state->order_map)
+      if (order.status == OrderStatus::pending || order.status == OrderStatus::preparing)
+        list.push_back(write_json(order));
+    return list;
+  });
+}
+
+void register_sync_queue_commands(CommandRegistry& registry) {
+  registry.define("trigger_sync_now", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    return null_or(run_triggered_sync_pass(*db));
+  });
+
+  registry.define("get_sync_queue_size", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(size, sync_queue_size(*db));
+    return json(size);
+  });
+
+  registry.define("get_sync_queue_status", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    return sync_queue_status(*db);
+  });
+
+  registry.define("list_pending_sync_items", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(limit, ctx.optional_arg<std::int64_t>("limit"));
+    return list_pending_sync_items(*db, limit);
+  });
+
+  registry.define("mark_sync_item_synced", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(id, ctx.arg<std::string>("id"));
+    return null_or(mark_sync_item_synced(*db, id));
+  });
+
+  registry.define("mark_sync_item_failed", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(id, ctx.arg<std::string>("id"));
+    CVL_TRY(message, ctx.arg<std::string>("error"));
+    return null_or(mark_sync_item_failed(*db, id, message));
+  });
+
+  registry.define("mark_sync_entity_synced", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(db, ctx.state<DbState>("db"));
+    CVL_TRY(entity_id, ctx.arg<std::string>("entityId"));
+    CVL_TRY(entity_type, ctx.arg<std::string>("entityType"));
+    return null_or(mark_sync_entity_synced(*db, entity_id, entity_type));
+  });
+}
+
+}  // namespace
+
+void register_store_commands(CommandRegistry& registry) {
+  register_order_commands(registry);
+  register_sync_queue_commands(registry);
+}
 
 }  // namespace cvl

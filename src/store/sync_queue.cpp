@@ -1,0 +1,96 @@
+#include "store/sync_queue.hpp"
+
+#include <algorithm>
+
+#include "common/clock.hpp"
+#include "store/sync_backoff.hpp"
+
+namespace cvl {
+
+namespace {
+
+constexpr const char* kDueCondition =
+    "(next_attempt_at IS NULL OR next_attempt_at <= datetime('now')) AND retries < max_retries";
+
+Result<std::int64_t> count_of(const DbState& db, const std::string& sql) {
+  CVL_TRY(row, db.query_one(sql));
+  const SqlValue* n = row.find("count");
+  return n != nullptr && n->integer() != nullptr ? *n->integer() : 0;
+}
+
+}  // namespace
+
+std::int64_t sync_list_limit(std::optional<std::int64_t> requested) {
+  return std::clamp<std::int64_t>(requested.value_or(25), 1, 200);
+}
+
+Result<json> list_pending_sync_items(const DbState& db, std::optional<std::int64_t> limit) {
+  auto rows =
+      db.query(std::string("SELECT id, COALESCE(entity_id, id) AS entity_id, entity_type, action, payload, retries, "
+                           "max_retries FROM sync_queue WHERE ") +
+                   kDueCondition + " ORDER BY priority DESC, queued_at ASC LIMIT ?1",
+               {sync_list_limit(limit)});
+  if (!rows) return error("Failed to list sync queue: " + rows.error());
+  json items = json::array();
+  for (const auto& row : *rows) {
+    json item = json::object();
+    item["id"] = row.text("id").value_or("");
+    item["entityId"] = row.text("entity_id").value_or("");
+    item["entityType"] = row.text("entity_type").value_or("");
+    item["action"] = row.text("action").value_or("");
+    item["payload"] = row.text("payload").value_or("");
+    item["retries"] = row.integer("retries").value_or(0);
+    item["maxRetries"] = row.integer("max_retries").value_or(3);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Status mark_sync_item_synced(const DbState& db, const std::string& id) {
+  if (auto r = db.execute("DELETE FROM sync_queue WHERE id = ?1", {id}); !r)
+    return error("Failed to clear sync item: " + r.error());
+  return ok_status();
+}
+
+Status mark_sync_item_failed(const DbState& db, const std::string& id, const std::string& message) {
+  CVL_TRY(rows, db.query("SELECT retries FROM sync_queue WHERE id = ?1", {id}));
+  if (rows.empty()) return ok_status();
+  const std::int64_t retries = rows.front().integer("retries").value_or(0);
+  const std::int64_t delay = sync_backoff_seconds(retries);
+  auto r = db.execute(
+      "UPDATE sync_queue\nSET retries = ?2, last_error = ?3, next_attempt_at = datetime('now', ?4 || ' seconds')\n"
+      "WHERE id = ?1",
+      {id, retries + 1, message, delay});
+  if (!r) return error("Failed to record sync failure: " + r.error());
+  return ok_status();
+}
+
+Status mark_sync_entity_synced(const DbState& db, const std::string& entity_id, const std::string& entity_type) {
+  auto r = db.execute("DELETE FROM sync_queue WHERE entity_id = ?1 AND entity_type = ?2 AND action = 'create'",
+                      {entity_id, entity_type});
+  if (!r) return error("Failed to clear sync entity: " + r.error());
+  if (entity_type == "order")
+    (void)db.execute("UPDATE orders SET synced_at = ?2 WHERE id = ?1", {entity_id, utc_now_rfc3339()});
+  return ok_status();
+}
+
+Result<std::int64_t> sync_queue_size(const DbState& db) {
+  return count_of(db, "SELECT COUNT(*) as count FROM sync_queue");
+}
+
+Result<json> sync_queue_status(const DbState& db) {
+  auto pending = count_of(db, std::string("SELECT COUNT(*) as count FROM sync_queue WHERE ") + kDueCondition);
+  if (!pending) return error("Failed to get pending count: " + pending.error());
+  auto total = count_of(db, "SELECT COUNT(*) as count FROM sync_queue");
+  if (!total) return error("Failed to get total count: " + total.error());
+  auto failed = count_of(db, "SELECT COUNT(*) as count FROM sync_queue WHERE retries >= max_retries");
+  if (!failed) return error("Failed to get failed count: " + failed.error());
+  json status = json::object();
+  status["pending"] = *pending;
+  status["total"] = *total;
+  status["failed"] = *failed;
+  status["synced"] = *total - *pending - *failed;
+  return status;
+}
+
+}  // namespace cvl

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "store/sync_backoff.hpp"
+#include "store/sync_trigger.hpp"
+#include "store_fixture.hpp"
+
+namespace cvl {
+namespace {
+
+TEST(SyncBackoff, DelayLiesBetweenBaseAndBaseAndAHalf) {
+  struct Case {
+    std::int64_t attempts, millis, delay;
+  };
+  const Case cases[] = {
+      {0, 123456, 1}, {-3, 99, 1},     {1, 0, 2},       {1, 1, 3},     {2, 5, 4 + 5 % 3},
+      {2, 2, 6},      {10, 512, 1536}, {10, 513, 1024}, {15, 0, 1024}, {4, -700, 16},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sync_backoff_seconds(c.attempts, c.millis), c.delay) << c.attempts;
+}
+
+class SyncQueueCommands : public testing::StoreTest {
+ protected:
+  void queue(const std::string& id, int priority, const std::string& queued_at, int retries = 0,
+             const char* next_attempt = nullptr, const char* entity_type = "order", const char* action = "create",
+             const char* entity_id = nullptr) {
+    ASSERT_TRUE(
+        db_->execute("INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, priority, retries, "
+                     "queued_at, next_attempt_at) VALUES (?1, ?2, ?3, ?4, '{}', ?5, ?6, ?7, "
+                     "CASE WHEN ?8 IS NULL THEN NULL ELSE datetime('now', ?8) END)",
+                     {id, entity_id == nullptr ? SqlValue() : SqlValue(entity_id), entity_type, action, priority,
+                      retries, queued_at, next_attempt == nullptr ? SqlValue() : SqlValue(next_attempt)})
+            .ok());
+  }
+  std::int64_t seconds_until_next_attempt(const std::string& id) {
+    return count(
+        "SELECT CAST(strftime('%s', next_attempt_at) AS INTEGER) - CAST(strftime('%s', 'now') AS INTEGER) "
+        "FROM sync_queue WHERE id = ?1",
+        {id});
+  }
+};
+
+TEST_F(SyncQueueCommands, ListsDueItemsMostUrgentFirstWithinTheLimit) {
+  EXPECT_EQ(call("get_sync_queue_status")->dump(), R"({"pending":0,"total":0,"failed":0,"synced":0})");
+  queue("late", 0, "2026-01-01T00:00:02");
+  queue("urgent", 2, "2026-01-01T00:00:03");
+  queue("early", 0, "2026-01-01T00:00:01");
+  queue("waiting", 2, "2026-01-01T00:00:00", 1, "+60 seconds");
+  queue("given-up", 2, "2026-01-01T00:00:00", 3);
+  auto items = call("list_pending_sync_items");
+  ASSERT_TRUE(items.ok()) << items.error();
+  std::vector<std::string> ids;
+  for (const auto& i : *items) ids.push_back(i["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"urgent", "early", "late"}));
+  EXPECT_EQ((*items)[0].dump(),
+            R"({"id":"urgent","entityId":"urgent","entityType":"order","action":"create","payload":"{}",)"
+            R"("retries":0,"maxRetries":3})");
+  EXPECT_EQ(call("get_sync_queue_status")->dump(), R"({"pending":3,"total":5,"failed":1,"synced":1})");
+  EXPECT_EQ(*call("get_sync_queue_size"), 5);
+
+  for (int i = 0; i < 210; ++i) queue("bulk-" + std::to_string(i), 0, "2026-02-01");
+  struct Case {
+    json args;
+    std::size_t listed;
+  };
+  const Case cases[] = {{json::object(), 25u}, {{{"limit", nullptr}}, 25u}, {{{"limit", 0}}, 1u},
+                        {{{"limit", -5}}, 1u}, {{{"limit", 1000}}, 200u},   {{{"limit", 7}}, 7u}};
+  for (const auto& c : cases) EXPECT_EQ(call("list_pending_sync_items", c.args)->size(), c.listed) << c.args;
+  EXPECT_EQ(call("list_pending_sync_items", {{"limit", "5"}}).error(),
+            "invalid args `limit` for command `list_pending_sync_items`: invalid type: string \"5\", expected i64");
+}
+
+TEST_F(SyncQueueCommands, FailedItemsBackOff) {
+  queue("fresh", 0, "t", 0);
+  queue("twice", 0, "t", 2);
+  queue("many", 0, "t", 12);
+  for (const char* id : {"fresh", "twice", "many"})
+    ASSERT_TRUE(call("mark_sync_item_failed", {{"id", id}, {"error", "HTTP 500"}})->is_null());
+  struct Case {
+    const char* id;
+    std::int64_t retries, min_delay, max_delay;
+  };
+  for (const auto& c : {Case{"fresh", 1, 1, 1}, Case{"twice", 3, 4, 6}, Case{"many", 13, 1024, 1536}}) {
+    EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = ?1", {c.id}), c.retries) << c.id;
+    auto delay = seconds_until_next_attempt(c.id);
+    EXPECT_GE(delay, c.min_delay - 1) << c.id;  // a second may tick between the update and the check
+    EXPECT_LE(delay, c.max_delay) << c.id;
+  }
+  EXPECT_EQ(db_->query_one("SELECT last_error FROM sync_queue WHERE id = 'fresh'")->text("last_error"), "HTTP 500");
+  EXPECT_TRUE(call("mark_sync_item_failed", {{"id", "nobody"}, {"error", "x"}})->is_null());
+  // The one with retries now at max_retries is no longer listed.
+  EXPECT_EQ(call("list_pending_sync_items")->size(), 0u);
+  EXPECT_EQ((*call("get_sync_queue_status"))["failed"], 2);
+}
+
+TEST_F(SyncQueueCommands, SyncedItemsAndEntitiesAreCleared) {
+  ASSERT_TRUE(db_->execute("INSERT INTO orders (id, order_number, items, total, created_at, updated_at) "
+                           "VALUES ('o1', 'N1', '[]', 0, 't', 't')")
+                  .ok());
+  queue("c", 0, "t", 0, nullptr, "order", "create", "o1");
+  queue("u", 0, "t", 0, nullptr, "order", "update", "o1");
+  queue("other", 0, "t");
+
+  // Letter case matters: "Order" is another entity type.
+  ASSERT_TRUE(call("mark_sync_entity_synced", {{"entityId", "o1"}, {"entityType", "Order"}})->is_null());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue"), 3);
+  EXPECT_TRUE(db_->query_one("SELECT synced_at FROM orders")->find("synced_at")->is_null());
+
+  ASSERT_TRUE(call("mark_sync_entity_synced", {{"entityId", "o1"}, {"entityType", "order"}})->is_null());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE entity_id = 'o1'"), 1);  // the update stays
+  EXPECT_FALSE(db_->query_one("SELECT synced_at FROM orders")->find("synced_at")->is_null());
+
+  ASSERT_TRUE(call("mark_sync_item_synced", {{"id", "other"}})->is_null());
+  ASSERT_TRUE(call("mark_sync_item_synced", {{"id", "other"}})->is_null());
+  EXPECT_EQ(*call("get_sync_queue_size"), 1);
+}
+
+TEST_F(SyncQueueCommands, TriggerRunsTheInstalledPass) {
+  EXPECT_TRUE(call("trigger_sync_now")->is_null());
+  install_sync_pass([](const DbState&) -> Status { return error("database is locked"); });
+  EXPECT_EQ(call("trigger_sync_now").error(), "database is locked");
+  install_sync_pass(nullptr);
+}
+
+TEST_F(SyncQueueCommands, DatabaseErrorsCarryTheirPrefix) {
+  ASSERT_TRUE(db_->execute("DROP TABLE sync_queue").ok());
+  EXPECT_EQ(call("list_pending_sync_items").error(), "Failed to list sync queue: no such table: sync_queue");
+  EXPECT_EQ(call("mark_sync_item_synced", {{"id", "x"}}).error(),
+            "Failed to clear sync item: no such table: sync_queue");
+  EXPECT_EQ(call("mark_sync_item_failed", {{"id", "x"}, {"error", "e"}}).error(), "no such table: sync_queue");
+  EXPECT_EQ(call("mark_sync_entity_synced", {{"entityId", "x"}, {"entityType", "order"}}).error(),
+            "Failed to clear sync entity: no such table: sync_queue");
+  EXPECT_EQ(call("get_sync_queue_size").error(), "no such table: sync_queue");
+  EXPECT_EQ(call("get_sync_queue_status").error(), "Failed to get pending count: no such table: sync_queue");
+}
+
+}  // namespace
+}  // namespace cvl
