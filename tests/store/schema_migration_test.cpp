@@ -30,8 +30,7 @@ std::set<std::string> columns(const DbState& db, const std::string& table) {
 std::string schema_dump(const DbState& db) {
   std::string out;
   auto rows = db.query("SELECT type, name, sql FROM sqlite_master ORDER BY name");
-  for (const auto& row : *rows)
-    out += row.text("name").value_or("") + ":" + row.text("sql").value_or("") + "\n";
+  for (const auto& row : *rows) out += row.text("name").value_or("") + ":" + row.text("sql").value_or("") + "\n";
   return out;
 }
 
