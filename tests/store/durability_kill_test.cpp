@@ -24,13 +24,15 @@ namespace {
 
 constexpr const char* kChildDirVariable = "CVL_DURABILITY_CHILD_DIR";
 
-TEST(DurabilityChild, CreatesOrdersUntilKilled) {
-  const char* dir = std::getenv(kChildDirVariable);
-  if (dir == nullptr) GTEST_SKIP() << "runs only as the child of Durability.AnsweredOrdersSurviveSigkill";
+// The child: creates orders through the command body and reports each
+// answer on standard output until it is killed (or a minute has passed).
+void create_orders_until_killed(const char* dir) {
   CommandRegistry registry(host_command_table());
   register_store_commands(registry);
   ManagedStates states;
-  states.manage(std::make_shared<DbState>(*open_local_database(dir)));
+  auto db = open_local_database(dir);
+  if (!db) return;
+  states.manage(std::make_shared<DbState>(*db));
   auto entry = registry.find("create_order_local_first");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
@@ -44,6 +46,15 @@ TEST(DurabilityChild, CreatesOrdersUntilKilled) {
     if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) return;
   }
 }
+
+// Started with the variable set, this program is the child and never reaches
+// the test runner.
+const bool kIsChild = [] {
+  const char* dir = std::getenv(kChildDirVariable);
+  if (dir == nullptr) return false;
+  create_orders_until_killed(dir);
+  ::_exit(0);
+}();
 
 std::vector<json> read_answers_then_kill(pid_t child, int fd, std::size_t wanted) {
   std::vector<json> answers;
@@ -82,7 +93,6 @@ TEST(Durability, AnsweredOrdersSurviveSigkill) {
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   env.push_back(variable.data());
   env.push_back(nullptr);
-  std::string filter = "--gtest_filter=DurabilityChild.*";
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   pid_t child = ::fork();
@@ -91,7 +101,7 @@ TEST(Durability, AnsweredOrdersSurviveSigkill) {
     ::dup2(fds[1], STDOUT_FILENO);
     ::close(fds[0]);
     ::close(fds[1]);
-    char* argv[] = {const_cast<char*>("test_store"), filter.data(), nullptr};
+    char* argv[] = {const_cast<char*>("test_store"), nullptr};
     ::execve("/proc/self/exe", argv, env.data());
     ::_exit(127);
   }
