@@ -5,35 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "common/json_reader.hpp"
 #include "escpos_decoder.hpp"
+#include "golden_fixtures.hpp"
 #include "printing/receipt_renderer.hpp"
 
 namespace cvl {
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path golden_dir() {
-  if (const char* root = std::getenv("CVL_SOURCE_DIR")) return fs::path(root) / "tests" / "printing" / "golden";
-  return fs::path(__FILE__).parent_path() / "golden";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::size_t count_of(std::string_view haystack, std::string_view needle) {
   std::size_t n = 0;
@@ -43,17 +21,12 @@ std::size_t count_of(std::string_view haystack, std::string_view needle) {
 
 TEST(GoldenReceipts, RenderToTheStoredBytesAndPaper) {
   const bool update = std::getenv("CVL_UPDATE_GOLDEN") != nullptr;
-  std::vector<fs::path> requests;
-  for (const auto& entry : fs::directory_iterator(golden_dir()))
-    if (entry.path().extension() == ".json") requests.push_back(entry.path());
-  std::sort(requests.begin(), requests.end());
-  ASSERT_GE(requests.size(), 5u) << golden_dir();
+  const auto fixtures = testing::load_golden_receipts();
+  ASSERT_GE(fixtures.size(), 5u) << testing::golden_dir();
 
-  for (const auto& request : requests) {
-    SCOPED_TRACE(request.filename().string());
-    auto parsed = parse_json_text(read_file(request));
-    ASSERT_TRUE(parsed) << parsed.error();
-    auto receipt = read_json<OrderReceipt>(*parsed);
+  for (const auto& golden : fixtures) {
+    SCOPED_TRACE(golden.name);
+    auto receipt = read_json<OrderReceipt>(golden.request);
     ASSERT_TRUE(receipt) << receipt.error();
 
     const std::string bytes = render_receipt(*receipt);
@@ -64,18 +37,16 @@ TEST(GoldenReceipts, RenderToTheStoredBytesAndPaper) {
     auto paper = testing::decode_escpos(bytes);
     ASSERT_TRUE(paper) << paper.error();
 
-    fs::path bin = request, txt = request;
-    bin.replace_extension(".bin");
-    txt.replace_extension(".txt");
     if (update) {
-      write_file(bin, bytes);
-      write_file(txt, *paper);
+      auto path = golden.json_path;
+      testing::write_binary_file(path.replace_extension(".bin"), bytes);
+      testing::write_binary_file(path.replace_extension(".txt"), *paper);
       continue;
     }
-    ASSERT_TRUE(fs::exists(bin)) << bin;
-    const std::string diff = testing::hex_diff(read_file(bin), bytes);
+    ASSERT_FALSE(golden.bytes.empty()) << "no .bin beside " << golden.json_path;
+    const std::string diff = testing::hex_diff(golden.bytes, bytes);
     EXPECT_TRUE(diff.empty()) << diff;
-    EXPECT_EQ(*paper, read_file(txt));
+    EXPECT_EQ(*paper, golden.paper);
   }
 }
 

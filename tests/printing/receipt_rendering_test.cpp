@@ -7,6 +7,7 @@
 #include "printing/escpos.hpp"
 #include "printing/receipt_amounts.hpp"
 #include "printing/receipt_renderer.hpp"
+#include "printing/receipt_text.hpp"
 
 namespace cvl {
 namespace {
@@ -315,6 +316,24 @@ TEST(Rendering, FooterLines) {
   EXPECT_NE(text.find("\nThanks - 'see' you\n\n\"soon\" - x\n"), std::string::npos) << text;
   r.footer_text = " \n\t ";
   EXPECT_TRUE(has_line(flat_paper(r), "Thank you!"));
+}
+
+TEST(ReceiptText, CharactersNotBytes) {
+  const std::pair<const char*, const char*> last_four[] = {
+      {"****4242", "4242"},
+      {"42", "****"},
+      {"", "****"},
+      {"\xE2\x82\xAC"
+       "1234",
+       "1234"},
+      {"x\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", "****"}};
+  for (auto [number, shown] : last_four) EXPECT_EQ(last_characters(number, 4, "****"), shown) << number;
+
+  EXPECT_EQ(trim_unicode_space("\xC2\xA0\xE3\x80\x80 \tCaf\xC3\xA9\xE2\x80\x83\r\n"), "Caf\xC3\xA9");
+  EXPECT_EQ(trim_unicode_space("\xE2\x80\x93"), "\xE2\x80\x93");  // a dash is no space
+  EXPECT_EQ(split_receipt_lines("a\r\n\nb\n"), (std::vector<std::string_view>{"a", "", "b"}));
+  EXPECT_TRUE(split_receipt_lines("").empty());
 }
 
 }  // namespace
