@@ -1,6 +1,7 @@
 #include "printing/printing_commands.hpp"
 
 #include "printing/print_job_queue.hpp"
+#include "printing/printer_routing_commands.hpp"
 #include "store/database.hpp"
 
 namespace cvl {
@@ -47,6 +48,9 @@ void register_print_queue_commands(CommandRegistry& registry) {
 
 }  // namespace
 
-void register_printing_commands(CommandRegistry& registry) { register_print_queue_commands(registry); }
+void register_printing_commands(CommandRegistry& registry) {
+  register_print_queue_commands(registry);
+  register_printer_routing_commands(registry);
+}
 
 }  // namespace cvl
