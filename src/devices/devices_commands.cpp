@@ -1,7 +1,11 @@
 #include "devices/devices_commands.hpp"
 
+#include "devices/barcode_scanner.hpp"
+#include "devices/card_reader.hpp"
+#include "devices/counter_device_lists.hpp"
 #include "devices/hid_backend.hpp"
 #include "devices/pending_records.hpp"
+#include "devices/scale_reader.hpp"
 #include "devices/serial_port_registry.hpp"
 #include "devices/usb_device_registry.hpp"
 
@@ -17,7 +21,7 @@ Result<json> as_json(Result<T> r) {
 
 void register_serial_commands(CommandRegistry& registry) {
   registry.define("open_serial_port", [](CommandContext& ctx) -> Result<json> {
-    CVL_TRY(config, ctx.arg<SerialConfig>("config"));
+    CVL_TRY(config, ctx.arg<hardware::SerialConfig>("config"));
     return as_json(SerialPortRegistry::instance().open(config));
   });
   registry.define("close_serial_port", [](CommandContext& ctx) -> Result<json> {
@@ -53,11 +57,31 @@ void register_usb_commands(CommandRegistry& registry) {
   });
 }
 
+void register_counter_device_commands(CommandRegistry& registry) {
+  registry.define("scan_barcode", [](CommandContext&) -> Result<json> {
+    return as_json(scan_barcode(*hid_backend(), barcode_scanner_devices()));
+  });
+  registry.define("start_continuous_barcode_scanning", [](CommandContext&) -> Result<json> {
+    auto started = BarcodeReaderSlot::instance().start(*hid_backend(), barcode_scanner_devices());
+    if (!started) return started.take_error();
+    return json(nullptr);
+  });
+  registry.define("read_card", [](CommandContext&) -> Result<json> {
+    CVL_TRY(card, read_card(*hid_backend(), card_reader_devices()));
+    return hardware::to_json(card);
+  });
+  registry.define("read_scale_weight", [](CommandContext&) -> Result<json> {
+    CVL_TRY(reading, read_scale_weight(*hid_backend(), scale_devices()));
+    return hardware::to_json(reading);
+  });
+}
+
 }  // namespace
 
 void register_devices_commands(CommandRegistry& registry) {
   register_serial_commands(registry);
   register_usb_commands(registry);
+  register_counter_device_commands(registry);
 }
 
 }  // namespace cvl

@@ -1,14 +1,22 @@
-// Stand-in for the shared device records until their module lands; only the
-// fields this folder reads.
+// Stand-in for the shared device records until their module lands; the same
+// names and fields, only what this folder uses.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "common/json.hpp"
 #include "common/json_reader.hpp"
 
-namespace cvl {
+namespace cvl::hardware {
+
+struct CardInfo {
+  std::string card_number;
+  std::string card_type;
+  std::string expiry_date;
+  std::string holder_name;
+};
 
 struct SerialConfig {
   std::string port;
@@ -19,6 +27,38 @@ struct SerialConfig {
   std::optional<std::string> flow_control;
   std::optional<std::uint64_t> timeout_ms;
 };
+
+struct ScaleReading {
+  double weight = 0;
+  std::string unit;
+  bool stable = false;
+  std::string timestamp;
+};
+
+struct DeviceConfig {
+  std::string device_type;
+  std::string connection;
+  std::string protocol;
+  std::optional<std::string> port;
+};
+
+inline json to_json(const CardInfo& card) {
+  json j = json::object();
+  j["card_number"] = card.card_number;
+  j["card_type"] = card.card_type;
+  j["expiry_date"] = card.expiry_date;
+  j["holder_name"] = card.holder_name;
+  return j;
+}
+
+inline json to_json(const ScaleReading& reading) {
+  json j = json::object();
+  j["weight"] = reading.weight;
+  j["unit"] = reading.unit;
+  j["stable"] = reading.stable;
+  j["timestamp"] = reading.timestamp;
+  return j;
+}
 
 inline Result<SerialConfig> read_json_record(const json& value, SerialConfig*) {
   CVL_TRY(r, ObjectReader::open(value, "struct SerialConfig"));
@@ -40,4 +80,4 @@ inline Result<SerialConfig> read_json_record(const json& value, SerialConfig*) {
   return c;
 }
 
-}  // namespace cvl
+}  // namespace cvl::hardware

@@ -40,7 +40,7 @@ bool is_tty_device(const std::string& canonical, const struct stat& st) {
 
 }  // namespace
 
-Result<std::string> serial_device_path(const std::string& path) {
+Result<std::string> tty_device_path(const std::string& path) {
   if (path.rfind("/dev/", 0) != 0) return error("not a serial device");
   std::error_code ec;
   auto canonical = std::filesystem::canonical(path, ec);
@@ -55,7 +55,7 @@ Result<std::string> serial_device_path(const std::string& path) {
 
 Result<std::unique_ptr<SerialLine>> SerialLine::open(const std::string& device_path,
                                                      const SerialLineSettings& settings) {
-  CVL_TRY(path, serial_device_path(device_path));
+  CVL_TRY(path, tty_device_path(device_path));
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return error(errno_text(errno));
   std::unique_ptr<SerialLine> line(new SerialLine(fd, settings));

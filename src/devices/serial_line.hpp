@@ -63,6 +63,6 @@ class SerialLine {
 };
 
 // The canonical path of a tty device under /dev/, or the reason it is not one.
-Result<std::string> serial_device_path(const std::string& path);
+Result<std::string> tty_device_path(const std::string& path);
 
 }  // namespace cvl

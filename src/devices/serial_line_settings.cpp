@@ -12,7 +12,7 @@ SerialLineSettings serial_8n1(std::uint32_t baud_rate, std::chrono::milliseconds
   return s;
 }
 
-SerialLineSettings serial_line_settings(const SerialConfig& config) {
+SerialLineSettings serial_line_settings(const hardware::SerialConfig& config) {
   SerialLineSettings s;
   s.baud_rate = config.baud_rate;
   int data_bits = config.data_bits ? *config.data_bits : 8;

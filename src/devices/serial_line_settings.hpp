@@ -35,7 +35,7 @@ SerialLineSettings serial_8n1(std::uint32_t baud_rate, std::chrono::milliseconds
 // anything else is 1; parity "even"/"odd" and flow control "software"/
 // "hardware" are compared exactly (lower case), anything else is none; the
 // time-out defaults to 1000 ms.
-SerialLineSettings serial_line_settings(const SerialConfig& config);
+SerialLineSettings serial_line_settings(const hardware::SerialConfig& config);
 
 // Puts the settings into a termios record as a raw line (no echo, no line
 // editing, no translation). Fails with "unsupported baud rate N" for a rate

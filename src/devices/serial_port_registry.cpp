@@ -39,7 +39,7 @@ SerialPortRegistry& SerialPortRegistry::instance() {
   return *registry;
 }
 
-Result<std::string> SerialPortRegistry::open(const SerialConfig& config) {
+Result<std::string> SerialPortRegistry::open(const hardware::SerialConfig& config) {
   auto fail = [&](const std::string& cause) {
     return error("Failed to open serial port " + config.port + ": " + cause);
   };

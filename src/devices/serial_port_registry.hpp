@@ -27,7 +27,7 @@ class SerialPortRegistry {
 
   // "Serial port {port} opened successfully"; a session of the same name is
   // replaced and its line closed. A failed open leaves the registry as it was.
-  Result<std::string> open(const SerialConfig& config);
+  Result<std::string> open(const hardware::SerialConfig& config);
   // "Serial port {name} closed", or "Serial port {name} not open".
   Result<std::string> close(const std::string& port_name);
   // Writes the text as it is (no line end added) and flushes:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/hid_backend.hpp"
@@ -20,6 +21,8 @@ class FakeHid : public HidBackend, public std::enable_shared_from_this<FakeHid> 
     std::deque<Result<Bytes>> reads;  // an empty queue reads as a time-out
     std::vector<Bytes> written;
     std::string write_error;  // non-empty: every write fails with it
+    std::string read_error;   // non-empty: reads fail with it once the queue is empty
+    bool waits = false;       // an empty queue sleeps for the time-out, as a device would
     int opens = 0;
     int closes = 0;
     int read_calls = 0;
@@ -77,10 +80,17 @@ class FakeHid : public HidBackend, public std::enable_shared_from_this<FakeHid> 
       return ok_status();
     }
     Result<Bytes> read(std::size_t max, int timeout_ms) override {
-      std::lock_guard lock(hid_->mutex);
+      std::unique_lock lock(hid_->mutex);
       ++d_->read_calls;
       d_->read_timeouts.push_back(timeout_ms);
-      if (d_->reads.empty()) return Bytes{};
+      if (d_->reads.empty()) {
+        if (!d_->read_error.empty()) return error(d_->read_error);
+        if (d_->waits) {
+          lock.unlock();
+          std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        }
+        return Bytes{};
+      }
       auto r = std::move(d_->reads.front());
       d_->reads.pop_front();
       if (r && r->size() > max) r->resize(max);

@@ -27,7 +27,7 @@ TEST(SerialLineSettings, FollowTheConfigRules) {
       {9, 2, "", "", 8, 2, SerialParity::none, SerialFlowControl::none},
   };
   for (const auto& c : cases) {
-    SerialConfig config{"COM3", 19200, c.data_bits, c.stop_bits, c.parity, c.flow, std::nullopt};
+    hardware::SerialConfig config{"COM3", 19200, c.data_bits, c.stop_bits, c.parity, c.flow, std::nullopt};
     auto s = serial_line_settings(config);
     SCOPED_TRACE(testing::Message() << "data " << (c.data_bits ? int(*c.data_bits) : -1) << " parity "
                                     << c.parity.value_or("-"));
@@ -38,7 +38,7 @@ TEST(SerialLineSettings, FollowTheConfigRules) {
     EXPECT_EQ(s.flow_control, c.want_flow);
     EXPECT_EQ(s.timeout, std::chrono::milliseconds(1000));
   }
-  SerialConfig timed{"COM3", 9600, {}, {}, {}, {}, 250};
+  hardware::SerialConfig timed{"COM3", 9600, {}, {}, {}, {}, 250};
   EXPECT_EQ(serial_line_settings(timed).timeout, std::chrono::milliseconds(250));
 }
 

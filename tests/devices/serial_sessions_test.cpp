@@ -15,8 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-SerialConfig config_for(const std::string& port, std::uint64_t timeout_ms = 1000) {
-  return SerialConfig{port, 9600, std::nullopt, std::nullopt, std::nullopt, std::nullopt, timeout_ms};
+hardware::SerialConfig config_for(const std::string& port, std::uint64_t timeout_ms = 1000) {
+  return hardware::SerialConfig{port, 9600, std::nullopt, std::nullopt, std::nullopt, std::nullopt, timeout_ms};
 }
 
 // The answer or the error, so a failed expectation shows which came.
@@ -73,7 +73,7 @@ TEST(SerialSessions, ReopeningReplacesTheLine) {
 TEST(SerialSessions, TheLineTakesTheSettings) {
   test::PtyPair device;
   SerialPortRegistry registry;
-  SerialConfig c{device.path(), 115200, 8, 2, std::nullopt, "hardware", 100};
+  hardware::SerialConfig c{device.path(), 115200, 8, 2, std::nullopt, "hardware", 100};
   ASSERT_TRUE(registry.open(c).ok());
   termios t{};
   ASSERT_EQ(::tcgetattr(device.slave_fd(), &t), 0);
