@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "devices/hardware.hpp"
 #include "devices/hid_backend.hpp"
-#include "devices/pending_records.hpp"
 
 namespace cvl {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/hardware.hpp"
 #include "devices/hid_backend.hpp"
-#include "devices/pending_records.hpp"
 
 namespace cvl {
 

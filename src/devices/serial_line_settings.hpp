@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "common/result.hpp"
-#include "devices/pending_records.hpp"
+#include "devices/hardware.hpp"
 
 namespace cvl {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "common/result.hpp"
-#include "devices/pending_records.hpp"
+#include "devices/hardware.hpp"
 
 namespace cvl {
 

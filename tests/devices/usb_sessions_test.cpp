@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "command_call.hpp"
 #include "devices/usb_device_registry.hpp"
 #include "fake_hid.hpp"
 
@@ -61,6 +62,28 @@ TEST(UsbSessions, Refusals) {
   EXPECT_TRUE(registry.is_open(0x0801, 0x0001));
   hid->init_error = "hidraw unavailable";
   EXPECT_EQ(registry.send(*hid, 0x0801, 0x0001, {0}).error(), "Failed to initialize HID API: hidraw unavailable");
+}
+
+}  // namespace
+}  // namespace cvl
+
+namespace cvl {
+namespace {
+
+TEST(SessionCommands, ArgumentsAreRead) {
+  EXPECT_EQ(test::call_devices_command("open_serial_port", {{"config", {{"port", "COM3"}}}}).error(),
+            "invalid args `config` for command `open_serial_port`: missing field `baud_rate`");
+  EXPECT_EQ(test::call_devices_command("open_serial_port", {{"config", {{"port", "COM3"}, {"baud_rate", 9600}}}})
+                .error()
+                .rfind("Failed to open serial port COM3: ", 0),
+            0u);
+  EXPECT_EQ(test::call_devices_command("read_serial_response", {{"portName", "COM3"}, {"timeoutMs", 5}}).error(),
+            "Serial port COM3 not open");
+  EXPECT_EQ(test::call_devices_command("send_usb_command", {{"vendorId", 1}, {"productId", 2}, {"command", {0, 256}}})
+                .error(),
+            "invalid args `command` for command `send_usb_command`: invalid value: integer `256`, expected u8");
+  EXPECT_EQ(test::call_devices_command("read_usb_response", {{"vendorId", 0x05E0}, {"productId", 0x1200}}).error(),
+            "USB device 05E0:1200 not open");
 }
 
 }  // namespace
