@@ -18,8 +18,12 @@ std::string describe_json_value(const json& value) {
       return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case json::value_t::number_unsigned:
       return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case json::value_t::number_float:
-      return "floating point `" + format_shortest(value.get<double>()) + "`";
+    case json::value_t::number_float: {
+      // A whole float still reads as a float ("1.0"), as the page wrote it.
+      std::string text = format_shortest(value.get<double>());
+      if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+      return "floating point `" + text + "`";
+    }
     case json::value_t::string:
       return "string " + json(value.get<std::string>()).dump();
     case json::value_t::array:

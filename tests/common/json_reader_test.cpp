@@ -22,6 +22,7 @@ TEST(JsonReader, NamesWhatItFoundAndWhatItExpected) {
       {"5", read_error<std::string>, "invalid type: integer `5`, expected a string"},
       {"-5", read_error<std::string>, "invalid type: integer `-5`, expected a string"},
       {"1.5", read_error<std::int64_t>, "invalid type: floating point `1.5`, expected i64"},
+      {"2.0", read_error<std::int64_t>, "invalid type: floating point `2.0`, expected i64"},
       {"\"7\"", read_error<std::uint32_t>, "invalid type: string \"7\", expected u32"},
       {"null", read_error<std::string>, "invalid type: null, expected a string"},
       {"true", read_error<double>, "invalid type: boolean `true`, expected f64"},
