@@ -88,7 +88,7 @@ const std::vector<CommandRow>& host_command_table() {
       {"broadcast_order_status_update", {"orderId", "status"}, "state", RunsOn::task},
       {"read_hot_update_file", {"path"}, "", RunsOn::task},
       {"check_hot_update_file_exists", {"path"}, "", RunsOn::task},
-      {"restart_app", {}, "", RunsOn::task},
+      {"restart_app", {}, "", RunsOn::blocking},
       {"open_url_prefer_opera", {"url"}, "", RunsOn::main_thread},
   };
   return table;

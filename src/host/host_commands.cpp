@@ -3,6 +3,7 @@
 #include "common/app_paths.hpp"
 #include "common/process_args.hpp"
 #include "host/browser_launcher.hpp"
+#include "host/host_service_commands.hpp"
 #include "host/launch_mode.hpp"
 #include "host/station_package.hpp"
 
@@ -29,6 +30,8 @@ void register_host_commands(CommandRegistry& registry) {
     if (!r) return r.take_error();
     return json(*r);
   });
+
+  register_host_service_commands(registry);
 }
 
 }  // namespace cvl

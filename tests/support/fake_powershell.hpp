@@ -1,7 +1,8 @@
 // Test fixture: fake `pwsh` and/or `powershell` programs in a private folder
 // that is put alone on PATH. Each run records its program name, arguments,
 // execution-policy variable and standard input target in the folder, then
-// prints marker output chosen through FAKE_PS_* variables (defaults: "out:"
+// copies a .ps1 file argument (and its mode), then prints marker output chosen through FAKE_PS_* variables (defaults:
+// "out:"
 // + program name on stdout, nothing on stderr, exit code 0).
 #pragma once
 
@@ -22,6 +23,8 @@ struct FakeRun {
   std::vector<std::string> args;
   std::string policy;  // PSExecutionPolicyPreference as the child saw it
   std::string stdin_target;
+  std::string script;       // a copy of a .ps1 file argument, when one existed
+  std::string script_mode;  // its permission bits, e.g. "600"
 };
 
 class FakePowerShell {
@@ -58,6 +61,8 @@ class FakePowerShell {
          "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$f.args\"; done\n"
          "printf '%s' \"$PSExecutionPolicyPreference\" > \"$f.policy\"\n"
          "/bin/readlink /proc/self/fd/0 > \"$f.stdin\"\n"
+         "for a in \"$@\"; do case \"$a\" in *.ps1) [ -f \"$a\" ] && /bin/cp \"$a\" \"$f.script\" && "
+         "/usr/bin/stat -c %a \"$a\" > \"$f.mode\";; esac; done\n"
          "if [ -n \"$FAKE_PS_SLEEP\" ]; then /bin/sleep \"$FAKE_PS_SLEEP\"; fi\n"
          "printf '%s' \"${FAKE_PS_OUT-out:"
       << program
@@ -66,6 +71,15 @@ class FakePowerShell {
          "exit \"${FAKE_PS_EXIT:-0}\"\n";
     f.close();
     ::chmod(path.c_str(), executable ? 0755 : 0644);
+  }
+
+  // Replaces a fake with a script of the test's own.
+  void install_script(const std::string& program, const std::string& text) {
+    auto path = dir_ / program;
+    std::ofstream f(path);
+    f << text;
+    f.close();
+    ::chmod(path.c_str(), 0755);
   }
 
   const std::filesystem::path& dir() const { return dir_; }
@@ -93,6 +107,9 @@ class FakePowerShell {
       run.policy = read(stem.string() + ".policy");
       run.stdin_target = read(stem.string() + ".stdin");
       while (!run.stdin_target.empty() && run.stdin_target.back() == '\n') run.stdin_target.pop_back();
+      run.script = read(stem.string() + ".script");
+      run.script_mode = read(stem.string() + ".mode");
+      while (!run.script_mode.empty() && run.script_mode.back() == '\n') run.script_mode.pop_back();
       out.push_back(std::move(run));
     }
     return out;

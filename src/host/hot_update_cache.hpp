@@ -1,0 +1,35 @@
+// The hot-update cache folder ("updates" in the application-data folder),
+// which the page writes and the host only reads, and file downloads for the
+// page. Cache paths from the page are kept inside the folder: absolute and
+// drive paths and ".." are refused, and so is any path whose real location
+// (symbolic links resolved) lies outside it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/json.hpp"
+#include "common/result.hpp"
+
+namespace cvl {
+
+// The cache folder, computed anew on each call; never created here.
+std::filesystem::path updates_dir();
+
+// The full path of `relative` inside `cache`, or
+// "Invalid path: outside cache directory".
+Result<std::filesystem::path> contained_cache_path(const std::filesystem::path& cache, std::string_view relative);
+
+// True for an existing regular file, false for a missing path or a folder.
+Result<bool> check_hot_update_file_exists(const std::filesystem::path& cache, std::string_view relative);
+// The file's bytes.
+Result<std::string> read_hot_update_file(const std::filesystem::path& cache, std::string_view relative);
+
+// The body of a GET of `url` (http or https only, 300 s in all).
+Result<std::string> download_file(const std::string& url);
+
+// Bytes as a JSON array of numbers 0 to 255.
+json bytes_to_json(std::string_view bytes);
+
+}  // namespace cvl
