@@ -1,0 +1,20 @@
+#include "shell/app_origin.hpp"
+
+#include "common/text.hpp"
+
+namespace cvl {
+
+bool is_app_uri(std::string_view uri) {
+  if (!starts_with(uri, kAppOrigin)) return false;
+  auto rest = uri.substr(kAppOrigin.size());
+  // "cvl://localhost.evil/" or "cvl://localhost:8080/" are other origins.
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+NavigationDecision main_window_navigation(std::string_view uri) {
+  if (is_app_uri(uri)) return NavigationDecision::allow;
+  if (starts_with(uri, "https://") || starts_with(uri, "http://")) return NavigationDecision::open_in_browser;
+  return NavigationDecision::refuse;
+}
+
+}  // namespace cvl

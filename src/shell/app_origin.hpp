@@ -1,0 +1,28 @@
+// The app's own origin: the custom URI scheme that serves the embedded web
+// application, and what the main window may navigate to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cvl {
+
+inline constexpr std::string_view kAppScheme = "cvl";
+inline constexpr std::string_view kAppOrigin = "cvl://localhost";
+// The main window's page.
+inline constexpr std::string_view kAppStartUrl = "cvl://localhost/index.html";
+// User scripts are limited to documents matching this pattern.
+inline constexpr std::string_view kAppUrlPattern = "cvl://localhost/*";
+
+// True when `uri` is a document of the app's own origin.
+bool is_app_uri(std::string_view uri);
+
+enum class NavigationDecision {
+  allow,            // the app's own pages
+  open_in_browser,  // http(s) links: the user's browser, never the main window
+  refuse,           // anything else
+};
+
+NavigationDecision main_window_navigation(std::string_view uri);
+
+}  // namespace cvl

@@ -1,0 +1,108 @@
+#include "shell/bridge_protocol.hpp"
+
+namespace cvl {
+
+namespace {
+
+// Same time whatever the first differing byte, so the secret cannot be
+// guessed byte by byte.
+bool constant_time_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// The page's own scripts run after this one and may replace globals such as
+// JSON or Promise.prototype.then; the functions the bridge needs are taken
+// first, and the secret is only ever joined to strings by concatenation, so
+// no page-replaceable function sees it.
+constexpr std::string_view kScriptHead = R"JS((function () {
+  "use strict";
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.)JS";
+constexpr std::string_view kScriptMiddle = R"JS(;
+  if (!channel || window !== window.top) return;
+  var post = channel.postMessage.bind(channel);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var PromiseType = Promise;
+  var toText = String;
+  var key = ")JS";
+constexpr std::string_view kScriptTail = R"JS(";
+  function describe(e) {
+    return toText(e && e.message !== undefined ? e.message : e);
+  }
+  function invoke(name, args) {
+    return new PromiseType(function (resolve, reject) {
+      var payload;
+      try {
+        payload = stringify({ name: toText(name), args: args === undefined ? {} : args });
+      } catch (e) {
+        reject(describe(e));
+        return;
+      }
+      post(key + "\n" + payload).then(function (text) {
+        var answer;
+        try {
+          answer = parse(text);
+        } catch (e) {
+          reject("invalid answer from the host");
+          return;
+        }
+        if (answer.ok) resolve(answer.value);
+        else reject(answer.error);
+      }, function (e) {
+        reject(describe(e));
+      });
+    });
+  }
+  Object.defineProperty(window, "__CVL_HOST__", {
+    value: Object.freeze({ invoke: invoke }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_user_script(std::string_view secret) {
+  std::string s;
+  s.reserve(kScriptHead.size() + kScriptMiddle.size() + kScriptTail.size() + 64);
+  s += kScriptHead;
+  s += kBridgeHandlerName;
+  s += kScriptMiddle;
+  s += secret;  // hex: needs no escaping
+  s += kScriptTail;
+  return s;
+}
+
+Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view secret) {
+  auto newline = text.find('\n');
+  if (secret.empty() || newline == std::string_view::npos || !constant_time_equal(text.substr(0, newline), secret))
+    return error(std::string(kBridgeRefusedText));
+  json payload = json::parse(text.substr(newline + 1), nullptr, false);
+  if (payload.is_discarded() || !payload.is_object()) return error("invalid bridge message");
+  auto name = payload.find("name");
+  if (name == payload.end() || !name->is_string()) return error("invalid bridge message");
+  BridgeMessage message{name->get<std::string>(), json::object()};
+  if (auto args = payload.find("args"); args != payload.end()) message.args = *args;
+  return message;
+}
+
+std::string bridge_answer_text(const Result<json>& answer) {
+  json envelope = json::object();
+  if (answer) {
+    envelope["ok"] = true;
+    envelope["value"] = *answer;
+  } else {
+    envelope["ok"] = false;
+    envelope["error"] = answer.error();
+  }
+  // Invalid UTF-8 in an answer must not throw; it is replaced instead.
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace cvl

@@ -1,0 +1,91 @@
+// corvella-manager: the station host's entry. Sets the browser arguments,
+// builds the shell and the command dispatcher, creates the window "main",
+// runs the setup hook and then the GTK loop until the last window closes.
+//
+//   corvella-manager [--mode=<launch mode>] [--automation]
+//
+// --automation accepts WebDriver sessions (WebKitWebDriver) for tests; only
+// then may the WebKit inspector variables stay in the environment.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "common/app_paths.hpp"
+#include "common/dispatcher.hpp"
+#include "common/host_context.hpp"
+#include "common/ids.hpp"
+#include "common/log.hpp"
+#include "common/managed_states.hpp"
+#include "common/process_args.hpp"
+#include "common/runtime.hpp"
+#include "host/browser_arguments.hpp"
+#include "host/command_table.hpp"
+#include "shell/all_commands.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge_endpoint.hpp"
+#include "shell/embedded_assets.hpp"
+#include "shell/setup_app.hpp"
+#include "shell/station_shell.hpp"
+
+namespace {
+
+bool has_argument(const std::vector<std::string>& args, std::string_view wanted) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (args[i] == wanted) return true;
+  return false;
+}
+
+[[noreturn]] void fatal(const std::string& cause) {
+  cvl::log_err("❌ error while running the application: " + cause);
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace cvl;
+  set_process_arguments(argc, argv);
+  const bool automation = has_argument(process_arguments(), "--automation");
+
+  apply_browser_arguments();
+  if (!automation) {
+    // Either variable opens a remote-inspector port that can run any script
+    // in the page.
+    unsetenv("WEBKIT_INSPECTOR_SERVER");
+    unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+
+  const auto data_dir = app_data_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) fatal("cannot create " + data_dir.string() + ": " + ec.message());
+
+  static AssetSource assets;
+  const EmbeddedWebApp& app = embedded_web_app();
+  assets.table = AssetTable(app.assets);
+  assets.script_hashes.assign(app.script_hashes.begin(), app.script_hashes.end());
+
+  std::string shell_error;
+  auto shell = StationShell::create(&argc, &argv, ShellOptions{automation, data_dir / "webview"}, assets, &shell_error);
+  if (!shell) fatal(shell_error);
+
+  static ManagedStates states;
+  Runtime& runtime = Runtime::instance();
+  static CommandRegistry registry(host_command_table());
+  register_all_commands(registry);
+  static Dispatcher dispatcher(registry, states, runtime, shell.get());
+  static BridgeEndpoint bridge(dispatcher, random_hex(32));
+  shell->set_bridge(&bridge);
+
+  shell->create_main_window();
+  HostContext context{states, runtime, shell.get(), data_dir};
+  setup_app(*shell, context, process_arguments());
+  shell->load_main_page();
+  shell->run();
+
+  // Command tasks and background loops may still run on the runtime's
+  // threads; ending here skips destructors that would race with them.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

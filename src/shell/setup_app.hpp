@@ -1,0 +1,19 @@
+// The setup hook, run once on the main thread after the window "main"
+// exists and before the loop serves anything: titles the window after the
+// station, hands the launch mode and the station package id to the first
+// page, then starts the local database, blocking until it is ready.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cvl {
+
+class ShellApi;
+struct HostContext;
+
+// `args` are the process arguments (program path first). Never fails; a
+// database that cannot start ends the program from inside its setup.
+void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::string>& args);
+
+}  // namespace cvl

@@ -1,0 +1,312 @@
+#include "shell/station_shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <future>
+#include <map>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/app_paths.hpp"
+#include "common/log.hpp"
+#include "host/browser_launcher.hpp"
+#include "shell/app_origin.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge_endpoint.hpp"
+#include "shell/bridge_protocol.hpp"
+
+namespace cvl {
+
+namespace {
+
+struct ShellWindow {
+  StationShell::Impl* shell = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool first_load_committed = false;
+  std::vector<WebKitUserScript*> once_scripts;
+};
+
+// Runs `work` on the GTK main context: at once when called there, else from
+// its loop.
+void post_to_main(std::function<void()> work) {
+  auto* heap = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+WebKitUserScript* app_user_script(const std::string& source) {
+  const std::string pattern(kAppUrlPattern);
+  const gchar* allow[] = {pattern.c_str(), nullptr};
+  return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+}
+
+}  // namespace
+
+struct StationShell::Impl {
+  ShellOptions options;
+  const AssetSource* assets = nullptr;
+  const BridgeEndpoint* bridge = nullptr;
+  std::thread::id main_thread;
+  WebKitWebContext* context = nullptr;
+  std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
+  std::unique_ptr<BrowserLauncher> launcher = make_browser_launcher();
+
+  ShellWindow* find(std::string_view label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  void open_in_browser(const std::string& uri) {
+    auto r = open_url_prefer_opera(uri, *launcher);
+    if (!r) log_err("⚠️ could not open " + uri + ": " + r.error());
+  }
+
+  void make_context();
+  ShellWindow* make_window(const std::string& label);
+};
+
+namespace {
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  const BridgeEndpoint* bridge = w->shell->bridge;
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = text;
+    g_free(text);
+  }
+  const char* uri = webkit_web_view_get_uri(w->view);
+  JSCContext* js = jsc_value_get_context(value);
+  g_object_ref(js);
+  webkit_script_message_reply_ref(reply);
+  auto answer = [js, reply](std::string text) {
+    post_to_main([js, reply, text = std::move(text)] {
+      JSCValue* v = jsc_value_new_string(js, text.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  };
+  if (bridge == nullptr) {
+    answer(bridge_answer_text(error("the host is not ready")));
+    return TRUE;
+  }
+  bridge->handle(message, uri != nullptr ? uri : "", w->label, std::move(answer));
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    // The main frame never leaves the app: stopping the provisional load
+    // keeps the app's document, and web links go to the user's browser.
+    const char* uri = webkit_web_view_get_uri(view);
+    std::string target = uri != nullptr ? uri : "";
+    auto decision = main_window_navigation(target);
+    if (decision == NavigationDecision::allow) return;
+    webkit_web_view_stop_loading(view);
+    if (decision == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+    return;
+  }
+  if (event == WEBKIT_LOAD_COMMITTED && !w->first_load_committed) {
+    // The one-shot scripts ran in the first document; a reload must not
+    // apply them again.
+    w->first_load_committed = true;
+    for (auto* script : w->once_scripts) {
+      webkit_user_content_manager_remove_script(w->content, script);
+      webkit_user_script_unref(script);
+    }
+    w->once_scripts.clear();
+  }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  auto* w = static_cast<ShellWindow*>(data);
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri != nullptr ? uri : "";
+  if (main_window_navigation(target) == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  gtk_widget_destroy(w->window);
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  StationShell::Impl* shell = w->shell;
+  for (auto* script : w->once_scripts) webkit_user_script_unref(script);
+  w->once_scripts.clear();
+  g_object_unref(w->content);
+  const std::string label = w->label;
+  shell->windows.erase(label);  // deletes w
+  if (shell->windows.empty()) gtk_main_quit();
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* shell = static_cast<StationShell::Impl*>(data);
+  ShellWindow* w = shell->find("main");
+  return w != nullptr ? w->view : nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Corvella Manager");
+  webkit_application_info_set_version(info, 1, 2, 20);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+}  // namespace
+
+void StationShell::Impl::make_context() {
+  std::error_code ec;
+  std::filesystem::create_directories(options.website_data_dir, ec);
+  const std::string data_dir = (options.website_data_dir / "data").string();
+  const std::string cache_dir = (options.website_data_dir / "cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                                   "base-cache-directory", cache_dir.c_str(), nullptr);
+  context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_asset_scheme(context, *assets);
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+}
+
+ShellWindow* StationShell::Impl::make_window(const std::string& label) {
+  auto owned = std::make_unique<ShellWindow>();
+  ShellWindow* w = owned.get();
+  w->shell = this;
+  w->label = label;
+  w->content = webkit_user_content_manager_new();
+  const std::string handler(kBridgeHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(w->content, handler.c_str(), nullptr);
+  g_signal_connect(w->content, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(on_bridge_message), w);
+  if (bridge != nullptr) {
+    WebKitUserScript* script = app_user_script(bridge_user_script(bridge->secret()));
+    webkit_user_content_manager_add_script(w->content, script);
+    webkit_user_script_unref(script);
+  }
+
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         w->content, "is-controlled-by-automation", options.automation, nullptr));
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+
+  w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w->window), "Corvella Manager");
+  gtk_window_set_default_size(GTK_WINDOW(w->window), 800, 600);
+  gtk_window_set_resizable(GTK_WINDOW(w->window), TRUE);
+  gtk_window_set_decorated(GTK_WINDOW(w->window), TRUE);
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+  windows.emplace(label, std::move(owned));
+  gtk_widget_show_all(w->window);
+  gtk_window_present(GTK_WINDOW(w->window));
+  return w;
+}
+
+StationShell::StationShell() : impl_(std::make_unique<Impl>()) {}
+StationShell::~StationShell() = default;
+
+std::unique_ptr<StationShell> StationShell::create(int* argc, char*** argv, ShellOptions options,
+                                                   const AssetSource& assets, std::string* error) {
+  if (!gtk_init_check(argc, argv)) {
+    if (error != nullptr) *error = "cannot open display";
+    return nullptr;
+  }
+  std::unique_ptr<StationShell> shell(new StationShell());
+  shell->impl_->options = std::move(options);
+  shell->impl_->assets = &assets;
+  shell->impl_->main_thread = std::this_thread::get_id();
+  shell->impl_->make_context();
+  return shell;
+}
+
+void StationShell::set_bridge(const BridgeEndpoint* bridge) { impl_->bridge = bridge; }
+
+void StationShell::create_main_window() { impl_->make_window("main"); }
+
+void StationShell::load_main_page() {
+  if (ShellWindow* w = impl_->find("main")) webkit_web_view_load_uri(w->view, std::string(kAppStartUrl).c_str());
+}
+
+void StationShell::run() {
+  if (!impl_->windows.empty()) gtk_main();
+}
+
+void StationShell::run_on_main(std::function<void()> work) {
+  if (std::this_thread::get_id() == impl_->main_thread) {
+    work();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  post_to_main([work = std::move(work), done] {
+    work();
+    done->set_value();
+  });
+  finished.wait();
+}
+
+bool StationShell::has_window(std::string_view label) {
+  bool found = false;
+  run_on_main([&] { found = impl_->find(label) != nullptr; });
+  return found;
+}
+
+bool StationShell::set_window_title(std::string_view label, std::string_view title) {
+  bool ok = false;
+  run_on_main([&] {
+    if (ShellWindow* w = impl_->find(label)) {
+      gtk_window_set_title(GTK_WINDOW(w->window), std::string(title).c_str());
+      ok = true;
+    }
+  });
+  return ok;
+}
+
+bool StationShell::evaluate_script_once(std::string_view label, std::string script) {
+  bool ok = false;
+  run_on_main([&] {
+    ShellWindow* w = impl_->find(label);
+    if (w == nullptr) return;
+    ok = true;
+    if (!w->first_load_committed) {
+      // Evaluating now would run in no document (or the one being replaced);
+      // a document-start script reaches the first page and is removed once
+      // that page has committed.
+      WebKitUserScript* s = app_user_script(script);
+      webkit_user_content_manager_add_script(w->content, s);
+      w->once_scripts.push_back(s);
+      return;
+    }
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
+  return ok;
+}
+
+}  // namespace cvl

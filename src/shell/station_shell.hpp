@@ -1,0 +1,57 @@
+// The desktop shell: GTK on the main thread, the window "main" with its web
+// view showing the embedded application, the script bridge's message
+// handler, navigation rules and, only in automation mode, WebDriver
+// sessions. It implements ShellApi for host code.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/shell_api.hpp"
+
+namespace cvl {
+
+class BridgeEndpoint;
+struct AssetSource;
+
+struct ShellOptions {
+  // Accept WebDriver sessions (WebKitWebDriver) that drive the main window.
+  bool automation = false;
+  // Persistent website data (local storage, IndexedDB) and the web cache.
+  std::filesystem::path website_data_dir;
+};
+
+class StationShell final : public ShellApi {
+ public:
+  // Initialises GTK on the calling thread, which becomes the main thread.
+  // nullptr with `error` set when GTK cannot start (no display).
+  static std::unique_ptr<StationShell> create(int* argc, char*** argv, ShellOptions options, const AssetSource& assets,
+                                              std::string* error);
+  ~StationShell() override;
+
+  // The bridge that handles page messages; set before create_main_window.
+  void set_bridge(const BridgeEndpoint* bridge);
+  // Creates and shows the window "main" (800 x 600, "Corvella Manager").
+  // Its page starts with load_main_page, so that scripts queued by the setup
+  // hook reach the first document.
+  void create_main_window();
+  void load_main_page();
+  // Runs the GTK loop until the last window has closed.
+  void run();
+
+  void run_on_main(std::function<void()> work) override;
+  bool has_window(std::string_view label) override;
+  bool set_window_title(std::string_view label, std::string_view title) override;
+  bool evaluate_script_once(std::string_view label, std::string script) override;
+
+  struct Impl;
+
+ private:
+  StationShell();
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cvl

@@ -1,0 +1,230 @@
+// End-to-end: the real corvella-manager under a private Xvfb, started beside
+// a station package and driven through WebKitWebDriver in automation mode.
+// These tests look only at the window, page globals and the bridge, never
+// at the page's DOM.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "common/app_paths.hpp"
+#include "shell/station_harness.hpp"
+
+namespace cvl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cvl::testing;
+using namespace std::chrono_literals;
+
+// The program built beside this test (build/tests → build/src/shell).
+fs::path station_program() {
+  return executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+}
+
+// Calls a command from inside the page and reports {ok: value} or
+// {error: text, type: typeof text}.
+std::string invoke_script(const std::string& name, const std::string& args_js) {
+  return "const done = arguments[arguments.length - 1];"
+         "window.__CVL_HOST__.invoke('" +
+         name + "', " + args_js + ").then(v => done({ok: v}), e => done({error: e, type: typeof e}));";
+}
+
+// A message posted straight to the handler, as a script that never got the
+// bridge's secret would.
+constexpr const char* kForgedMessage =
+    "const done = arguments[arguments.length - 1];"
+    "const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.cvl_bridge;"
+    "if (!h) { done({noHandler: true, host: typeof window.__CVL_HOST__}); return; }"
+    "h.postMessage('0123456789abcdef\\n' + JSON.stringify({name: 'get_app_version', args: {}}))"
+    ".then(t => done({reply: t, host: typeof window.__CVL_HOST__}), e => done({rejected: String(e)}));";
+
+class StationEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("cvl-station-e2e-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "station");
+    fs::create_directories(root_ / "home");
+    // The package is looked up beside the executable: a copy in a folder of
+    // its own carries this station's package.
+    binary_ = root_ / "station" / "corvella-manager";
+    fs::copy_file(station_program(), binary_);
+    std::ofstream(root_ / "station" / "station_package.json")
+        << R"({"id": "kitchen-e2e", "mode": "pos", "title": "Package Title"})";
+
+    display_ = new VirtualDisplay(root_);
+    ASSERT_FALSE(display_->display().empty());
+    env_ = {{"DISPLAY", display_->display()},
+            {"HOME", (root_ / "home").string()},
+            {"XDG_DATA_HOME", (root_ / "home" / "data").string()},
+            {"XDG_CACHE_HOME", (root_ / "home" / "cache").string()},
+            {"XDG_CONFIG_HOME", (root_ / "home" / "config").string()}};
+    driver_ = new WebDriver(env_, root_ / "driver.log");
+    ASSERT_TRUE(driver_->ready()) << read_text_file(root_ / "driver.log");
+  }
+
+  static void TearDownTestSuite() {
+    delete driver_;
+    driver_ = nullptr;
+    delete display_;
+    display_ = nullptr;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root_);
+  }
+
+  void SetUp() override {
+    if (driver_ == nullptr || !driver_->ready()) FAIL() << "the station test set-up failed";
+  }
+
+  // Starts the station in automation mode and waits until its page has run
+  // the bridge script.
+  void start_station(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--automation"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string failure;
+    ASSERT_FALSE(driver_->new_session(binary_.string(), all, &failure).empty()) << failure << "\n"
+                                                                                << read_text_file(root_ / "driver.log");
+    bool loaded = poll_until(60s, [&] {
+      return driver_->execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
+    });
+    ASSERT_TRUE(loaded) << read_text_file(root_ / "driver.log");
+  }
+
+  void TearDown() override {
+    if (driver_ != nullptr) driver_->delete_session();
+  }
+
+  static fs::path root_;
+  static fs::path binary_;
+  static std::map<std::string, std::string> env_;
+  static VirtualDisplay* display_;
+  static WebDriver* driver_;
+};
+
+fs::path StationEndToEnd::root_;
+fs::path StationEndToEnd::binary_;
+std::map<std::string, std::string> StationEndToEnd::env_;
+VirtualDisplay* StationEndToEnd::display_ = nullptr;
+WebDriver* StationEndToEnd::driver_ = nullptr;
+
+TEST_F(StationEndToEnd, KitchenStationGetsItsTitlePageValuesAndCommands) {
+  start_station({"--mode=kitchen"});
+
+  // The mode argument wins over the package's own title.
+  EXPECT_TRUE(poll_until(30s, [&] { return window_with_title(display_->display(), "Corvella Kitchen Display"); }));
+
+  auto values = driver_->execute("return [window.__CVL_LAUNCH_MODE__, window.__CVL_STATION_PACKAGE__];");
+  EXPECT_EQ(values, json::array({"kitchen", "kitchen-e2e"}));
+
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_station_package", "{}"))["ok"]["id"], "kitchen-e2e");
+  // Errors reject with the plain text.
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_secure_key", "{}")),
+            json({{"error", "command get_secure_key not found"}, {"type", "string"}}));
+  EXPECT_EQ(driver_->execute_async(invoke_script("open_url_prefer_opera", "{url: 5}"))["error"],
+            "invalid args `url` for command `open_url_prefer_opera`: invalid type: integer `5`, expected a string");
+  // Several calls in flight at once each get their own answer.
+  auto many = driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "Promise.all(Array.from({length: 50}, () => window.__CVL_HOST__.invoke('get_app_version')))"
+      ".then(v => done(v.every(x => x === '1.2.20') ? v.length : 'mixed'), e => done(String(e)));");
+  EXPECT_EQ(many, 50);
+
+  // A reload keeps the bridge but not the one-shot page values.
+  ASSERT_EQ(driver_->command("POST", "/refresh", json::object()).status, 200);
+  ASSERT_TRUE(poll_until(30s, [&] { return driver_->execute("return typeof window.__CVL_HOST__;") == "object"; }));
+  EXPECT_EQ(driver_->execute("return typeof window.__CVL_LAUNCH_MODE__;"), "undefined");
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
+}
+
+TEST_F(StationEndToEnd, ServesAssetsWithPolicyAndRouteFallback) {
+  start_station({});
+  auto page = driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "Promise.all([fetch('/'), fetch('/tables/42')]).then(async ([root, route]) => done({"
+      "  policy: root.headers.get('content-security-policy'), type: root.headers.get('content-type'),"
+      "  same: (await root.text()) === (await route.text()), routeType: route.headers.get('content-type')"
+      "}), e => done(String(e)));");
+  ASSERT_TRUE(page.is_object()) << page.dump();
+  std::string policy = page["policy"];
+  EXPECT_EQ(policy.rfind("default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval' 'sha256-", 0), 0u)
+      << policy;
+  EXPECT_NE(policy.find("'nonce-"), std::string::npos);
+  EXPECT_EQ(page["type"], "text/html; charset=utf-8");
+  EXPECT_EQ(page["same"], true);
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return read_text_file(root_ / "driver.log").find("Asset `/tables/42` not found; fallback to /tables/42.html") !=
+           std::string::npos;
+  }));
+  // The policy is enforced: no inline script runs.
+  auto inline_ran = driver_->execute_async(
+      "const done = arguments[arguments.length - 1]; window.__inline = false;"
+      "const s = document.createElement('script'); s.textContent = 'window.__inline = true;';"
+      "document.head.appendChild(s); setTimeout(() => done(window.__inline), 100);");
+  EXPECT_EQ(inline_ran, false);
+}
+
+TEST_F(StationEndToEnd, RefusesMessagesWithoutTheSecretAndFromOtherFrames) {
+  start_station({});
+  // Straight to the handler from the top frame, without the secret.
+  auto top = driver_->execute_async(kForgedMessage);
+  EXPECT_EQ(top["reply"], R"({"ok":false,"error":"bridge call refused"})") << top.dump();
+
+  // From a sandboxed frame (an opaque, so cross-origin, document).
+  auto added = driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "const f = document.createElement('iframe'); f.sandbox = 'allow-scripts'; f.srcdoc = '<p>frame</p>';"
+      "f.id = 'foreign'; f.onload = () => done(true); document.body.appendChild(f);");
+  ASSERT_EQ(added, true);
+  auto frame = driver_->command("POST", "/element", {{"using", "css selector"}, {"value", "#foreign"}});
+  ASSERT_EQ(frame.status, 200) << frame.body.dump();
+  ASSERT_EQ(driver_->command("POST", "/frame", {{"id", frame.body["value"]}}).status, 200);
+  auto inside = driver_->execute_async(kForgedMessage);
+  EXPECT_EQ(inside["host"], "undefined") << inside.dump();  // the bridge is only in the top frame
+  if (!inside.contains("noHandler")) {
+    EXPECT_EQ(inside["reply"], R"({"ok":false,"error":"bridge call refused"})");
+  }
+  driver_->command("POST", "/frame/parent", json::object());
+
+  EXPECT_NE(read_text_file(root_ / "driver.log").find("[WARN] bridge message refused: wrong secret"),
+            std::string::npos);
+}
+
+TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
+  start_station({});
+  driver_->execute("localStorage.setItem('cvl.e2e', 'kept'); return null;");
+  driver_->delete_session();
+  start_station({});
+  EXPECT_EQ(driver_->execute("return localStorage.getItem('cvl.e2e');"), "kept");
+}
+
+// Without --automation the inspector variables are dropped, so no
+// remote-inspector port opens.
+TEST(StationWithoutAutomation, DropsTheInspectorVariables) {
+  fs::path root = fs::temp_directory_path() / ("cvl-station-plain-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  {
+    VirtualDisplay display(root);
+    ASSERT_FALSE(display.display().empty());
+    int port = free_loopback_port();
+    int http_port = free_loopback_port();
+    std::map<std::string, std::string> env = {
+        {"DISPLAY", display.display()},
+        {"HOME", (root / "home").string()},
+        {"XDG_DATA_HOME", (root / "home" / "data").string()},
+        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port)},
+        {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(http_port)}};
+    Child station({station_program().string(), "--mode=pos"}, env, root / "station.log");
+    ASSERT_TRUE(poll_until(60s, [&] { return window_with_title(display.display(), "Corvella POS and Tables"); }))
+        << read_text_file(root / "station.log");
+    // Give the web process time to start its page before looking.
+    EXPECT_TRUE(poll_until(30s, [&] { return fs::exists(root / "home" / "data" / "com.corvella.manager"); }));
+    EXPECT_FALSE(poll_until(2s, [&] { return loopback_port_open(port) || loopback_port_open(http_port); }));
+    EXPECT_TRUE(station.running());
+  }
+  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace cvl

@@ -1,0 +1,243 @@
+#include "shell/station_harness.hpp"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "common/process.hpp"
+
+extern char** environ;
+
+namespace cvl::testing {
+
+namespace {
+int decode_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+}  // namespace
+
+Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::filesystem::path& log, int keep_fd) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    auto eq = entry.find('=');
+    if (eq != std::string::npos && env.count(entry.substr(0, eq)) != 0) continue;
+    env_strings.push_back(entry);
+  }
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);  // its own group, so stopping it stops what it started
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    if (log_fd >= 0) {
+      dup2(log_fd, 1);
+      dup2(log_fd, 2);
+    }
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    execvpe(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  if (log_fd >= 0) close(log_fd);
+}
+
+Child::Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    stop();
+    pid_ = other.pid_;
+    status_ = other.status_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+Child::~Child() { stop(); }
+
+bool Child::running() {
+  if (pid_ <= 0 || status_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = decode_status(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Child::wait_for_exit(std::chrono::milliseconds limit) {
+  poll_until(limit, [&] { return !running(); });
+  return status_;
+}
+
+int Child::stop() {
+  if (pid_ <= 0) return -1;
+  if (running()) {
+    kill(-pid_, SIGTERM);
+    if (!wait_for_exit(std::chrono::seconds(5))) {
+      kill(-pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      status_ = decode_status(status);
+    }
+  }
+  pid_ = -1;
+  return status_.value_or(-1);
+}
+
+VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return;
+  }
+  xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
+                log_dir / "xvfb.log", fds[1]);
+  close(fds[1]);
+  std::string number;
+  struct pollfd p {
+    fds[0], POLLIN, 0
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    if (poll(&p, 1, 200) <= 0) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    if (c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    ADD_FAILURE() << "Xvfb did not report a display: " << read_text_file(log_dir / "xvfb.log");
+    return;
+  }
+  display_ = ":" + number;
+  window_manager_ = Child({"openbox"}, {{"DISPLAY", display_}}, log_dir / "openbox.log");
+}
+
+int free_loopback_port() {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+bool loopback_port_open(int port) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool open = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(s);
+  return open;
+}
+
+HttpAnswer http_request(const std::string& method, const std::string& url, const json& body) {
+  HttpAnswer answer;
+  CURL* curl = curl_easy_init();
+  std::string received;
+  std::string payload = body.is_null() ? std::string() : body.dump();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (method == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 180L);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) -> size_t {
+        static_cast<std::string*>(out)->append(data, size * n);
+        return size * n;
+      });
+  if (curl_easy_perform(curl) == CURLE_OK) {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    answer.body = json::parse(received, nullptr, false);
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return answer;
+}
+
+WebDriver::WebDriver(const std::map<std::string, std::string>& env, const std::filesystem::path& log) {
+  int port = free_loopback_port();
+  base_ = "http://127.0.0.1:" + std::to_string(port);
+  driver_ = Child({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)}, env, log);
+  ready_ = poll_until(std::chrono::seconds(60), [&] { return http_request("GET", base_ + "/status").status == 200; });
+}
+
+std::string WebDriver::new_session(const std::string& binary, const std::vector<std::string>& args,
+                                   std::string* failure) {
+  json options = {{"binary", binary}, {"args", args}};
+  json caps = {{"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", options}}}}}};
+  auto r = http_request("POST", base_ + "/session", caps);
+  if (r.status != 200 || !r.body.contains("value") || !r.body["value"].contains("sessionId")) {
+    if (failure != nullptr) *failure = "new session failed: HTTP " + std::to_string(r.status) + " " + r.body.dump();
+    return {};
+  }
+  session_ = r.body["value"]["sessionId"].get<std::string>();
+  return session_;
+}
+
+void WebDriver::delete_session() {
+  if (session_.empty()) return;
+  http_request("DELETE", base_ + "/session/" + session_);
+  session_.clear();
+}
+
+HttpAnswer WebDriver::command(const std::string& method, const std::string& path, const json& body) {
+  return http_request(method, base_ + "/session/" + session_ + path, body);
+}
+
+json WebDriver::execute_async(const std::string& script, std::string* failure) {
+  auto r = command("POST", "/execute/async", {{"script", script}, {"args", json::array()}});
+  if (r.status != 200 && failure != nullptr) *failure = r.body.dump();
+  return r.body.is_object() && r.body.contains("value") ? r.body["value"] : json();
+}
+
+json WebDriver::execute(const std::string& script, std::string* failure) {
+  auto r = command("POST", "/execute/sync", {{"script", script}, {"args", json::array()}});
+  if (r.status != 200 && failure != nullptr) *failure = r.body.dump();
+  return r.body.is_object() && r.body.contains("value") ? r.body["value"] : json();
+}
+
+bool window_with_title(const std::string& display, const std::string& title) {
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  auto r = run_process({"xdotool", "search", "--name", "^" + title + "$"}, options);
+  return r && r->exit_code == 0 && !r->out.empty();
+}
+
+std::string read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace cvl::testing

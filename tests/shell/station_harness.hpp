@@ -1,0 +1,107 @@
+// Test harness for the real program: a private X server (Xvfb on a free
+// display, with openbox), WebKitWebDriver on a free loopback port, and plain
+// HTTP WebDriver calls. Everything started here is stopped by its owner.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.hpp"
+
+namespace cvl::testing {
+
+// A child process, stopped (SIGTERM, then SIGKILL) when destroyed.
+class Child {
+ public:
+  Child() = default;
+  // Starts argv with `env` added to ours; output goes to `log` (appended).
+  // `keep_fd` stays open in the child (for Xvfb -displayfd).
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        const std::filesystem::path& log, int keep_fd = -1);
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  ~Child();
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Stops the child; its exit code, or -1 when a signal ended it.
+  int stop();
+  // Waits up to `limit` for the child to end by itself.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Polls `probe` every 50 ms until it answers true or `limit` passes.
+template <class Probe>
+bool poll_until(std::chrono::milliseconds limit, Probe probe) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    struct timespec ts {
+      0, 50 * 1000 * 1000
+    };
+    nanosleep(&ts, nullptr);
+  }
+}
+
+// Xvfb on the first free display, plus openbox.
+class VirtualDisplay {
+ public:
+  // Fails the current test (and leaves display() empty) when Xvfb does not start.
+  explicit VirtualDisplay(const std::filesystem::path& log_dir);
+  const std::string& display() const { return display_; }
+
+ private:
+  Child xvfb_;
+  Child window_manager_;
+  std::string display_;
+};
+
+// A free TCP port on 127.0.0.1 (free when asked; good enough for tests).
+int free_loopback_port();
+bool loopback_port_open(int port);
+
+struct HttpAnswer {
+  long status = 0;
+  json body;
+};
+// One HTTP request to a loopback URL; body sent as JSON when not null.
+HttpAnswer http_request(const std::string& method, const std::string& url, const json& body = nullptr);
+
+// One WebKitWebDriver and at most one session at a time.
+class WebDriver {
+ public:
+  WebDriver(const std::map<std::string, std::string>& env, const std::filesystem::path& log);
+  bool ready() const { return ready_; }
+  // Starts the program through the driver; the session id, or empty.
+  std::string new_session(const std::string& binary, const std::vector<std::string>& args, std::string* failure);
+  void delete_session();
+  // Runs `script` (a function body; the last argument is the callback) and
+  // returns the value it passed to the callback.
+  json execute_async(const std::string& script, std::string* failure = nullptr);
+  json execute(const std::string& script, std::string* failure = nullptr);
+  HttpAnswer command(const std::string& method, const std::string& path, const json& body = nullptr);
+
+ private:
+  std::string base_;
+  std::string session_;
+  Child driver_;
+  bool ready_ = false;
+};
+
+// The window names xdotool finds on `display` for an exact title.
+bool window_with_title(const std::string& display, const std::string& title);
+
+std::string read_text_file(const std::filesystem::path& path);
+
+}  // namespace cvl::testing
