@@ -27,6 +27,8 @@
 #include "shell/embedded_assets.hpp"
 #include "shell/setup_app.hpp"
 #include "shell/station_shell.hpp"
+#include "store/app_state.hpp"
+#include "store/database_setup.hpp"
 
 namespace {
 
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   if (!shell) fatal(shell_error);
 
   static ManagedStates states;
+  states.manage(std::make_shared<AppState>());
   Runtime& runtime = Runtime::instance();
   static CommandRegistry registry(host_command_table());
   register_all_commands(registry);
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
 
   shell->create_main_window();
   HostContext context{states, runtime, shell.get(), data_dir};
-  setup_app(*shell, context, process_arguments());
+  setup_app(*shell, context, process_arguments(), database_setup);
   shell->load_main_page();
   shell->run();
 

@@ -4,11 +4,11 @@
 #include "common/shell_api.hpp"
 #include "host/launch_mode.hpp"
 #include "host/station_package.hpp"
-#include "store/database_setup.hpp"
 
 namespace cvl {
 
-void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::string>& args) {
+void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::string>& args,
+               const DatabaseStart& start_database) {
   const StationPackage package = load_station_package();
   const std::string mode = resolve_launch_mode(args, package);
   if (shell.has_window("main")) {
@@ -17,7 +17,7 @@ void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::str
     if (auto script = station_package_script(package.id); !script.empty())
       (void)shell.evaluate_script_once("main", script);
   }
-  database_setup(context);
+  start_database(context);
 }
 
 }  // namespace cvl

@@ -4,6 +4,7 @@
 // page, then starts the local database, blocking until it is ready.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,12 @@ namespace cvl {
 class ShellApi;
 struct HostContext;
 
-// `args` are the process arguments (program path first). Never fails; a
-// database that cannot start ends the program from inside its setup.
-void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::string>& args);
+using DatabaseStart = std::function<void(HostContext&)>;
+
+// `args` are the process arguments (program path first). `start_database`
+// is database_setup; tests pass their own. Never fails; a database that
+// cannot start ends the program from inside its setup.
+void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::string>& args,
+               const DatabaseStart& start_database);
 
 }  // namespace cvl

@@ -54,7 +54,10 @@ class SetupApp : public ::testing::Test {
     ManagedStates states;
     HostContext context{states, Runtime::instance(), &shell, folder_};
     args.insert(args.begin(), "corvella-manager");
-    setup_app(shell, context, args);
+    setup_app(shell, context, args, [&](HostContext& c) {
+      EXPECT_EQ(&c, &context);
+      shell.scripts.push_back("database started");
+    });
   }
 
   fs::path folder_;
@@ -69,14 +72,16 @@ TEST_F(SetupApp, TitleAndPageValuesFromArgumentAndPackage) {
     std::vector<std::string> scripts;
   };
   const std::vector<Case> cases = {
-      {{}, "Front Till", {"window.__CVL_LAUNCH_MODE__='kitchen';", "window.__CVL_STATION_PACKAGE__='till2';"}},
+      {{},
+       "Front Till",
+       {"window.__CVL_LAUNCH_MODE__='kitchen';", "window.__CVL_STATION_PACKAGE__='till2';", "database started"}},
       {{"--mode=kitchen", "--mode=pos"},
        "Corvella Kitchen Display",
-       {"window.__CVL_LAUNCH_MODE__='kitchen';", "window.__CVL_STATION_PACKAGE__='till2';"}},
+       {"window.__CVL_LAUNCH_MODE__='kitchen';", "window.__CVL_STATION_PACKAGE__='till2';", "database started"}},
       {{"--mode=Kiosk"},
        "Corvella Manager",
-       {"window.__CVL_LAUNCH_MODE__='Kiosk';", "window.__CVL_STATION_PACKAGE__='till2';"}},
-      {{"--mode="}, "Corvella Manager", {"window.__CVL_STATION_PACKAGE__='till2';"}},
+       {"window.__CVL_LAUNCH_MODE__='Kiosk';", "window.__CVL_STATION_PACKAGE__='till2';", "database started"}},
+      {{"--mode="}, "Corvella Manager", {"window.__CVL_STATION_PACKAGE__='till2';", "database started"}},
   };
   for (const auto& c : cases) {
     RecordingShell shell(true);
@@ -91,7 +96,7 @@ TEST_F(SetupApp, NoStationScriptForAnIdOutsideTheFilter) {
   RecordingShell shell(true);
   run(shell, {});
   EXPECT_EQ(shell.titles, std::vector<std::string>{"Corvella POS and Tables"});
-  EXPECT_EQ(shell.scripts, std::vector<std::string>{"window.__CVL_LAUNCH_MODE__='pos';"});
+  EXPECT_EQ(shell.scripts, (std::vector<std::string>{"window.__CVL_LAUNCH_MODE__='pos';", "database started"}));
 }
 
 TEST_F(SetupApp, WithoutMainWindowOnlyTheDatabaseStarts) {
@@ -99,7 +104,7 @@ TEST_F(SetupApp, WithoutMainWindowOnlyTheDatabaseStarts) {
   RecordingShell shell(false);
   run(shell, {});
   EXPECT_TRUE(shell.titles.empty());
-  EXPECT_TRUE(shell.scripts.empty());
+  EXPECT_EQ(shell.scripts, std::vector<std::string>{"database started"});
 }
 
 }  // namespace
