@@ -50,10 +50,12 @@ startup=()
 for run in $(seq "$runs"); do
   start=$(now_ms)
   session=$(curl -s -X POST "$base/session" -d "$caps" | session_of)
+  session_at=$(now_ms)
   [[ -n "$session" ]] || { echo "no session:" >&2; cat "$work/driver.log" >&2; exit 1; }
   answer=""
   until [[ "$answer" == '"1.2.20"' ]]; do answer=$(exec_async "$session" "$first_call" | value_of); done
   startup+=($(($(now_ms) - start)))
+  [[ -n "${BENCH_VERBOSE:-}" ]] && echo "run $run: session in $((session_at - start)) ms, answer in $(($(now_ms) - start)) ms" >&2
 
   if [[ "$run" == "$runs" ]]; then
     # Round trips, timed inside the page.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/app_paths.hpp"
+#include "common/process.hpp"
 #include "shell/station_harness.hpp"
 
 namespace cvl {
@@ -199,8 +200,8 @@ TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
 }
 
 // Without --automation the inspector variables are dropped, so no
-// remote-inspector port opens.
-TEST(StationWithoutAutomation, DropsTheInspectorVariables) {
+// remote-inspector port opens; closing the last window ends with code 0.
+TEST(StationWithoutAutomation, DropsTheInspectorVariablesAndExitsCleanly) {
   fs::path root = fs::temp_directory_path() / ("cvl-station-plain-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "home");
@@ -222,6 +223,19 @@ TEST(StationWithoutAutomation, DropsTheInspectorVariables) {
     EXPECT_TRUE(poll_until(30s, [&] { return fs::exists(root / "home" / "data" / "com.corvella.manager"); }));
     EXPECT_FALSE(poll_until(2s, [&] { return loopback_port_open(port) || loopback_port_open(http_port); }));
     EXPECT_TRUE(station.running());
+
+    // Closed the way a user does: the window manager's close key.
+    ProcessOptions options;
+    options.set_env["DISPLAY"] = display.display();
+    options.timeout = std::chrono::seconds(20);
+    // Activated first, then typed: a key sent to a window id would bypass
+    // the window manager's bindings.
+    auto activated =
+        run_process({"xdotool", "search", "--name", "^Corvella POS and Tables$", "windowactivate", "--sync"}, options);
+    ASSERT_TRUE(activated && activated->exit_code == 0) << (activated ? activated->err : activated.error());
+    auto closed = run_process({"xdotool", "key", "--clearmodifiers", "alt+F4"}, options);
+    ASSERT_TRUE(closed && closed->exit_code == 0) << (closed ? closed->err : closed.error());
+    EXPECT_EQ(station.wait_for_exit(30s), 0) << read_text_file(root / "station.log");
   }
   if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
