@@ -29,11 +29,7 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct UrlParts {
-  std::string scheme;
-  std::string host;
-  std::string port;
-};
+using UrlParts = UrlOrigin;
 
 std::optional<UrlParts> parse_url(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
@@ -128,6 +124,22 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 bool is_http_url(std::string_view url) {
   return ascii_iequals(url.substr(0, 7), "http://") || ascii_iequals(url.substr(0, 8), "https://");
+}
+
+std::optional<UrlOrigin> url_origin(const std::string& url) { return parse_url(url); }
+
+bool is_loopback_host(std::string_view host) {
+  if (ascii_iequals(host, "localhost") || host == "[::1]" || host == "::1") return true;
+  // Dotted IPv4 with a first byte of 127.
+  if (!starts_with(host, "127.")) return false;
+  int dots = 0;
+  for (char c : host) {
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  return dots == 3;
 }
 
 void set_default_http_ca_bundle(std::string path) {

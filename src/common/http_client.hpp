@@ -75,4 +75,14 @@ void set_default_http_ca_bundle(std::string path);
 // True for URLs whose scheme is http or https (any letter case).
 bool is_http_url(std::string_view url);
 
+struct UrlOrigin {
+  std::string scheme;  // lower case
+  std::string host;    // lower case; IPv6 addresses in brackets
+  std::string port;    // the scheme's default when the URL names none
+};
+// The origin of an absolute URL, or nullopt when it cannot be parsed.
+std::optional<UrlOrigin> url_origin(const std::string& url);
+// True when `host` names this machine: "localhost", 127.0.0.0/8 or [::1].
+bool is_loopback_host(std::string_view host);
+
 }  // namespace cvl

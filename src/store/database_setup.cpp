@@ -7,6 +7,7 @@
 #include "host/alarm_state.hpp"
 #include "network/websocket_state.hpp"
 #include "store/schema_migration.hpp"
+#include "store/sync_worker.hpp"
 
 namespace cvl {
 
@@ -40,8 +41,7 @@ void database_setup(HostContext& context) {
   context.states.manage(std::make_shared<AlarmState>());
   context.states.manage(std::make_shared<WebSocketState>());
 
-  // Sync worker: start it here, as a detached task on context.runtime with
-  // its own copy of the pool handle (*db_state); nothing waits for it.
+  start_sync_worker(context.runtime, *db_state);
 }
 
 }  // namespace cvl

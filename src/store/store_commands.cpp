@@ -7,6 +7,7 @@
 #include "store/product_queries.hpp"
 #include "store/sync_queue.hpp"
 #include "store/sync_trigger.hpp"
+#include "store/wordpress_check.hpp"
 
 namespace cvl {
 
@@ -134,6 +135,7 @@ void register_sync_queue_commands(CommandRegistry& registry) {
 void register_store_commands(CommandRegistry& registry) {
   register_order_commands(registry);
   register_sync_queue_commands(registry);
+  register_wordpress_commands(registry);
 }
 
 }  // namespace cvl

@@ -1,0 +1,187 @@
+#include "store/sync_worker.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/clock.hpp"
+#include "common/http_client.hpp"
+#include "common/log.hpp"
+#include "common/runtime.hpp"
+#include "common/text.hpp"
+#include "store/sync_backoff.hpp"
+#include "store/sync_trigger.hpp"
+
+namespace cvl {
+
+namespace {
+
+constexpr const char* kSelectDue =
+    "SELECT id, entity_type, action, payload, retries, max_retries, priority FROM sync_queue "
+    "WHERE next_attempt_at IS NULL OR next_attempt_at <= datetime('now') "
+    "ORDER BY priority DESC, queued_at ASC LIMIT 1";
+constexpr const char* kDelete = "DELETE FROM sync_queue WHERE id = ?1";
+constexpr const char* kRetryUpdate =
+    "UPDATE sync_queue SET retries = ?2, last_error = ?3, next_attempt_at = datetime('now', ?4 || ' seconds') "
+    "WHERE id = ?1";
+
+// A variable that is unset or not valid text counts as unset.
+std::optional<std::string> env_text(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || !is_valid_utf8(v)) return std::nullopt;
+  return std::string(v);
+}
+
+bool is_connection_failure(std::string_view text) {
+  return text.find("tcp connect error") != std::string_view::npos ||
+         text.find("connection refused") != std::string_view::npos ||
+         text.find(
+             "Hedef makine etkin olarak reddetti\xC4\x9F"
+             "inden") != std::string_view::npos;
+}
+
+Result<std::string> text_column(const SqlRow& row, std::string_view name) {
+  auto v = row.text(name);
+  if (!v) return error("column `" + std::string(name) + "` is not text");
+  return *v;
+}
+
+Status retry_update(const DbState& db, const std::string& id, std::int64_t n, const std::string& last_error,
+                    std::int64_t delay) {
+  auto r = db.execute(kRetryUpdate, {id, n, last_error, delay});
+  if (!r) return r.take_error();
+  return ok_status();
+}
+
+}  // namespace
+
+Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
+  CVL_TRY(rows, db.query(kSelectDue));
+  if (rows.empty()) return ok_status();
+  const SqlRow& row = rows.front();
+  CVL_TRY(id, text_column(row, "id"));
+  CVL_TRY(entity, text_column(row, "entity_type"));
+  CVL_TRY(action, text_column(row, "action"));
+  CVL_TRY(payload, text_column(row, "payload"));
+  const std::int64_t retries = row.integer("retries").value_or(0);
+  const std::int64_t max_retries = row.integer("max_retries").value_or(3);
+
+  if (ascii_lower(env_text("CVL_SKIP_REMOTE_SYNC").value_or("true")) == "true") return ok_status();
+
+  if ((entity != "order" && entity != "reservation") || action != "create") {
+    (void)db.execute(kDelete, {id});
+    return ok_status();
+  }
+
+  const std::string base = env_text("CVL_BACKEND_BASE").value_or("http://localhost:3000");
+  const std::string tenant = env_text("CVL_TENANT_ID").value_or("default-tenant-001");
+  const std::string restaurant = env_text("CVL_RESTAURANT_ID").value_or("default-restaurant-001");
+  HttpRequest req;
+  req.method = "POST";
+  req.url = base + "/api/" + tenant + "/restaurants/" + restaurant + (entity == "order" ? "/orders" : "/reservations");
+  req.headers = {{"Content-Type", "application/json"}};
+  req.body = payload;
+  req.keep_body = false;
+  req.connect_timeout = settings.connect_timeout;
+  req.total_timeout = settings.total_timeout;
+  auto sent = http_send(req);
+
+  const std::int64_t delay = sync_backoff_seconds(retries);
+  const std::string n = std::to_string(retries + 1);
+  const std::string max = std::to_string(max_retries);
+  if (sent) {
+    const int status = sent->status;
+    if (status == 200 || status == 201) {
+      (void)db.execute("UPDATE sync_queue SET synced_at = ?2 WHERE id = ?1", {id, utc_now_rfc3339()});
+      CVL_TRY(deleted, db.execute(kDelete, {id}));
+      (void)deleted;
+      log_out("\xE2\x9C\x85 Synced " + entity + " " + id + " successfully");
+      return ok_status();
+    }
+    const std::string status_text = http_status_text(status);
+    if (retries < max_retries) {
+      CVL_TRY(done, retry_update(db, id, retries + 1, "HTTP " + status_text + ": " + status_text, delay));
+      (void)done;
+      log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for " + entity + " " + id + ", retrying in " +
+              std::to_string(delay) + "s (attempt " + n + "/" + max + ")");
+      return ok_status();
+    }
+    // Given up: kept and counted as failed, and never due again.
+    CVL_TRY(kept, db.execute("UPDATE sync_queue SET last_error = ?2, next_attempt_at = ?3 WHERE id = ?1",
+                             {id, "Max retries (" + max + ") exceeded. Last status: " + status_text,
+                              std::string(kSyncGivenUpAt)}));
+    (void)kept;
+    log_out("\xE2\x9D\x8C Failed to sync " + entity + " " + id + " after " + max + " retries");
+    return ok_status();
+  }
+
+  const std::string& cause = sent.error();
+  if (is_connection_failure(cause) && retries >= max_retries) {
+    (void)db.execute("UPDATE sync_queue SET synced_at = ?2, last_error = ?3 WHERE id = ?1",
+                     {id, utc_now_rfc3339(), "Backend unavailable, local-only mode: " + cause});
+    CVL_TRY(deleted, db.execute(kDelete, {id}));
+    (void)deleted;
+    log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for " + entity + " " + id +
+            ", marked as done (local-only mode)");
+    return ok_status();
+  }
+  CVL_TRY(done, retry_update(db, id, retries + 1, cause, delay));
+  (void)done;
+  log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for " + entity + " " + id + " (connection error), retrying in " +
+          std::to_string(delay) + "s (attempt " + n + "/" + max + ")");
+  return ok_status();
+}
+
+void SyncWorkerReport::after_pass(const Status& pass) {
+  if (pass) {
+    if (offline_ > 0) log_err("[SYNC] Backend connection restored. Sync resumed successfully.");
+    offline_ = 0;
+    return;
+  }
+  if (is_connection_failure(pass.error())) {
+    const bool first = offline_ == 0;
+    ++offline_;
+    if (first)
+      log_err("[SYNC] Backend server not available (this is normal in offline mode). Sync will retry automatically.");
+    else if (offline_ % 1000 == 0)
+      log_err("[SYNC] Still offline. Error count: " + std::to_string(offline_) +
+              " (sync will continue when backend is available)");
+    return;
+  }
+  log_err("[SYNC] sync worker error: " + pass.error());
+}
+
+namespace {
+
+struct SyncLoop : std::enable_shared_from_this<SyncLoop> {
+  Runtime* runtime = nullptr;
+  DbState db;
+  SyncSettings settings;
+  SyncWorkerReport report;
+
+  explicit SyncLoop(DbState d) : db(std::move(d)) {}
+
+  void pass() {
+    auto self = shared_from_this();
+    runtime->post_blocking([self] {
+      self->report.after_pass(run_sync_pass(self->db, self->settings));
+      auto timer = std::make_shared<boost::asio::steady_timer>(self->runtime->io(), self->settings.period);
+      timer->async_wait([self, timer](const boost::system::error_code& ec) {
+        if (!ec) self->pass();
+      });
+    });
+  }
+};
+
+}  // namespace
+
+void start_sync_worker(Runtime& runtime, DbState db, SyncSettings settings) {
+  install_sync_pass([settings](const DbState& d) { return run_sync_pass(d, settings); });
+  auto loop = std::make_shared<SyncLoop>(std::move(db));
+  loop->runtime = &runtime;
+  loop->settings = settings;
+  loop->pass();
+}
+
+}  // namespace cvl

@@ -1,0 +1,228 @@
+#include "store/sync_worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/runtime.hpp"
+#include "common/text.hpp"
+#include "store/sync_trigger.hpp"
+#include "store_fixture.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/scoped_env.hpp"
+
+namespace cvl {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::CannedResponse;
+using testing_support::LoopbackHttpServer;
+using testing_support::RecordedRequest;
+using testing_support::ScopedEnv;
+
+class SyncWorker : public testing::StoreTest {
+ protected:
+  SyncWorker()
+      : server_([this](const RecordedRequest& r) {
+          CannedResponse c;
+          c.status = status_;
+          c.reason = "Whatever";
+          c.delay = delay_;
+          return c;
+        }) {
+    env_.unset("CVL_SKIP_REMOTE_SYNC")
+        .set("CVL_BACKEND_BASE", server_.base_url())
+        .set("CVL_TENANT_ID", "t1")
+        .set("CVL_RESTAURANT_ID", "r1");
+  }
+
+  void queue(const std::string& id, const char* entity_type = "order", const char* action = "create", int retries = 0,
+             int max_retries = 3, int priority = 0, const std::string& queued_at = "2026-01-01") {
+    ASSERT_TRUE(db_->execute("INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, priority, retries, "
+                             "max_retries, queued_at) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                             {id, entity_type, action, R"({"client_order_id":")" + id + "\"}", priority, retries,
+                              max_retries, queued_at})
+                    .ok());
+  }
+
+  // One pass with its standard output.
+  std::string pass(const SyncSettings& settings = {}) {
+    ::testing::internal::CaptureStdout();
+    auto r = run_sync_pass(*db_, settings);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(r) << r.error();
+    return out;
+  }
+
+  std::optional<SqlRow> item(const std::string& id) {
+    auto rows = db_->query(
+        "SELECT retries, last_error, next_attempt_at, CAST(strftime('%s', next_attempt_at) AS INTEGER) - "
+        "CAST(strftime('%s', 'now') AS INTEGER) AS wait FROM sync_queue WHERE id = ?1",
+        {id});
+    if (!rows || rows->empty()) return std::nullopt;
+    return rows->front();
+  }
+
+  ScopedEnv env_;
+  std::atomic<int> status_{201};
+  std::chrono::milliseconds delay_{0};
+  LoopbackHttpServer server_;
+};
+
+TEST_F(SyncWorker, OnlyLooksAtTheQueueUnlessRemoteSyncIsSwitchedOn) {
+  queue("o1");
+  for (const char* value : {static_cast<const char*>(nullptr), "true", "TRUE", "True"}) {
+    if (value == nullptr)
+      env_.unset("CVL_SKIP_REMOTE_SYNC");
+    else
+      env_.set("CVL_SKIP_REMOTE_SYNC", value);
+    EXPECT_EQ(pass(), "");
+  }
+  EXPECT_TRUE(server_.requests().empty());
+  auto row = item("o1");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->integer("retries"), 0);
+}
+
+TEST_F(SyncWorker, PostsCreatesAndDeletesThemOnSuccess) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  queue("o1");
+  queue("res1", "reservation", "create", 0, 3, 0, "2026-01-02");
+  EXPECT_EQ(pass(), "\xE2\x9C\x85 Synced order o1 successfully\n");
+  status_ = 200;
+  EXPECT_EQ(pass(), "\xE2\x9C\x85 Synced reservation res1 successfully\n");
+  EXPECT_FALSE(item("o1"));
+  EXPECT_FALSE(item("res1"));
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].target, "/api/t1/restaurants/r1/orders");
+  EXPECT_EQ(seen[0].header("content-type"), "application/json");
+  EXPECT_EQ(seen[0].body, R"({"client_order_id":"o1"})");
+  EXPECT_EQ(seen[1].target, "/api/t1/restaurants/r1/reservations");
+}
+
+TEST_F(SyncWorker, DropsUpdatesAndDeletesWithoutSending) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  queue("u1", "order", "update");
+  queue("p1", "product", "create", 0, 3, 0, "2026-01-02");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(pass(), "");
+  EXPECT_FALSE(item("u1"));
+  EXPECT_FALSE(item("p1"));
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(SyncWorker, OtherStatusesBackOffThenGiveUpForGood) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  status_ = 202;
+  queue("o1");
+  EXPECT_EQ(pass(), "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order o1, retrying in 1s (attempt 1/3)\n");
+  auto row = item("o1");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->integer("retries"), 1);
+  EXPECT_EQ(row->text("last_error"), "HTTP 202 Accepted: 202 Accepted");
+  EXPECT_EQ(row->integer("wait"), 1);
+
+  // At its limit: recorded, kept, and never sent again, while the item behind it goes.
+  status_ = 500;
+  queue("last", "order", "create", 3, 3, 2);
+  queue("next", "order", "create", 0, 3, 1);
+  EXPECT_EQ(pass(), "\xE2\x9D\x8C Failed to sync order last after 3 retries\n");
+  auto given_up = item("last");
+  ASSERT_TRUE(given_up);
+  EXPECT_EQ(given_up->text("last_error"), "Max retries (3) exceeded. Last status: 500 Internal Server Error");
+  EXPECT_EQ(given_up->integer("retries"), 3);
+  status_ = 201;
+  EXPECT_EQ(pass(), "\xE2\x9C\x85 Synced order next successfully\n");
+  EXPECT_EQ(pass(), "");
+  auto seen = server_.requests();
+  EXPECT_EQ(
+      std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.body.find("last") != std::string::npos; }),
+      1);
+  EXPECT_TRUE(item("last"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE retries >= max_retries"), 1);
+}
+
+TEST_F(SyncWorker, SendErrorsRetryOrEndInLocalOnlyMode) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  env_.set("CVL_BACKEND_BASE", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()));
+  queue("fresh", "order", "create", 0, 3, 1);
+  queue("spent", "order", "create", 3, 3, 0);
+  EXPECT_EQ(pass(),
+            "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order fresh (connection error), retrying in 1s (attempt 1/3)\n");
+  auto fresh = item("fresh");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->text("last_error"), "tcp connect error: connection refused");
+  EXPECT_EQ(fresh->integer("retries"), 1);
+
+  EXPECT_EQ(pass(),
+            "\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for order spent, marked as done (local-only mode)\n");
+  EXPECT_FALSE(item("spent"));
+
+  // Only http and https are spoken: another scheme is a send error.
+  env_.set("CVL_BACKEND_BASE", "file:///etc");
+  queue("odd", "order", "create", 0, 3, 5);
+  pass();
+  auto odd = item("odd");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->text("last_error"), "unsupported URL scheme: only http and https are allowed");
+}
+
+TEST_F(SyncWorker, ASilentBackEndTimesOutAsASendError) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  delay_ = 5s;
+  queue("o1", "order", "create", 3, 3);  // even at the limit a time-out is no refused connection
+  SyncSettings quick;
+  quick.total_timeout = 200ms;
+  auto started = std::chrono::steady_clock::now();
+  std::string out = pass(quick);
+  EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order o1 (connection error), retrying in ", 0), 0u)
+      << out;
+  EXPECT_TRUE(ends_with(out, "(attempt 4/3)\n")) << out;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  auto row = item("o1");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text("last_error"), "operation timed out");
+}
+
+TEST(SyncWorkerReport, CountsOfflinePassesAndSaysWhenTheBackEndIsBack) {
+  SyncWorkerReport report;
+  ::testing::internal::CaptureStderr();
+  report.after_pass(error("tcp connect error: connection refused"));
+  for (int i = 1; i < 1000; ++i) report.after_pass(error("connection refused"));
+  report.after_pass(error("no such table: sync_queue"));
+  report.after_pass(ok_status());
+  report.after_pass(ok_status());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[SYNC] Backend server not available (this is normal in offline mode). Sync will retry automatically.\n"
+            "[SYNC] Still offline. Error count: 1000 (sync will continue when backend is available)\n"
+            "[SYNC] sync worker error: no such table: sync_queue\n"
+            "[SYNC] Backend connection restored. Sync resumed successfully.\n");
+  EXPECT_EQ(report.offline_count(), 0u);
+}
+
+TEST_F(SyncWorker, TheWorkerRepeatsPassesAndTheTriggerRunsOne) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  ASSERT_TRUE(db_->execute("DROP TABLE sync_queue").ok());
+  Runtime runtime(1, 2, 1);
+  SyncSettings fast;
+  fast.period = 30ms;
+  ::testing::internal::CaptureStderr();
+  start_sync_worker(runtime, *db_, fast);
+  std::this_thread::sleep_for(200ms);
+  runtime.shutdown();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  auto first = err.find("[SYNC] sync worker error: no such table: sync_queue\n");
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_NE(err.find("[SYNC] sync worker error: no such table: sync_queue\n", first + 1), std::string::npos);
+
+  auto triggered = run_triggered_sync_pass(*db_);
+  ASSERT_FALSE(triggered);
+  EXPECT_EQ(triggered.error(), "no such table: sync_queue");
+  install_sync_pass(nullptr);
+}
+
+}  // namespace
+}  // namespace cvl
