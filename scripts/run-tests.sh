@@ -24,6 +24,7 @@ jobs="$(nproc)"
 
 echo "== web tests"
 (cd web && npm test --silent)
+(cd tools/cloud-standin && npm test --silent)
 if [[ -f web/tests/run-browser-tests.sh ]]; then
   web/tests/run-browser-tests.sh
 fi

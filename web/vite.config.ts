@@ -1,14 +1,37 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
+// Build settings come from the environment of the build and are fixed in the
+// page; unset ones keep the defaults of src/shared/buildSettings.ts.
+const buildSettings = {
+  BACKEND_URL: process.env.CVL_BACKEND_URL,
+  DEFAULT_TENANT_ID: process.env.CVL_DEFAULT_TENANT_ID,
+  ENABLE_CUSTOMER_AI_ASSISTANT: process.env.CVL_ENABLE_CUSTOMER_AI_ASSISTANT,
+  MONITORING_WS_URL: process.env.CVL_MONITORING_WS_URL,
+  SERVICE_WEB_ORIGIN: process.env.CVL_SERVICE_WEB_ORIGIN,
+};
+
 // The build lands in ../dist, whose files the host embeds.
 export default defineConfig({
   plugins: [react()],
+  define: { __CVL_BUILD_SETTINGS__: JSON.stringify(buildSettings) },
   build: {
     outDir: "../dist",
     emptyOutDir: true,
     // Inline scripts are not allowed by the host's content security policy.
     modulePreload: { polyfill: false },
+    rolldownOptions: {
+      output: {
+        // The rendering library and the host bridge are their own chunks, which
+        // the document preloads beside the entry module.
+        advancedChunks: {
+          groups: [
+            { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+            { name: "bridge", test: /src[\\/]host[\\/]/ },
+          ],
+        },
+      },
+    },
   },
   server: { port: 1420, strictPort: true },
   test: {

@@ -1,9 +1,7 @@
-import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import "./shared/styles/utilities.css";
+import { initI18n } from "./i18n/i18nStore";
+import { Root } from "./shell/Root";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void initI18n();
+createRoot(document.getElementById("root")!).render(<Root />);

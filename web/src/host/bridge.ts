@@ -1,8 +1,35 @@
 // The host bridge: `window.__CVL_HOST__` exists only inside the station host.
 // Screens never call it directly; they go through these wrappers.
 
+/** One request through the shell's HTTP facility. */
+export interface HostHttpRequest {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  /** A JSON value sent as the JSON body; left out when there is none. */
+  body?: unknown;
+  /** The answer is wanted as text, never parsed by the shell. */
+  responseType: "text";
+  /** The shell's own time-out, in whole seconds (at least 1). */
+  timeoutSeconds: number;
+}
+
+/** The shell's answer: `data` is the body as text (or already parsed, or absent). */
+export interface HostHttpResponse {
+  status: number;
+  statusText?: string;
+  headers?: Record<string, string>;
+  data?: unknown;
+}
+
+/** The shell's HTTP facility, reached through the bridge global. */
+export interface HostHttp {
+  fetch(request: HostHttpRequest): Promise<HostHttpResponse>;
+}
+
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  http?: HostHttp;
 }
 
 declare global {
@@ -22,4 +49,11 @@ export async function invoke<T = unknown>(name: string, args: Record<string, unk
   const host = window.__CVL_HOST__;
   if (!host) throw "not running inside the station host";
   return (await host.invoke(name, args)) as T;
+}
+
+/** Sends one request through the shell's HTTP facility; rejects when the host has none. */
+export async function hostHttpFetch(request: HostHttpRequest): Promise<HostHttpResponse> {
+  const http = window.__CVL_HOST__?.http;
+  if (!http) throw new Error("the host's HTTP facility is not available");
+  return http.fetch(request);
 }

@@ -1,0 +1,29 @@
+// Starts the stand-in: CVL_STANDIN_PORT (default 5000), CVL_STANDIN_FIXTURE
+// (default the demo restaurant), CVL_STANDIN_TOKEN_TTL_SECONDS (default 3600)
+// and CVL_STANDIN_CONTROL=1 for the test-only paths. Loopback only.
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startStandin } from "./server.js";
+import type { Fixture } from "./state.js";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const fixturePath = process.env.CVL_STANDIN_FIXTURE || join(here, "..", "fixtures", "demo-restaurant.json");
+const port = Number(process.env.CVL_STANDIN_PORT ?? "5000");
+const ttlSeconds = Number(process.env.CVL_STANDIN_TOKEN_TTL_SECONDS ?? "3600");
+
+const fixture = JSON.parse(readFileSync(fixturePath, "utf8")) as Fixture;
+const standin = await startStandin({
+  port: Number.isInteger(port) && port >= 0 ? port : 5000,
+  fixture,
+  tokenTtlMs: (Number.isFinite(ttlSeconds) && ttlSeconds > 0 ? ttlSeconds : 3600) * 1000,
+  control: process.env.CVL_STANDIN_CONTROL === "1",
+  log: (line) => console.log("[standin] " + line),
+});
+console.log("[standin] listening on " + standin.url);
+
+const stop = () => {
+  void standin.close().then(() => process.exit(0));
+};
+process.on("SIGTERM", stop);
+process.on("SIGINT", stop);

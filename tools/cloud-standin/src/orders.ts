@@ -1,0 +1,100 @@
+// Order records as the cloud keeps them: priced from the menu's products.
+import type { Json, JsonObject, StandinState } from "./state.js";
+
+function text(value: Json | undefined): string | null {
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
+function round2(value: number): number {
+  return Math.round((value + Number.EPSILON) * 100) / 100;
+}
+
+/** Builds the stored order from a create body; the cloud prices it itself. */
+export function buildOrder(state: StandinState, body: JsonObject, key: string | null, staffName: string): JsonObject {
+  const now = new Date().toISOString();
+  const lines = Array.isArray(body.items) ? body.items : [];
+  let total = 0;
+  const items: JsonObject[] = lines.map((raw, index) => {
+    const line = (raw && typeof raw === "object" && !Array.isArray(raw) ? raw : {}) as JsonObject;
+    const productId = String(line.productId ?? "");
+    const product = state.products.find((p) => p.id === productId);
+    const quantity = typeof line.quantity === "number" && line.quantity > 0 ? line.quantity : 1;
+    const unitPrice = typeof product?.price === "number" ? product.price : 0;
+    const lineTotal = round2(unitPrice * quantity);
+    total += lineTotal;
+    return {
+      id: "line-" + (index + 1),
+      productId,
+      productName: typeof product?.name === "string" ? product.name : "Unknown item",
+      quantity,
+      unitPrice,
+      lineTotal,
+      notes: line.notes ?? null,
+      modifiers: line.modifiers ?? { added: [], removed: [], modifications: [] },
+    };
+  });
+  return {
+    id: state.newId(),
+    orderNumber: state.nextOrderNumber(),
+    clientOrderId: text(body.clientOrderId) ?? key,
+    status: "Pending",
+    orderType: text(body.orderType) ?? "online",
+    paymentMethod: text(body.paymentMethod) ?? "cash",
+    paymentReceived: false,
+    tableNumber: body.tableNumber ?? null,
+    customerName: body.customerName ?? null,
+    customerPhone: body.customerPhone ?? null,
+    customerEmail: body.customerEmail ?? null,
+    customerAddress: body.customerAddress ?? null,
+    notes: body.notes ?? null,
+    source: text(body.source) ?? "pos",
+    staffMember: body.staffMember ?? staffName,
+    items,
+    totalAmount: round2(total),
+    tenantId: state.tenant.id,
+    createdAt: now,
+    updatedAt: now,
+  };
+}
+
+const STATUS_FIELDS = [
+  "paymentMethod",
+  "paymentLegs",
+  "paymentReceived",
+  "paymentCompletedAt",
+  "driverId",
+  "driverName",
+  "estimatedDeliveryTime",
+  "customerLat",
+  "customerLng",
+];
+
+export function applyStatus(order: JsonObject, body: JsonObject): void {
+  order.status = body.status as Json;
+  for (const field of STATUS_FIELDS) if (body[field] !== undefined) order[field] = body[field];
+  order.updatedAt = new Date().toISOString();
+}
+
+/** Newest first; the paging cursor is "createdAt|id" of the last order of the page before. */
+export function listOrders(
+  orders: JsonObject[],
+  query: URLSearchParams,
+): { page: JsonObject[]; nextCursor: string | null } {
+  const status = query.get("status");
+  const limitValue = Number(query.get("limit") ?? "200");
+  const limit = Number.isFinite(limitValue) && limitValue > 0 ? Math.floor(limitValue) : 200;
+  let list = [...orders].sort((a, b) =>
+    String(b.createdAt).localeCompare(String(a.createdAt)) || String(b.id).localeCompare(String(a.id)),
+  );
+  if (status) list = list.filter((o) => String(o.status).toLowerCase() === status.toLowerCase());
+  const cursor = query.get("cursor");
+  if (cursor) {
+    const [createdAt, id] = cursor.split("|");
+    const at = list.findIndex((o) => o.createdAt === createdAt && o.id === id);
+    list = at >= 0 ? list.slice(at + 1) : [];
+  }
+  const page = list.slice(0, limit);
+  const last = page[page.length - 1];
+  const nextCursor = list.length > limit && last ? String(last.createdAt) + "|" + String(last.id) : null;
+  return { page, nextCursor };
+}

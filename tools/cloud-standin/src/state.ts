@@ -1,0 +1,118 @@
+// The stand-in's data: the fixture's demo restaurant, held in memory and
+// changed by the calls. Nothing is written back to the fixture.
+import { randomBytes, randomUUID } from "node:crypto";
+
+export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+export type JsonObject = { [key: string]: Json };
+
+export interface StaffFixture {
+  id: string;
+  name: string;
+  email: string;
+  password: string;
+  role: string;
+  permissions: JsonObject;
+}
+
+export interface Fixture {
+  tenant: JsonObject & { id: string; name: string };
+  staff: StaffFixture[];
+  menuVersion: number;
+  categories: JsonObject[];
+  products: JsonObject[];
+  inventory?: JsonObject[];
+  tables: JsonObject[];
+  reservations: JsonObject[];
+  settings: JsonObject;
+  versions: Record<string, JsonObject>;
+}
+
+export interface Session {
+  staffId: string;
+  tenantId: string;
+  expiresAt: number;
+}
+
+/** Keys whose values are secrets: they never leave the stand-in in the clear. */
+export function isSecretKey(key: string): boolean {
+  return /secret|password|apikey|api_key|token|privatekey/i.test(key);
+}
+
+export const ENCRYPTED = "[ENCRYPTED]";
+
+export class StandinState {
+  readonly tenant: Fixture["tenant"];
+  readonly staff: StaffFixture[];
+  menuVersion: number;
+  categories: JsonObject[];
+  products: JsonObject[];
+  tables: JsonObject[];
+  reservations: JsonObject[];
+  settings: JsonObject;
+  readonly versions: Record<string, JsonObject>;
+  readonly orders: JsonObject[] = [];
+  readonly ordersByKey = new Map<string, JsonObject>();
+  /** What the host's outbox delivered, by entity type. */
+  readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
+  readonly accessTokens = new Map<string, Session>();
+  readonly refreshTokens = new Map<string, Omit<Session, "expiresAt">>();
+  readonly resetCodes = new Map<string, string>();
+  private orderCounter = 0;
+
+  constructor(
+    fixture: Fixture,
+    readonly tokenTtlMs: number,
+  ) {
+    const copy = structuredClone(fixture);
+    this.tenant = copy.tenant;
+    this.staff = copy.staff;
+    this.menuVersion = copy.menuVersion;
+    this.categories = copy.categories;
+    this.products = copy.products;
+    this.tables = copy.tables;
+    this.reservations = copy.reservations;
+    this.settings = copy.settings;
+    this.versions = copy.versions;
+  }
+
+  issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {
+    const token = "at_" + randomBytes(24).toString("hex");
+    const refreshToken = "rt_" + randomBytes(24).toString("hex");
+    this.accessTokens.set(token, { staffId: staff.id, tenantId: this.tenant.id, expiresAt: Date.now() + this.tokenTtlMs });
+    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId: this.tenant.id });
+    return { token, refreshToken };
+  }
+
+  renewAccessToken(refreshToken: string): string | null {
+    const owner = this.refreshTokens.get(refreshToken);
+    if (!owner) return null;
+    const token = "at_" + randomBytes(24).toString("hex");
+    this.accessTokens.set(token, { ...owner, expiresAt: Date.now() + this.tokenTtlMs });
+    return token;
+  }
+
+  /** The session of a bearer token: "expired" and "unknown" tell the two refusals apart. */
+  sessionOf(token: string | null): Session | "expired" | "unknown" {
+    if (!token) return "unknown";
+    const session = this.accessTokens.get(token);
+    if (!session) return "unknown";
+    return session.expiresAt <= Date.now() ? "expired" : session;
+  }
+
+  expireAccessTokens(): void {
+    for (const session of this.accessTokens.values()) session.expiresAt = 0;
+  }
+
+  staffById(id: string): StaffFixture | undefined {
+    return this.staff.find((s) => s.id === id);
+  }
+
+  nextOrderNumber(): string {
+    this.orderCounter += 1;
+    return "W" + String(1000 + this.orderCounter);
+  }
+
+  newId(): string {
+    return randomUUID();
+  }
+}

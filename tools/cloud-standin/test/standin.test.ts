@@ -1,0 +1,170 @@
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, before, describe, it } from "node:test";
+import { WebSocket } from "ws";
+import { startStandin, type Standin } from "../src/server.js";
+import type { Fixture } from "../src/state.js";
+
+const fixture = JSON.parse(readFileSync(new URL("../fixtures/demo-restaurant.json", import.meta.url), "utf8")) as Fixture;
+let standin: Standin;
+
+before(async () => {
+  standin = await startStandin({ port: 0, fixture, control: true });
+});
+after(() => standin.close());
+
+async function call(path: string, init: { method?: string; token?: string; body?: unknown; headers?: Record<string, string> } = {}) {
+  const response = await fetch(standin.url + path, {
+    method: init.method ?? "GET",
+    headers: {
+      "Content-Type": "application/json",
+      ...(init.token ? { Authorization: "Bearer " + init.token } : {}),
+      ...init.headers,
+    },
+    body: init.body === undefined ? undefined : JSON.stringify(init.body),
+  });
+  const text = await response.text();
+  return { status: response.status, body: text ? JSON.parse(text) : undefined };
+}
+
+async function signIn(email = "manager@demo.test", password = "demo-manager") {
+  const { status, body } = await call("/api/auth/staff-login", { method: "POST", body: { email, password, tenantId: null, clientProduct: "full" } });
+  assert.equal(status, 200);
+  return body as { token: string; refreshToken: string; tenantId: string; staff: { role: string } };
+}
+
+describe("sign-in and tokens", () => {
+  it("signs every role in and refuses a wrong password", async () => {
+    const roles = [];
+    for (const staff of fixture.staff) roles.push((await signIn(staff.email, staff.password)).staff.role);
+    assert.deepEqual(roles, ["Manager", "Cashier", "Waiter", "Chef", "Delivery", "CustomerDisplay", "Kiosk"]);
+    const refused = await call("/api/auth/staff-login", { method: "POST", body: { email: "manager@demo.test", password: "x" } });
+    assert.deepEqual(refused, { status: 401, body: { error: "Invalid email or password" } });
+  });
+
+  it("answers 401 for an expired token until the refresh token gives a new one", async () => {
+    const session = await signIn();
+    assert.equal((await call("/api/tenants/session", { token: session.token })).status, 200);
+    await call("/__standin/expire-access-tokens", { method: "POST" });
+    assert.deepEqual(await call("/api/menu/version", { token: session.token }), { status: 401, body: { error: "Token expired" } });
+    const refreshed = await call("/api/auth/refresh", { method: "POST", body: { refreshToken: session.refreshToken } });
+    assert.equal(refreshed.status, 200);
+    assert.deepEqual(await call("/api/menu/version", { token: refreshed.body.token }), { status: 200, body: { menuVersion: 1 } });
+    assert.equal((await call("/api/auth/refresh", { method: "POST", body: { refreshToken: "nope" } })).status, 401);
+  });
+
+  it("refuses another tenant", async () => {
+    const { token } = await signIn();
+    const other = await call("/api/orders?tenantId=someone-else", { token });
+    assert.equal(other.status, 403);
+  });
+});
+
+describe("orders", () => {
+  it("creates one order per idempotency key, priced from the menu", async () => {
+    const { token, tenantId } = await signIn();
+    const body = { orderType: "dine_in", items: [{ productId: "prd-margherita", quantity: 2 }, { productId: "prd-cola", quantity: 1 }] };
+    const headers = { "Idempotency-Key": "local-1", "X-Tenant-Id": tenantId };
+    const first = await call("/api/orders?tenantId=" + tenantId, { method: "POST", token, body, headers });
+    const second = await call("/api/orders?tenantId=" + tenantId, { method: "POST", token, body, headers });
+    assert.equal(first.status, 201);
+    assert.equal(second.status, 200);
+    assert.equal(second.body.id, first.body.id);
+    assert.equal(first.body.totalAmount, 20.8);
+    assert.equal(first.body.clientOrderId, "local-1");
+    const list = await call("/api/orders?tenantId=" + tenantId + "&limit=50", { token });
+    assert.equal(list.body.filter((o: { clientOrderId: string }) => o.clientOrderId === "local-1").length, 1);
+
+    const patched = await call("/api/orders/" + first.body.id + "/status?tenantId=" + tenantId, { method: "PATCH", token, body: { status: "Preparing" } });
+    assert.equal(patched.body.status, "Preparing");
+    assert.equal((await call("/api/orders/" + first.body.id, { token })).body.status, "Preparing");
+  });
+
+  it("pages by cursor", async () => {
+    const { token } = await signIn();
+    for (const key of ["p1", "p2", "p3"]) {
+      await call("/api/orders", { method: "POST", token, body: { items: [] }, headers: { "Idempotency-Key": key } });
+    }
+    const first = await call("/api/orders?limit=2&paged=1", { token });
+    assert.equal(first.body.items.length, 2);
+    assert.ok(first.body.nextCursor);
+    const next = await call("/api/orders?limit=2&paged=1&cursor=" + encodeURIComponent(first.body.nextCursor), { token });
+    const ids = [...first.body.items, ...next.body.items].map((o: { id: string }) => o.id);
+    assert.equal(new Set(ids).size, ids.length);
+  });
+
+  it("takes the host outbox's deliveries", async () => {
+    const posted = await call("/api/t1/restaurants/r1/orders", { method: "POST", body: { id: "local" } });
+    assert.equal(posted.status, 201);
+    const outbox = await call("/__standin/host-outbox");
+    assert.deepEqual(outbox.body.at(-1), { type: "orders", tenant: "t1", restaurant: "r1", body: { id: "local" } });
+  });
+});
+
+describe("menu, settings and versions", () => {
+  it("serves the menu with categories, extras and a meal deal", async () => {
+    const { token } = await signIn();
+    const products = (await call("/api/menu/products", { token })).body;
+    const categories = (await call("/api/menu/categories", { token })).body;
+    assert.ok(categories.length >= 3);
+    assert.ok(products.some((p: { customization?: { addons?: unknown[] } }) => (p.customization?.addons ?? []).length > 0));
+    assert.ok(products.some((p: { modifiers?: unknown[] }) => (p.modifiers ?? []).length > 0));
+  });
+
+  it("sends secrets only as [ENCRYPTED] and keeps them when [ENCRYPTED] comes back", async () => {
+    const { token } = await signIn();
+    const settings = (await call("/api/settings", { token })).body;
+    assert.equal(settings.onlinePayments.stripeSecretKey, "[ENCRYPTED]");
+    const saved = await call("/api/settings", { method: "PUT", token, body: { vatRate: 5, onlinePayments: { stripeSecretKey: "[ENCRYPTED]", enabled: true } } });
+    assert.equal(saved.body.vatRate, 5);
+    assert.equal(saved.body.onlinePayments.enabled, true);
+    assert.equal(standin.state.settings.onlinePayments && (standin.state.settings.onlinePayments as Record<string, unknown>).stripeSecretKey, "sk_test_standin_only");
+  });
+
+  it("answers the latest version, 404 when there is none", async () => {
+    assert.equal((await call("/api/versions/latest/windows")).body.version, "1.2.20");
+    assert.deepEqual(await call("/api/versions/latest/beos"), { status: 404, body: { error: "No version found" } });
+  });
+});
+
+describe("hub", () => {
+  it("negotiates, shakes hands, joins the tenant and delivers OrderCreated", async () => {
+    const { token, tenantId } = await signIn();
+    const negotiated = await call("/hubs/orders/negotiate?negotiateVersion=1", { method: "POST", token });
+    assert.equal(negotiated.body.availableTransports[0].transport, "WebSockets");
+    const socket = new WebSocket(standin.url.replace("http", "ws") + "/hubs/orders?id=" + negotiated.body.connectionToken + "&access_token=" + token);
+    const records: Record<string, unknown>[] = [];
+    const waiters: Array<() => void> = [];
+    socket.on("message", (data) => {
+      for (const part of data.toString().split("\u001e")) if (part) records.push(JSON.parse(part));
+      waiters.splice(0).forEach((w) => w());
+    });
+    const next = async (match: (r: Record<string, unknown>) => boolean) => {
+      for (let i = 0; i < 50; i++) {
+        const found = records.find(match);
+        if (found) return found;
+        await new Promise<void>((resolve) => {
+          waiters.push(resolve);
+          setTimeout(resolve, 100);
+        });
+      }
+      throw new Error("no such hub message");
+    };
+    await new Promise((resolve) => socket.once("open", resolve));
+    socket.send(JSON.stringify({ protocol: "json", version: 1 }) + "\u001e");
+    await next((r) => Object.keys(r).length === 0);
+    socket.send(JSON.stringify({ type: 1, invocationId: "0", target: "JoinTenant", arguments: [tenantId] }) + "\u001e");
+    assert.deepEqual(await next((r) => r.type === 3), { type: 3, invocationId: "0", result: null });
+    await call("/api/orders", { method: "POST", token, body: { items: [] }, headers: { "Idempotency-Key": "hub-1" } });
+    const event = await next((r) => r.type === 1);
+    assert.equal(event.target, "OrderCreated");
+    socket.close();
+  });
+
+  it("refuses a connection without a negotiated id", async () => {
+    const { token } = await signIn();
+    const socket = new WebSocket(standin.url.replace("http", "ws") + "/hubs/orders?id=unknown&access_token=" + token);
+    const status = await new Promise((resolve) => socket.once("unexpected-response", (_, response) => resolve(response.statusCode)));
+    assert.equal(status, 401);
+  });
+});

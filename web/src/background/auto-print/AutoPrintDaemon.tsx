@@ -1,0 +1,4 @@
+/** Runs in the background; renders nothing. */
+export function AutoPrintDaemon() {
+  return null;
+}

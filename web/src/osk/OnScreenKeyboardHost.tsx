@@ -1,0 +1,4 @@
+/** Hosts the on-screen keyboard; renders nothing until it is built. */
+export function OnScreenKeyboardHost() {
+  return null;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+
+export default function OnlineOrdersPanel() {
+  return <ScreenPlaceholder screenId="delivery" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+
+export default function SelfServiceKiosk() {
+  return <ScreenPlaceholder screenId="kiosk" />;
+}

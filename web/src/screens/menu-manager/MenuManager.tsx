@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+
+export function MenuManager() {
+  return <ScreenPlaceholder screenId="menu-manager" />;
+}

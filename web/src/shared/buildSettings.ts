@@ -1,0 +1,41 @@
+// Settings fixed when the page is built (see vite.config.ts); read once.
+
+interface RawBuildSettings {
+  BACKEND_URL?: string;
+  DEFAULT_TENANT_ID?: string;
+  ENABLE_CUSTOMER_AI_ASSISTANT?: string;
+  MONITORING_WS_URL?: string;
+  SERVICE_WEB_ORIGIN?: string;
+}
+
+declare const __CVL_BUILD_SETTINGS__: RawBuildSettings | undefined;
+
+const raw: RawBuildSettings = typeof __CVL_BUILD_SETTINGS__ === "object" ? __CVL_BUILD_SETTINGS__ : {};
+
+/** "true", "1", "yes" are true and "false", "0", "no" false (trimmed, any case); else the default. */
+export function parseFlag(value: unknown, fallback: boolean): boolean {
+  if (typeof value === "boolean") return value;
+  if (typeof value !== "string") return fallback;
+  const text = value.trim().toLowerCase();
+  if (text === "true" || text === "1" || text === "yes") return true;
+  if (text === "false" || text === "0" || text === "no") return false;
+  return fallback;
+}
+
+function text(value: string | undefined, fallback: string): string {
+  return value !== undefined && value.trim() !== "" ? value.trim() : fallback;
+}
+
+/** The local cloud stand-in, which the shell's HTTP scope admits, unless the build names the service. */
+export const BACKEND_URL = text(raw.BACKEND_URL, "http://127.0.0.1:5000/api");
+
+/** The stand-in's demo restaurant unless the build names another. */
+export const DEFAULT_TENANT_ID = text(raw.DEFAULT_TENANT_ID, "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10");
+
+export const ENABLE_CUSTOMER_AI_ASSISTANT = parseFlag(raw.ENABLE_CUSTOMER_AI_ASSISTANT, true);
+
+/** Unset: monitoring is off. */
+export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim() || undefined;
+
+/** The service's own web host, against which a relative API base is resolved. */
+export const SERVICE_WEB_ORIGIN = text(raw.SERVICE_WEB_ORIGIN, "http://127.0.0.1:5000");
