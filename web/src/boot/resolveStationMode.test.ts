@@ -20,7 +20,11 @@ describe("resolveStationModeSync", () => {
     ["exact fragment", { hash: "#admin" }, "admin"],
     ["fragment containing customer", { hash: "#/customer" }, "customer"],
     ["fragment beats session storage", { hash: "#tablet", sessionValue: "pos" }, "tablet"],
-    ["session storage beats the host's page value", { sessionValue: "pos", launchModeGlobal: "kitchen" }, "pos"],
+    [
+      "session storage beats the host's page value",
+      { sessionValue: "pos", launchModeGlobal: "kitchen" },
+      "pos",
+    ],
     ["host page value", { launchModeGlobal: "kitchen" }, "kitchen"],
     ["invalid page value", { launchModeGlobal: "manager" }, null],
     ["nothing", {}, null],
@@ -61,7 +65,12 @@ describe("settleStationMode", () => {
   it("applies a synchronous result at once without asking the host", () => {
     const apply = vi.fn();
     const getDeviceMode = vi.fn();
-    settleStationMode(() => "pos", host({ getDeviceMode }), () => null, apply);
+    settleStationMode(
+      () => "pos",
+      host({ getDeviceMode }),
+      () => null,
+      apply,
+    );
     expect(apply).toHaveBeenCalledExactlyOnceWith("pos");
     expect(getDeviceMode).not.toHaveBeenCalled();
   });
@@ -71,7 +80,11 @@ describe("settleStationMode", () => {
     const setStationPackageId = vi.fn();
     settleStationMode(
       () => null,
-      host({ getDeviceMode: async () => "", getArgs: async () => ["C:/app.exe", "--mode=kiosk"], setStationPackageId }),
+      host({
+        getDeviceMode: async () => "",
+        getArgs: async () => ["C:/app.exe", "--mode=kiosk"],
+        setStationPackageId,
+      }),
       () => null,
       apply,
     );
@@ -100,7 +113,12 @@ describe("settleStationMode", () => {
     ["admin for an invalid session value", "bar", "admin"],
   ])("a host that never answers gives %s at 2.5 s", async (_, session, expected) => {
     const apply = vi.fn();
-    settleStationMode(() => null, host({ getDeviceMode: never }), () => session, apply);
+    settleStationMode(
+      () => null,
+      host({ getDeviceMode: never }),
+      () => session,
+      apply,
+    );
     await vi.advanceTimersByTimeAsync(2499);
     expect(apply).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
@@ -110,7 +128,12 @@ describe("settleStationMode", () => {
   it("a failing device mode ends the attempt; the guard decides", async () => {
     const apply = vi.fn();
     const getArgs = vi.fn(async () => ["app", "--mode=pos"]);
-    settleStationMode(() => null, host({ getDeviceMode: async () => Promise.reject("x"), getArgs }), () => null, apply);
+    settleStationMode(
+      () => null,
+      host({ getDeviceMode: async () => Promise.reject("x"), getArgs }),
+      () => null,
+      apply,
+    );
     await vi.advanceTimersByTimeAsync(2499);
     expect(apply).not.toHaveBeenCalled();
     expect(getArgs).not.toHaveBeenCalled();
@@ -120,7 +143,12 @@ describe("settleStationMode", () => {
 
   it("a host answering without a mode gives admin at once", async () => {
     const apply = vi.fn();
-    settleStationMode(() => null, host({ getDeviceMode: async () => "", getArgs: async () => ["app"] }), () => null, apply);
+    settleStationMode(
+      () => null,
+      host({ getDeviceMode: async () => "", getArgs: async () => ["app"] }),
+      () => null,
+      apply,
+    );
     await vi.advanceTimersByTimeAsync(0);
     expect(apply).toHaveBeenCalledExactlyOnceWith("admin");
   });
@@ -145,7 +173,12 @@ describe("settleStationMode", () => {
   it("outside the host settles on admin without calling commands", async () => {
     const apply = vi.fn();
     const getDeviceMode = vi.fn();
-    settleStationMode(() => null, host({ insideHost: false, getDeviceMode }), () => null, apply);
+    settleStationMode(
+      () => null,
+      host({ insideHost: false, getDeviceMode }),
+      () => null,
+      apply,
+    );
     await vi.advanceTimersByTimeAsync(0);
     expect(apply).toHaveBeenCalledExactlyOnceWith("admin");
     expect(getDeviceMode).not.toHaveBeenCalled();

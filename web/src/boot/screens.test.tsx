@@ -82,9 +82,17 @@ describe("screenAfterSignIn", () => {
     ["kiosk entry", { entry: "kiosk" }, "kiosk"],
     ["waiter on a tablet", { role: "Waiter", entry: "tablet" }, "mobile-order"],
     ["keeps an available current screen", { current: "tables" }, "tables"],
-    ["a chef gets the first available screen", { role: "Chef", available: ["all-orders", "kitchen"] }, "all-orders"],
+    [
+      "a chef gets the first available screen",
+      { role: "Chef", available: ["all-orders", "kitchen"] },
+      "all-orders",
+    ],
     ["a manager keeps a granted screen", { role: "Manager", current: "staff" }, "staff"],
-    ["a manager goes to pos otherwise", { role: "Manager", current: "staff", accessGranted: () => false }, "pos"],
+    [
+      "a manager goes to pos otherwise",
+      { role: "Manager", current: "staff", accessGranted: () => false },
+      "pos",
+    ],
   ])("%s", (_, overrides, expected) => {
     expect(screenAfterSignIn({ ...base, ...overrides })).toBe(expected);
   });

@@ -84,7 +84,12 @@ describe("backendRequest", () => {
     ["an authentication path sends neither", "/auth/staff-login", {}, []],
     ["skipAuth keeps the tenant", "/versions/latest/windows", { skipAuth: true }, ["X-Tenant-Id"]],
     ["omitTenantHeader keeps the token", "/tenants/session", { omitTenantHeader: true }, ["Authorization"]],
-    ["the options override the stored values", "/menu", { token: "t2", tenantId: "x" }, ["Authorization", "X-Tenant-Id"]],
+    [
+      "the options override the stored values",
+      "/menu",
+      { token: "t2", tenantId: "x" },
+      ["Authorization", "X-Tenant-Id"],
+    ],
   ])("%s", async (_, path, options, present) => {
     tokenManager.setToken("access-1");
     tokenManager.setTenantId("tenant-1");
@@ -113,7 +118,9 @@ describe("backendRequest", () => {
     const requests = queue();
     const controller = new AbortController();
     controller.abort();
-    expect((await failureOf(backendRequest("/a", { signal: controller.signal }))).message).toBe("Request cancelled.");
+    expect((await failureOf(backendRequest("/a", { signal: controller.signal }))).message).toBe(
+      "Request cancelled.",
+    );
     expect(requests).toHaveLength(0);
   });
 
@@ -136,7 +143,9 @@ describe("backendRequest", () => {
   it("names the address on a network failure", async () => {
     queue(new TypeError(" Failed to fetch "));
     const error = await failureOf(backendRequest("/menu/version"));
-    expect(error.message).toMatch(/^Network error — could not reach http.*\/api\/menu\/version\. Failed to fetch$/);
+    expect(error.message).toMatch(
+      /^Network error — could not reach http.*\/api\/menu\/version\. Failed to fetch$/,
+    );
     expect(error.status).toBeUndefined();
   });
 
@@ -151,11 +160,11 @@ describe("backendRequest", () => {
 });
 
 describe("refresh and retry after 401", () => {
-  let expired: ReturnType<typeof vi.fn>;
+  let expired: ReturnType<typeof vi.fn<() => void>>;
   beforeEach(() => {
     tokenManager.setToken("old");
     tokenManager.setRefreshToken("refresh-1");
-    expired = vi.fn();
+    expired = vi.fn<() => void>();
     window.addEventListener("auth:session-expired", expired);
   });
   afterEach(() => window.removeEventListener("auth:session-expired", expired));
@@ -163,7 +172,11 @@ describe("refresh and retry after 401", () => {
   const unauthorised = { status: 401, text: '{"error":"Token expired"}' };
 
   it("renews the token once and repeats the request", async () => {
-    const requests = queue(unauthorised, { status: 200, text: '{"token":"new"}' }, { status: 200, text: "[1]" });
+    const requests = queue(
+      unauthorised,
+      { status: 200, text: '{"token":"new"}' },
+      { status: 200, text: "[1]" },
+    );
     expect(await backendRequest("/orders", { timeoutMs: 20000 })).toEqual([1]);
     expect(requests[1]).toMatchObject({
       method: "POST",
@@ -177,7 +190,11 @@ describe("refresh and retry after 401", () => {
   });
 
   it("a retried request answering 403 fails with its text and keeps the new token", async () => {
-    queue(unauthorised, { status: 200, text: '{"token":"new"}' }, { status: 403, text: '{"error":"Forbidden here"}' });
+    queue(
+      unauthorised,
+      { status: 200, text: '{"token":"new"}' },
+      { status: 403, text: '{"error":"Forbidden here"}' },
+    );
     const error = await failureOf(backendRequest("/orders"));
     expect([error.message, error.status]).toEqual(["Forbidden here", 403]);
     expect(tokenManager.getToken()).toBe("new");
@@ -207,7 +224,12 @@ describe("refresh and retry after 401", () => {
 
   it.each<[string, Answer, string, number | undefined]>([
     ["a network failure", new TypeError("Failed to fetch"), "Network error — could not reach", undefined],
-    ["a server error", { status: 503, statusText: "Service Unavailable", text: "" }, "Request failed (503): Service Unavailable", 503],
+    [
+      "a server error",
+      { status: 503, statusText: "Service Unavailable", text: "" },
+      "Request failed (503): Service Unavailable",
+      503,
+    ],
   ])("a refresh that meets %s fails the request and keeps the tokens", async (_, answer, text, status) => {
     queue(unauthorised, answer);
     const error = await failureOf(backendRequest("/orders"));

@@ -112,7 +112,9 @@ describe("polling cache", () => {
 describe("usePolledQuery", () => {
   it("shares data between hooks and refetches on a refresh event", async () => {
     const fetcher = counter();
-    const first = renderHook(() => usePolledQuery("tables:t1", fetcher, { intervalMs: 5000, refreshEvents: ["cvl:menu-changed"] }));
+    const first = renderHook(() =>
+      usePolledQuery("tables:t1", fetcher, { intervalMs: 5000, refreshEvents: ["cvl:menu-changed"] }),
+    );
     expect(first.result.current.loading).toBe(true);
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(first.result.current).toMatchObject({ data: 1, loading: false, error: null });

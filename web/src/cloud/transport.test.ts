@@ -3,7 +3,7 @@ import type { HostHttpRequest, HostHttpResponse } from "../host/bridge";
 import { backendRequest } from "./backendRequest";
 
 function fakeHost(answer: HostHttpResponse) {
-  const fetch = vi.fn(async (_request: HostHttpRequest) => answer);
+  const fetch = vi.fn<(request: HostHttpRequest) => Promise<HostHttpResponse>>(async () => answer);
   window.__CVL_HOST__ = { invoke: async () => null, http: { fetch } };
   return fetch;
 }
@@ -16,10 +16,17 @@ afterEach(() => {
 describe("inside the host", () => {
   it("sends through the shell's HTTP facility with a whole-second time-out and a JSON body", async () => {
     const fetch = fakeHost({ status: 201, data: '{"id":"o1"}' });
-    expect(await backendRequest("/orders", { method: "POST", body: { items: [] }, timeoutMs: 1200 })).toEqual({ id: "o1" });
+    expect(await backendRequest("/orders", { method: "POST", body: { items: [] }, timeoutMs: 1200 })).toEqual(
+      { id: "o1" },
+    );
     expect(fetch).toHaveBeenCalledOnce();
     const request = fetch.mock.calls[0][0];
-    expect(request).toMatchObject({ method: "POST", body: { items: [] }, responseType: "text", timeoutSeconds: 2 });
+    expect(request).toMatchObject({
+      method: "POST",
+      body: { items: [] },
+      responseType: "text",
+      timeoutSeconds: 2,
+    });
     expect(request.headers["X-Cvl-Client"]).toBe("full");
   });
 

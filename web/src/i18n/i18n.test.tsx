@@ -16,7 +16,10 @@ import { LANGUAGE_CODES, LANGUAGES } from "./languages";
 import { translate, type DictionaryTree } from "./translate";
 import { useTranslation } from "./useTranslation";
 
-const english: DictionaryTree = { auth: { loginFailed: "Login failed: {message}", only: "Only English" }, group: { a: "A" } };
+const english: DictionaryTree = {
+  auth: { loginFailed: "Login failed: {message}", only: "Only English" },
+  group: { a: "A" },
+};
 const german: DictionaryTree = { auth: { loginFailed: "Anmeldung fehlgeschlagen: {message}" } };
 
 describe("translate", () => {
@@ -50,14 +53,17 @@ describe("dictionaries", () => {
     expect(LANGUAGES[2].name).toBe("کوردی (سۆرانی)");
   });
 
-  it.each(LANGUAGE_CODES.filter((code) => code !== "en"))("%s has every English key, translated", async (code) => {
-    const dictionary = (await import(`./dictionaries/${code}.ts`)).default as DictionaryTree;
-    const keys = collectKeys(en);
-    expect(collectKeys(dictionary).sort()).toEqual([...keys].sort());
-    const same = keys.filter((key) => translate(key, dictionary, {}) === translate(key, en, {}));
-    // Only words that are the same in both languages (such as "Kiosk") may match.
-    expect(same.length).toBeLessThan(keys.length / 10);
-  });
+  it.each(LANGUAGE_CODES.filter((code) => code !== "en"))(
+    "%s has every English key, translated",
+    async (code) => {
+      const dictionary = (await import(`./dictionaries/${code}.ts`)).default as DictionaryTree;
+      const keys = collectKeys(en);
+      expect(collectKeys(dictionary).sort()).toEqual([...keys].sort());
+      const same = keys.filter((key) => translate(key, dictionary, {}) === translate(key, en, {}));
+      // Only words that are the same in both languages (such as "Kiosk") may match.
+      expect(same.length).toBeLessThan(keys.length / 10);
+    },
+  );
 });
 
 describe("language state", () => {
@@ -98,7 +104,10 @@ describe("language state", () => {
 
   it("starts from the stored language and panel choices", async () => {
     localStorage.setItem(LANGUAGE_STORAGE_KEY, "ckb");
-    localStorage.setItem(PANEL_LANGUAGES_STORAGE_KEY, JSON.stringify({ kiosk: "tr", "customer-display": "xx" }));
+    localStorage.setItem(
+      PANEL_LANGUAGES_STORAGE_KEY,
+      JSON.stringify({ kiosk: "tr", "customer-display": "xx" }),
+    );
     await initI18n();
     expect(document.documentElement.dir).toBe("rtl");
     expect(getPanelLanguage("kiosk")).toBe("tr");
