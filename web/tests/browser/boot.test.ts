@@ -1,0 +1,234 @@
+// The built page in Chromium, served under the host's script policy, booting
+// in each launch mode, with the cloud stand-in as its back end.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { build } from "vite";
+import { startStandin, type RunningStandin } from "../standin";
+
+const CSP =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' http://127.0.0.1:* ws://127.0.0.1:*";
+const TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+};
+
+let standin: RunningStandin;
+let outDir: string;
+let server: Server;
+let pageUrl: string;
+let browser: Browser;
+
+function serve(root: string): Promise<Server> {
+  const http = createServer((request, response) => {
+    const path = new URL(request.url ?? "/", "http://page").pathname;
+    if (path === "/favicon.ico") {
+      response.writeHead(204).end();
+      return;
+    }
+    const file = normalize(join(root, path === "/" ? "index.html" : path));
+    if (!file.startsWith(root) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+      ...(extname(file) === ".html" ? { "Content-Security-Policy": CSP } : {}),
+    });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => http.listen(0, "127.0.0.1", () => resolve(http)));
+}
+
+before(async () => {
+  standin = await startStandin();
+  outDir = mkdtempSync(join(tmpdir(), "cvl-page-"));
+  process.env.CVL_BACKEND_URL = standin.url + "/api";
+  await build({
+    root: join(import.meta.dirname, "..", ".."),
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+  server = await serve(outDir);
+  pageUrl = "http://127.0.0.1:" + (server.address() as AddressInfo).port + "/";
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--no-first-run",
+      "--disable-sync",
+    ],
+    // Playwright gives every launch a fresh --user-data-dir of its own.
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => server?.close(resolve));
+  await standin?.stop();
+  rmSync(outDir, { recursive: true, force: true });
+});
+
+interface Opened {
+  page: Page;
+  problems: string[];
+}
+
+/** Opens the page; `init` runs before the page's own scripts (as the host's scripts do). */
+async function open(path: string, init?: string): Promise<Opened> {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  page.on("pageerror", (error) => problems.push(error.message));
+  if (init) await page.addInitScript(init);
+  await page.goto(pageUrl + path);
+  return { page, problems };
+}
+
+async function booted(page: Page) {
+  await page.waitForSelector(".cvl-shell [data-screen]", { timeout: 10000 });
+  return page.evaluate(() => ({
+    mode: window.__CVL_STATION_MODE__,
+    stored: sessionStorage.getItem("cvl_session_station_mode"),
+    entry: document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode"),
+    screen: document.querySelector("[data-screen]")?.getAttribute("data-screen"),
+    title: document.title,
+  }));
+}
+
+describe("boot in a browser", () => {
+  const cases: [string, string, string, string][] = [
+    ["?mode=pos", "pos", "Corvella POS & Tables", "pos"],
+    ["?mode=kitchen", "kitchen", "Corvella Kitchen Display", "kitchen"],
+    ["?mode=customer", "customer", "Corvella Customer Display", "customer-display"],
+    ["?mode=kiosk", "kiosk", "Corvella Kiosk", "kiosk"],
+    ["?mode=tablet", "tablet", "Corvella Tablet", "pos"],
+    ["?mode=admin", "admin", "Corvella Manager", "pos"],
+  ];
+  for (const [query, mode, title, screen] of cases) {
+    it("boots as " + mode + " under the script policy", async () => {
+      const { page, problems } = await open(query);
+      assert.deepEqual(await booted(page), { mode, stored: mode, entry: mode, screen, title });
+      assert.deepEqual(problems, []);
+      await page.context().close();
+    });
+  }
+
+  it("takes the fragment's mode for the station, the automatic entry for the shell", async () => {
+    const { page } = await open("#/kitchen-screen");
+    const state = await booted(page);
+    assert.equal(state.mode, "kitchen");
+    assert.equal(state.entry, "admin");
+    await page.context().close();
+  });
+
+  it("keeps the mode over a reload without the query", async () => {
+    const { page } = await open("?mode=customer");
+    await booted(page);
+    await page.goto(pageUrl);
+    assert.equal((await booted(page)).mode, "customer");
+    await page.context().close();
+  });
+
+  it("boots as admin in a plain browser without any source", async () => {
+    const { page } = await open("");
+    const state = await booted(page);
+    assert.equal(state.mode, "admin");
+    assert.equal(state.title, "Corvella Manager");
+    await page.context().close();
+  });
+});
+
+describe("boot inside a host", () => {
+  const host = (answers: string) => `
+    window.__CVL_HOST__ = {
+      invoke: (name) => {
+        const answers = ${answers};
+        if (!(name in answers)) return Promise.reject("command " + name + " not found");
+        const value = answers[name];
+        return value === "never" ? new Promise(() => {}) : Promise.resolve(value);
+      },
+    };`;
+
+  it("uses the host's page value", async () => {
+    const { page } = await open("", host("{}") + "window.__CVL_LAUNCH_MODE__ = 'kiosk';");
+    assert.equal((await booted(page)).mode, "kiosk");
+    await page.context().close();
+  });
+
+  it("asks the host when the page values are missing", async () => {
+    const { page } = await open(
+      "",
+      host(
+        `{ get_station_package: { id: "till-2" }, get_device_mode: "", get_args: ["C:/corvella.exe", "--mode=pos"] }`,
+      ),
+    );
+    const state = await booted(page);
+    assert.equal(state.mode, "pos");
+    assert.equal(state.entry, "pos");
+    assert.equal(await page.evaluate(() => window.__CVL_STATION_PACKAGE__), "till-2");
+    await page.context().close();
+  });
+
+  it("gives up on a host that never answers after 2.5 s", async () => {
+    const { page } = await open("", host(`{ get_station_package: "never", get_device_mode: "never" }`));
+    await page.waitForSelector("text=Starting station…");
+    const started = Date.now();
+    assert.equal((await booted(page)).mode, "admin");
+    assert.ok(Date.now() - started >= 1500);
+    await page.context().close();
+  });
+});
+
+describe("languages and the back end", () => {
+  it("turns the page right to left for Arabic, loading its dictionary", async () => {
+    const { page, problems } = await open("?mode=pos", "localStorage.setItem('corvella_language', 'ar');");
+    await booted(page);
+    await page.waitForFunction(() =>
+      document.querySelector("[data-screen]")?.textContent?.includes("هذه الشاشة"),
+    );
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.documentElement.dir,
+        document.documentElement.lang,
+        document.body.className,
+      ]),
+      ["rtl", "ar", "cvl-rtl"],
+    );
+    assert.deepEqual(problems, []);
+    await page.context().close();
+  });
+
+  it("reaches the stand-in from the page's origin with the client headers", async () => {
+    const { page } = await open("?mode=pos");
+    await booted(page);
+    const answer = await page.evaluate(async (base) => {
+      const response = await fetch(base + "/api/auth/staff-login", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Cvl-Client": "full" },
+        body: JSON.stringify({
+          email: "manager@demo.test",
+          password: "demo-manager",
+          tenantId: null,
+          clientProduct: "full",
+        }),
+      });
+      return { status: response.status, role: (await response.json()).staff.role };
+    }, standin.url);
+    assert.deepEqual(answer, { status: 200, role: "Manager" });
+    await page.context().close();
+  });
+});

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds the page against the cloud stand-in and drives it in Debian's
+# Chromium; the test starts and stops the stand-in and a static server itself.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts
