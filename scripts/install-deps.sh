@@ -12,7 +12,7 @@ packages=(
   libwebkit2gtk-4.1-dev webkit2gtk-driver
   libboost1.81-dev libboost-system1.81-dev
   nlohmann-json3-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
-  libhidapi-dev libserialport-dev libbrotli-dev brotli libssl-dev libfmt-dev
+  libhidapi-dev libserialport-dev libbrotli-dev brotli libssl-dev openssl libfmt-dev
   xvfb xauth openbox x11-utils xdotool
   nodejs npm chromium
   socat cups cups-client cups-bsd iproute2 procps psmisc
