@@ -123,6 +123,8 @@ TEST_F(SyncWorker, OtherStatusesBackOffThenGiveUpForGood) {
   EXPECT_EQ(row->integer("retries"), 1);
   EXPECT_EQ(row->text("last_error"), "HTTP 202 Accepted: 202 Accepted");
   EXPECT_EQ(row->integer("wait"), 1);
+  // Out of the way: on a slow machine it would be due again within the passes below.
+  ASSERT_TRUE(db_->execute("DELETE FROM sync_queue WHERE id = 'o1'").ok());
 
   // At its limit: recorded, kept, and never sent again, while the item behind it goes.
   status_ = 500;
@@ -147,18 +149,18 @@ TEST_F(SyncWorker, OtherStatusesBackOffThenGiveUpForGood) {
 TEST_F(SyncWorker, SendErrorsRetryOrEndInLocalOnlyMode) {
   env_.set("CVL_SKIP_REMOTE_SYNC", "false");
   env_.set("CVL_BACKEND_BASE", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()));
-  queue("fresh", "order", "create", 0, 3, 1);
-  queue("spent", "order", "create", 3, 3, 0);
+  queue("spent", "order", "create", 3, 3, 1);
+  queue("fresh", "order", "create", 0, 3, 0);
+  EXPECT_EQ(pass(),
+            "\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for order spent, marked as done (local-only mode)\n");
+  EXPECT_FALSE(item("spent"));
+
   EXPECT_EQ(pass(),
             "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order fresh (connection error), retrying in 1s (attempt 1/3)\n");
   auto fresh = item("fresh");
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->text("last_error"), "tcp connect error: connection refused");
   EXPECT_EQ(fresh->integer("retries"), 1);
-
-  EXPECT_EQ(pass(),
-            "\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for order spent, marked as done (local-only mode)\n");
-  EXPECT_FALSE(item("spent"));
 
   // Only http and https are spoken: another scheme is a send error.
   env_.set("CVL_BACKEND_BASE", "file:///etc");
