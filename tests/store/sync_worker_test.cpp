@@ -122,7 +122,9 @@ TEST_F(SyncWorker, OtherStatusesBackOffThenGiveUpForGood) {
   ASSERT_TRUE(row);
   EXPECT_EQ(row->integer("retries"), 1);
   EXPECT_EQ(row->text("last_error"), "HTTP 202 Accepted: 202 Accepted");
-  EXPECT_EQ(row->integer("wait"), 1);
+  // One second later (the clock may tick between the update and this query).
+  EXPECT_GE(row->integer("wait").value_or(-1), 0);
+  EXPECT_LE(row->integer("wait").value_or(-1), 1);
   // Out of the way: on a slow machine it would be due again within the passes below.
   ASSERT_TRUE(db_->execute("DELETE FROM sync_queue WHERE id = 'o1'").ok());
 
