@@ -17,4 +17,11 @@ NavigationDecision main_window_navigation(std::string_view uri) {
   return NavigationDecision::refuse;
 }
 
+NavigationDecision navigation_request(std::string_view uri) {
+  if (starts_with(uri, "about:") || starts_with(uri, "data:") || starts_with(uri, "blob:") ||
+      uri == "https://js.stripe.com" || starts_with(uri, "https://js.stripe.com/"))
+    return NavigationDecision::allow;
+  return main_window_navigation(uri);
+}
+
 }  // namespace cvl

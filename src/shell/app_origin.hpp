@@ -23,6 +23,15 @@ enum class NavigationDecision {
   refuse,           // anything else
 };
 
+// For a load the main frame has started (authoritative: only the main
+// frame's loads are seen there).
 NavigationDecision main_window_navigation(std::string_view uri);
+
+// For a navigation request of any frame (the request does not say which):
+// frame documents the content security policy admits (about:, data:, blob:,
+// the payment provider's frame host) go ahead; other http(s) targets can
+// only be the main frame, since the policy blocks them in frames, and go to
+// the browser; the rest is refused.
+NavigationDecision navigation_request(std::string_view uri);
 
 }  // namespace cvl

@@ -111,14 +111,15 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
-    // The main frame never leaves the app: stopping the provisional load
-    // keeps the app's document, and web links go to the user's browser.
+    // Second line of defence for the main frame (a redirect, or a frame
+    // host the request check let through): it never shows another origin.
     const char* uri = webkit_web_view_get_uri(view);
     std::string target = uri != nullptr ? uri : "";
     auto decision = main_window_navigation(target);
     if (decision == NavigationDecision::allow) return;
     webkit_web_view_stop_loading(view);
     if (decision == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+    webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
     return;
   }
   if (event == WEBKIT_LOAD_COMMITTED && !w->first_load_committed) {
@@ -135,14 +136,28 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* w = static_cast<ShellWindow*>(data);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
-  if (main_window_navigation(target) == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  // New windows are never made: web links go to the browser instead.
+  auto verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? main_window_navigation(target)
+                                                                       : navigation_request(target);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == NavigationDecision::allow) return FALSE;
+  if (verdict == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  // Ignoring keeps the current document as it is.
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// window.open: no second view; web addresses go to the browser.
+GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri != nullptr ? uri : "";
+  if (main_window_navigation(target) == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  return nullptr;
 }
 
 void on_view_close(WebKitWebView*, gpointer data) {
@@ -210,10 +225,17 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label) {
     webkit_user_script_unref(script);
   }
 
-  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                         w->content, "is-controlled-by-automation", options.automation, nullptr));
+  // window.open reaches the policy check (and so the browser) rather than
+  // a pop-up blocker.
+  WebKitSettings* settings =
+      webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE, nullptr);
+  w->view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", w->content,
+                                   "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
+  g_object_unref(settings);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

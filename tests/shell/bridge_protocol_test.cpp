@@ -79,5 +79,21 @@ TEST(AppOrigin, NavigationOfTheMainWindow) {
   for (const auto& c : cases) EXPECT_EQ(main_window_navigation(c.uri), c.decision) << c.uri;
 }
 
+TEST(AppOrigin, NavigationRequestsOfAnyFrame) {
+  struct Case {
+    const char* uri;
+    NavigationDecision decision;
+  };
+  const std::vector<Case> cases = {
+      {"cvl://localhost/index.html", NavigationDecision::allow},
+      {"about:srcdoc", NavigationDecision::allow},
+      {"https://js.stripe.com/v3/", NavigationDecision::allow},
+      {"https://js.stripe.com.evil/", NavigationDecision::open_in_browser},
+      {"https://example.com/", NavigationDecision::open_in_browser},
+      {"file:///etc/passwd", NavigationDecision::refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(navigation_request(c.uri), c.decision) << c.uri;
+}
+
 }  // namespace
 }  // namespace cvl

@@ -54,13 +54,20 @@ class StationEndToEnd : public ::testing::Test {
     std::ofstream(root_ / "station" / "station_package.json")
         << R"({"id": "kitchen-e2e", "mode": "pos", "title": "Package Title"})";
 
+    // Links meant for the user's browser land in a file instead.
+    fs::create_directories(root_ / "bin");
+    std::ofstream(root_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (root_ / "opened.txt").string() << "'\n";
+    fs::permissions(root_ / "bin" / "xdg-open", fs::perms::owner_all);
+
     display_ = new VirtualDisplay(root_);
     ASSERT_FALSE(display_->display().empty());
     env_ = {{"DISPLAY", display_->display()},
             {"HOME", (root_ / "home").string()},
             {"XDG_DATA_HOME", (root_ / "home" / "data").string()},
             {"XDG_CACHE_HOME", (root_ / "home" / "cache").string()},
-            {"XDG_CONFIG_HOME", (root_ / "home" / "config").string()}};
+            {"XDG_CONFIG_HOME", (root_ / "home" / "config").string()},
+            {"PATH", (root_ / "bin").string() + ":" + std::getenv("PATH")}};
     driver_ = new WebDriver(env_, root_ / "driver.log");
     ASSERT_TRUE(driver_->ready()) << read_text_file(root_ / "driver.log");
   }
@@ -189,6 +196,21 @@ TEST_F(StationEndToEnd, RefusesMessagesWithoutTheSecretAndFromOtherFrames) {
 
   EXPECT_NE(read_text_file(root_ / "driver.log").find("[WARN] bridge message refused: wrong secret"),
             std::string::npos);
+}
+
+TEST_F(StationEndToEnd, WebLinksOpenInTheBrowserAndTheWindowStaysOnTheApp) {
+  start_station({});
+  driver_->execute("location.href = 'https://example.com/a?b=1&c=2'; return null;");
+  driver_->execute("window.open('http://127.0.0.1:9/new'); return null;");
+  std::string opened;
+  EXPECT_TRUE(poll_until(30s, [&] {
+    opened = read_text_file(root_ / "opened.txt");
+    return opened.find("http://127.0.0.1:9/new\n") != std::string::npos &&
+           opened.find("https://example.com/a?b=1&c=2\n") != std::string::npos;
+  })) << opened;
+  EXPECT_EQ(driver_->command("GET", "/window/handles").body["value"].size(), 1u);
+  EXPECT_EQ(driver_->execute("return location.href;"), "cvl://localhost/index.html");
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
 }
 
 TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
