@@ -5,6 +5,7 @@
 #include "printing/printer_port_cache.hpp"
 #include "printing/printer_port_list.hpp"
 #include "printing/printer_transport.hpp"
+#include "printing/receipt_routing.hpp"
 #include "printing/test_page.hpp"
 
 namespace cvl {
@@ -19,6 +20,12 @@ Result<json> answer_status(const Status& status) {
 }  // namespace
 
 void register_printer_routing_commands(CommandRegistry& registry) {
+  registry.define("print_receipt", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(order_data, ctx.arg<json>("orderData"));
+    CVL_TRY(port, ctx.optional_arg<std::string>("printerPort"));
+    return answer_status(print_receipt(order_data, port));
+  });
+
   registry.define("reset_printer_cache", [](CommandContext&) -> Result<json> {
     clear_printer_cache();
     return json(nullptr);

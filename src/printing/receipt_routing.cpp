@@ -8,6 +8,8 @@
 #include "printing/printer_address.hpp"
 #include "printing/printer_port_cache.hpp"
 #include "printing/raw_printing.hpp"
+#include "printing/receipt_renderer.hpp"
+#include "printing/receipt_request.hpp"
 
 namespace cvl {
 
@@ -87,6 +89,12 @@ Status route_receipt(const std::optional<std::string>& printer_port, const std::
   }
   if (is_network_address_text(port)) return print_on_network(port, render);
   return print_on_installed_printer(port, render);
+}
+
+Status print_receipt(const json& order_data, const std::optional<std::string>& printer_port) {
+  auto receipt = read_json<OrderReceipt>(order_data);
+  if (!receipt) return error("Invalid order data: " + receipt.error());
+  return route_receipt(printer_port, [&] { return render_receipt(*receipt); });
 }
 
 std::string first_bytes_hex(const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/json.hpp"
 #include "common/result.hpp"
 
 namespace cvl {
@@ -25,6 +26,10 @@ std::string choose_printer_for_port(int exit_code, const std::string& listing, c
 // Routes one receipt. `render` makes the bytes; it runs only once the port
 // has passed the virtual-port check. Answers the error texts of print_receipt.
 Status route_receipt(const std::optional<std::string>& printer_port, const std::function<std::string()>& render);
+
+// print_receipt: reads `order_data` as an OrderReceipt ("Invalid order data:
+// " + the reader's message), renders it at width 80 and routes the bytes.
+Status print_receipt(const json& order_data, const std::optional<std::string>& printer_port);
 
 // The upper-case hex of the first 50 bytes, each followed by a blank.
 std::string first_bytes_hex(const std::string& bytes);

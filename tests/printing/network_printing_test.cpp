@@ -2,6 +2,8 @@
 // loopback listeners.
 #include <gtest/gtest.h>
 
+#include "printing/escpos_decoder.hpp"
+#include "printing/golden_fixtures.hpp"
 #include "printing/loopback_listener.hpp"
 #include "printing/network_printer.hpp"
 #include "printing/printer_discovery.hpp"
@@ -36,7 +38,27 @@ TEST(NetworkPrinting, ReceiptBytesArriveUnchanged) {
   EXPECT_EQ(rendered, 1);
 }
 
+TEST(NetworkPrinting, GoldenReceiptsArriveByteExact) {
+  const auto fixtures = testing::load_golden_receipts();
+  ASSERT_FALSE(fixtures.empty());
+  LoopbackListener printer;
+  const std::string port = "127.0.0.1:" + std::to_string(printer.port());
+  for (const auto& golden : fixtures) {
+    auto r = print_receipt(golden.request, port);
+    ASSERT_TRUE(r) << golden.name << ": " << r.error();
+  }
+  auto received = printer.wait_for_connections(fixtures.size());
+  ASSERT_EQ(received.size(), fixtures.size());
+  for (std::size_t i = 0; i < fixtures.size(); ++i)
+    EXPECT_EQ(received[i], fixtures[i].bytes) << fixtures[i].name << "\n"
+                                              << testing::hex_diff(fixtures[i].bytes, received[i]);
+}
+
 TEST(NetworkPrinting, ErrorTexts) {
+  EXPECT_EQ(
+      print_receipt(json{{"order_number", 5}}, std::string("127.0.0.1:1")).error().rfind("Invalid order data: ", 0),
+      0u);
+
   auto never = [] { return std::string("x"); };
   EXPECT_EQ(route_receipt(std::string("192.168.1.50:abc"), never).error(),
             "Invalid printer address 192.168.1.50:abc:9100: invalid IPv4 socket address syntax");
