@@ -1,0 +1,85 @@
+// The Linux printer implementation against a real CUPS scheduler on
+// loopback: raw queues whose device is a capturing TCP listener, and a
+// pseudo-terminal standing in for a COM port.
+#include <gtest/gtest.h>
+
+#include "platform/port_map.hpp"
+#include "printing/cups_server.hpp"
+#include "printing/golden_fixtures.hpp"
+#include "printing/loopback_listener.hpp"
+#include "printing/printer_discovery.hpp"
+#include "printing/printer_port_cache.hpp"
+#include "printing/raw_printing.hpp"
+#include "printing/receipt_routing.hpp"
+#include "printing/test_page.hpp"
+#include "support/pty_pair.hpp"
+
+namespace cvl {
+namespace {
+
+using testing_support::CupsServer;
+using testing_support::LoopbackListener;
+
+#define REQUIRE_CUPS(server) \
+  if (!(server).running()) GTEST_SKIP() << (server).why_not()
+
+TEST(CupsPrinting, ReceiptsReachTheQueueDeviceByteExact) {
+  CupsServer cups;
+  REQUIRE_CUPS(cups);
+  LoopbackListener device;
+  ASSERT_TRUE(cups.add_raw_queue("Kitchen_Thermal", "socket://127.0.0.1:" + std::to_string(device.port())));
+  clear_printer_cache();
+
+  // USB009 has no device here and no queue of its own: the first physical
+  // queue is chosen, cached, and the job goes through the spooler.
+  const auto fixtures = testing::load_golden_receipts();
+  ASSERT_FALSE(fixtures.empty());
+  auto r = print_receipt(fixtures[0].request, std::string("USB009"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(get_cached_printer_name("USB009"), "Kitchen_Thermal");
+  auto received = device.wait_for_connections(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], fixtures[0].bytes);
+
+  // A queue that does not exist answers like the Windows spooler and empties the cache.
+  EXPECT_EQ(print_raw_to_windows_printer("No_Such_Queue", "USB009", "x").error(),
+            "Print failed: Printer not found: No_Such_Queue");
+  EXPECT_EQ(get_cached_printer_name("USB009"), std::nullopt);
+
+  auto listed = list_windows_printers();
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->at(0)["name"], "Kitchen_Thermal");
+  EXPECT_EQ(listed->at(0)["driver"], "Local Raw Printer");
+  EXPECT_EQ(listed->at(0)["connection"], "network");
+}
+
+TEST(CupsPrinting, TestPageSetsUpAQueueForTheComPortAndWritesTheDevice) {
+  CupsServer cups;
+  REQUIRE_CUPS(cups);
+  testing_support::PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  set_port_device_override("COM7", pty.port_device());
+  TestPageOptions options;
+  options.pause = [](std::chrono::milliseconds) {};
+  auto r = print_test_page(std::string("COM7"), options);
+  clear_port_device_overrides();
+  ASSERT_TRUE(r) << r.error();
+
+  // The queue exists now, on the pseudo-terminal as a serial device.
+  auto queues = run_process({"lpstat", "-v"});
+  ASSERT_TRUE(queues);
+  EXPECT_NE(queues->out.find("device for Printer_on_COM7: serial:" + pty.port_device()), std::string::npos)
+      << queues->out;
+  std::string expected_start = std::string(
+                                   "\x1b@\x1b"
+                                   "a\x01") +
+                               std::string(32, '=');
+  auto page = pty.read_device(300);
+  EXPECT_EQ(page.substr(0, expected_start.size()), expected_start);
+  EXPECT_NE(page.find("Port: COM7\n"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 4), std::string("\x1dV\x41\x03"));
+}
+
+}  // namespace
+}  // namespace cvl
