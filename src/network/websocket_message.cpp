@@ -1,0 +1,113 @@
+#include "network/websocket_message.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+#include "common/json_reader.hpp"
+#include "common/text.hpp"
+
+namespace cvl {
+
+json websocket_message_json(const WebSocketMessage& message) {
+  json out = json::object();
+  out["message_type"] = message.message_type;
+  out["data"] = message.data;
+  out["source"] = message.source;
+  out["timestamp"] = message.timestamp;
+  return out;
+}
+
+Result<std::string> websocket_message_text(const WebSocketMessage& message) {
+  try {
+    return websocket_message_json(message).dump();
+  } catch (const std::exception& e) {
+    return error(e.what());
+  }
+}
+
+Result<WebSocketMessage> parse_websocket_message(std::string_view text) {
+  auto parsed = parse_json_text(text, true);
+  if (!parsed) return parsed.take_error();
+  const json& v = *parsed;
+  WebSocketMessage m;
+  if (v.is_array()) {
+    if (v.size() != 4) return error("invalid length, expected 4 elements");
+    if (!v[0].is_string() || !v[2].is_string() || !v[3].is_string()) return error("invalid type, expected a string");
+    m.message_type = v[0].get<std::string>();
+    m.data = v[1];
+    m.source = v[2].get<std::string>();
+    m.timestamp = v[3].get<std::string>();
+    return m;
+  }
+  auto reader = ObjectReader::open(v, "struct WebSocketMessage");
+  if (!reader) return reader.take_error();
+  auto type = reader->required<std::string>("message_type");
+  if (!type) return type.take_error();
+  const json* data = reader->find("data");
+  if (data == nullptr) return error("missing field `data`");
+  auto source = reader->required<std::string>("source");
+  if (!source) return source.take_error();
+  auto timestamp = reader->required<std::string>("timestamp");
+  if (!timestamp) return timestamp.take_error();
+  m.message_type = std::move(*type);
+  m.data = *data;
+  m.source = std::move(*source);
+  m.timestamp = std::move(*timestamp);
+  return m;
+}
+
+std::string websocket_timestamp(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  auto ns_total = duration_cast<nanoseconds>(t.time_since_epoch()).count();
+  long long secs = ns_total / 1000000000;
+  long long nanos = ns_total % 1000000000;
+  if (nanos < 0) {
+    nanos += 1000000000;
+    secs -= 1;
+  }
+  std::time_t tt = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&tt, &tm);
+  char base[64];
+  std::snprintf(base, sizeof base, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string out = base;
+  if (nanos != 0) {
+    char frac[16];
+    if (nanos % 1000000 == 0)
+      std::snprintf(frac, sizeof frac, ".%03lld", nanos / 1000000);
+    else if (nanos % 1000 == 0)
+      std::snprintf(frac, sizeof frac, ".%06lld", nanos / 1000);
+    else
+      std::snprintf(frac, sizeof frac, ".%09lld", nanos);
+    out += frac;
+  }
+  out += "+00:00";
+  return out;
+}
+
+std::string websocket_timestamp_now() { return websocket_timestamp(std::chrono::system_clock::now()); }
+
+bool is_finished_status(std::string_view status) {
+  // ASCII lower-casing decides this exactly as full Unicode lower-casing
+  // would: the only non-ASCII letter that lower-cases to an ASCII one is the
+  // Kelvin sign (to "k"), which neither word holds.
+  std::string lower = ascii_lower(status);
+  return lower == "cancelled" || lower == "served";
+}
+
+bool is_replayable_message(const WebSocketMessage& message) {
+  if (message.message_type != kNewOrderType || !message.data.is_object()) return true;
+  auto it = message.data.find("status");
+  if (it == message.data.end() || !it->is_string()) return true;
+  return !is_finished_status(it->get_ref<const std::string&>());
+}
+
+bool keep_history_entry(const WebSocketMessage& message, std::string_view order_id) {
+  if (message.message_type != kNewOrderType || !message.data.is_object()) return true;
+  auto it = message.data.find("id");
+  if (it == message.data.end() || !it->is_string()) return true;
+  return it->get_ref<const std::string&>() != order_id;
+}
+
+}  // namespace cvl

@@ -1,0 +1,383 @@
+#include "network/websocket_server.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "common/log.hpp"
+#include "common/runtime.hpp"
+
+namespace cvl {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// What the listener and its sessions share; copies of the state's handles.
+struct ServerShared {
+  std::shared_ptr<BroadcastChannel> channel;
+  std::shared_ptr<WebSocketHistory> history;
+  std::shared_ptr<std::atomic<bool>> running;
+  WebSocketServerLimits limits;
+  std::atomic<std::size_t> clients{0};
+};
+
+std::string peer_text(const tcp::endpoint& ep) { return ep.address().to_string() + ":" + std::to_string(ep.port()); }
+
+// The one place where a connecting peer is admitted before the WebSocket
+// handshake completes. Every peer on the network is admitted today; a check
+// of the peer or its handshake request (a token, an origin) belongs here.
+bool admit_station_peer(const tcp::endpoint& /*peer*/, const http::request<http::string_body>& /*request*/) {
+  return true;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, tcp::endpoint peer, std::shared_ptr<ServerShared> shared)
+      : ws_(std::move(socket)), peer_endpoint_(peer), peer_(peer_text(peer)), shared_(std::move(shared)) {}
+
+  ~Session() { shared_->clients.fetch_sub(1); }
+
+  void run() {
+    net::dispatch(ws_.get_executor(), beast::bind_front_handler(&Session::read_handshake, shared_from_this()));
+  }
+
+ private:
+  void read_handshake() {
+    beast::get_lowest_layer(ws_).expires_after(shared_->limits.handshake_timeout);
+    http::async_read(ws_.next_layer(), buffer_, request_,
+                     beast::bind_front_handler(&Session::on_handshake_request, shared_from_this()));
+  }
+
+  void on_handshake_request(beast::error_code ec, std::size_t) {
+    if (ec) return log_out("❌ WebSocket accept error: " + ec.message());
+    if (!admit_station_peer(peer_endpoint_, request_)) return;
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = shared_->limits.handshake_timeout;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws_.set_option(timeouts);
+    ws_.read_message_max(shared_->limits.max_message_bytes);
+    ws_.auto_fragment(false);  // one message, one frame
+    ws_.text(true);
+    ws_.async_accept(request_, beast::bind_front_handler(&Session::on_accept, shared_from_this()));
+  }
+
+  void on_accept(beast::error_code ec) {
+    if (ec) return log_out("❌ WebSocket accept error: " + ec.message());
+    log_out("✅ New WebSocket connection from " + peer_);
+    // Subscribe before copying the history, so that nothing sent in between is lost.
+    receiver_ = shared_->channel->subscribe();
+    std::deque<WebSocketMessage> copy;
+    {
+      std::lock_guard lock(shared_->history->mutex);
+      copy = shared_->history->messages;
+    }
+    bool had_entries = !copy.empty();
+    std::size_t kept = 0;
+    for (auto& entry : copy) {
+      if (!is_replayable_message(entry)) {
+        std::string id = "(no id)";
+        if (entry.data.is_object() && entry.data.contains("id")) {
+          const json& v = entry.data["id"];
+          id = v.is_string() ? v.get<std::string>() : v.dump();
+        }
+        log_out("⚠️ [WebSocket] Filtering out cancelled/served order from history: " + id);
+        continue;
+      }
+      ++kept;
+      auto text = websocket_message_text(entry);
+      if (text) replay_.push_back(std::move(*text));
+    }
+    if (had_entries && kept == 0) {
+      log_out("📦 [WebSocket] No active orders in history to send to client " + peer_);
+    } else if (kept > 0) {
+      log_out("📦 [WebSocket] Sending " + std::to_string(kept) + " filtered messages from history to client " + peer_ +
+              " (filtered out cancelled/served)");
+    }
+    write_replay();
+  }
+
+  void write_replay() {
+    if (replay_index_ >= replay_.size()) {
+      replay_.clear();
+      return start_tasks();
+    }
+    ws_.async_write(net::buffer(replay_[replay_index_]),
+                    beast::bind_front_handler(&Session::on_replay_written, shared_from_this()));
+  }
+
+  void on_replay_written(beast::error_code ec, std::size_t) {
+    if (ec) {
+      replay_.clear();
+      return start_tasks();
+    }
+    ++replay_index_;
+    write_replay();
+  }
+
+  void start_tasks() {
+    read_next();
+    pump();
+  }
+
+  // Reader: one message at a time; Beast answers pings and close frames itself.
+  void read_next() {
+    if (ended_) return;
+    ws_.async_read(buffer_, beast::bind_front_handler(&Session::on_read, shared_from_this()));
+  }
+
+  void on_read(beast::error_code ec, std::size_t) {
+    if (ec) {
+      if (ec == websocket::error::closed) {
+        log_out("❌ WebSocket connection closed: " + peer_);
+      } else if (ec == websocket::condition::protocol_violation || ec == websocket::error::message_too_big) {
+        log_out("❌ [WebSocket] Dropped malformed frame from client " + peer_ + ": " + ec.message());
+      }
+      return end();
+    }
+    if (ws_.got_text()) {
+      std::string text = beast::buffers_to_string(buffer_.data());
+      log_out("📥 [WebSocket] Received message: " + text);
+      auto message = parse_websocket_message(text);
+      if (!message) {
+        log_out("❌ [WebSocket] Failed to parse message");
+      } else {
+        log_out("✅ [WebSocket] Parsed message type: " + message->message_type);
+        auto sent = shared_->channel->send(make_channel_message(std::move(*message)));
+        if (sent)
+          log_out("✅ [WebSocket] Broadcasted successfully");
+        else
+          log_out("❌ [WebSocket] Broadcast failed: " + sent.error());
+      }
+    }
+    buffer_.consume(buffer_.size());
+    read_next();
+  }
+
+  // Forwarder: sends the channel's messages one at a time, in order.
+  void pump() {
+    while (!ended_ && !writing_) {
+      auto r = receiver_->try_receive();
+      if (r.kind == BroadcastReceiver::Received::lagged) continue;
+      if (r.kind == BroadcastReceiver::Received::empty) {
+        auto wake = [weak = weak_from_this(), ex = ws_.get_executor()] {
+          net::post(ex, [weak] {
+            if (auto self = weak.lock()) self->pump();
+          });
+        };
+        if (receiver_->wait(std::move(wake))) return;
+        continue;
+      }
+      log_out("📤 [WebSocket] Broadcasting to client " + peer_ + ": message_type=" + r.value->message.message_type);
+      if (!r.value->text) {
+        log_out("❌ [WebSocket] Failed to serialize message");
+        continue;
+      }
+      writing_ = true;
+      in_flight_ = std::move(r.value);
+      ws_.async_write(net::buffer(*in_flight_->text),
+                      beast::bind_front_handler(&Session::on_forwarded, shared_from_this()));
+    }
+  }
+
+  void on_forwarded(beast::error_code ec, std::size_t) {
+    writing_ = false;
+    in_flight_.reset();
+    if (ec) {
+      if (!ended_) log_out("❌ [WebSocket] Failed to send to client " + peer_ + ": " + ec.message());
+      return end();
+    }
+    log_out("✅ [WebSocket] Message sent to client " + peer_);
+    pump();
+  }
+
+  // Either task ended: the other one is cancelled by closing the socket.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    receiver_.reset();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  tcp::endpoint peer_endpoint_;
+  std::string peer_;
+  std::shared_ptr<ServerShared> shared_;
+  beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+  std::unique_ptr<BroadcastReceiver> receiver_;
+  std::vector<std::string> replay_;
+  std::size_t replay_index_ = 0;
+  bool writing_ = false;
+  bool ended_ = false;
+  std::shared_ptr<const ChannelMessage> in_flight_;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared)
+      : io_(io), acceptor_(std::move(acceptor)), retry_timer_(acceptor_.get_executor()), shared_(std::move(shared)) {}
+
+  void start() {
+    net::dispatch(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); });
+  }
+
+  void close() {
+    net::post(acceptor_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ignored;
+      self->acceptor_.close(ignored);
+      self->retry_timer_.cancel();
+    });
+  }
+
+ private:
+  void accept() {
+    if (!acceptor_.is_open()) return stop(net::error::bad_descriptor);
+    acceptor_.async_accept(net::make_strand(io_), beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+  }
+
+  void on_accept(beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      AcceptFailure kind = ec.category() == boost::system::system_category() && acceptor_.is_open()
+                               ? classify_accept_failure(ec.value())
+                               : AcceptFailure::fatal;
+      if (kind == AcceptFailure::fatal) return stop(ec);
+      log_out("⚠️ [WebSocket] Accept failed, retrying: " + ec.message());
+      if (kind == AcceptFailure::retry_now) return accept();
+      retry_timer_.expires_after(std::chrono::milliseconds(100));
+      retry_timer_.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
+      return;
+    }
+    beast::error_code peer_ec;
+    tcp::endpoint peer = socket.remote_endpoint(peer_ec);
+    if (peer_ec) return accept();  // the peer left already
+    if (shared_->clients.fetch_add(1) >= shared_->limits.max_clients) {
+      shared_->clients.fetch_sub(1);
+      log_out("⚠️ [WebSocket] Too many clients, refusing connection from " + peer_text(peer));
+      beast::error_code ignored;
+      socket.close(ignored);
+      return accept();
+    }
+    std::make_shared<Session>(std::move(socket), peer, shared_)->run();
+    accept();
+  }
+
+  void stop(beast::error_code ec) {
+    log_out("❌ [WebSocket] Accept loop stopped: " + ec.message());
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    shared_->running->store(false);
+  }
+
+  net::io_context& io_;
+  tcp::acceptor acceptor_;
+  net::steady_timer retry_timer_;
+  std::shared_ptr<ServerShared> shared_;
+};
+
+bool is_address_in_use(const beast::error_code& ec, const std::string& text) {
+  return ec == net::error::address_in_use || text.find("AddrInUse") != std::string::npos ||
+         text.find("10048") != std::string::npos;
+}
+
+}  // namespace
+
+AcceptFailure classify_accept_failure(int e) {
+  switch (e) {
+    // The pending connection went away, or the network hiccuped: take the next one.
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EINTR:
+    case EAGAIN:
+    case EPROTO:
+    case EPERM:
+    case ETIMEDOUT:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENONET:
+    case ENOPROTOOPT:
+    case EOPNOTSUPP:
+      return AcceptFailure::retry_now;
+    // Out of descriptors or memory: wait a moment, the connection stays queued.
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+      return AcceptFailure::retry_later;
+    default:
+      return AcceptFailure::fatal;
+  }
+}
+
+Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::uint16_t port, net::io_context& io,
+                                                    const WebSocketServerLimits& limits) {
+  // The sender lock also keeps two starts from binding at once; binding does not wait on the network.
+  std::lock_guard sender_lock(state.sender->mutex);
+  if (state.running->load()) {
+    log_out("⚠️ WebSocket server zaten başlatılmış, tekrar başlatılmıyor");
+    WebSocketServerStart out;
+    out.already_running = true;
+    return out;
+  }
+  // One channel per process: a restart after a failed accept loop keeps the
+  // channel, so that clients still connected keep receiving.
+  auto channel = state.sender->channel ? state.sender->channel : BroadcastChannel::create(kBroadcastCapacity);
+
+  const std::string port_text = std::to_string(port);
+  tcp::acceptor acceptor(net::make_strand(io));
+  tcp::endpoint endpoint(net::ip::address_v4::any(), port);
+  beast::error_code ec;
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.bind(endpoint, ec);  // no address-reuse option
+  if (!ec) acceptor.listen(1024, ec);
+  if (ec) {
+    std::string text = "Port " + port_text + " bağlanamadı: " + ec.message() + ". Port zaten kullanımda olabilir.";
+    if (is_address_in_use(ec, text))
+      return error("Port " + port_text + " zaten kullanımda. Server zaten çalışıyor olabilir.");
+    return error(text);
+  }
+  const std::uint16_t bound = acceptor.local_endpoint().port();
+  log_out("✅ WebSocket server started on 0.0.0.0:" + std::to_string(bound));
+
+  auto shared = std::make_shared<ServerShared>();
+  shared->channel = channel;
+  shared->history = state.history;
+  shared->running = state.running;
+  shared->limits = limits;
+  auto listener = std::make_shared<Listener>(io, std::move(acceptor), shared);
+
+  state.sender->channel = channel;
+  state.running->store(true);
+  listener->start();
+  log_out("✅ Local WebSocket server started on port " + port_text);
+
+  WebSocketServerStart out;
+  out.port = bound;
+  out.close_listener = [listener] { listener->close(); };
+  return out;
+}
+
+Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port) {
+  auto started = start_websocket_server(state, port, Runtime::instance().io());
+  if (!started) return started.take_error();
+  return json(nullptr);
+}
+
+}  // namespace cvl

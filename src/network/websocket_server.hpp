@@ -1,0 +1,59 @@
+// The LAN station server (`websocket_server`): a WebSocket server on all
+// IPv4 interfaces that fans orders out to the other stations.
+//
+// Each new client first gets the open orders of the replay history, then
+// every message of the broadcast channel; every valid message a client sends
+// is relayed to all clients (itself included) and never stored. There are no
+// paths, sub-protocols or authentication. The server runs at most once per
+// process: once started it stays up, except that an accept error it cannot
+// recover from clears `running`, so that the next start binds again.
+//
+// Beyond that, the server keeps itself bounded: a cap on simultaneous
+// clients, a largest accepted message, a time limit for the opening
+// handshake, and the channel's lag rule for clients that read too slowly.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "common/json.hpp"
+#include "common/result.hpp"
+#include "network/websocket_state.hpp"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace cvl {
+
+struct WebSocketServerLimits {
+  std::size_t max_clients = 512;
+  std::size_t max_message_bytes = 1u << 20;
+  std::chrono::milliseconds handshake_timeout{30000};
+};
+
+struct WebSocketServerStart {
+  bool already_running = false;
+  std::uint16_t port = 0;  // the bound port (useful when 0 was asked for)
+  // Closes the listener; the accept loop then ends and clears `running`.
+  // Existing connections go on. Empty when already running.
+  std::function<void()> close_listener;
+};
+
+// Starts the server on `io`'s threads, or answers already_running. The
+// error texts are the start command's ("Port {port} zaten kullanımda. ..." /
+// "Port {port} bağlanamadı: ...").
+Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::uint16_t port,
+                                                    boost::asio::io_context& io,
+                                                    const WebSocketServerLimits& limits = {});
+
+// The `start_local_websocket_server` command body on the shared runtime: null or an error text.
+Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port);
+
+// How the accept loop treats a failed accept.
+enum class AcceptFailure { retry_now, retry_later, fatal };
+AcceptFailure classify_accept_failure(int posix_errno);
+
+}  // namespace cvl

@@ -1,0 +1,368 @@
+#include "network/websocket_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <sstream>
+#include <thread>
+
+#include "host/command_table.hpp"
+#include "network/broadcast_commands.hpp"
+#include "network/network_commands.hpp"
+#include "network/ws_test_client.hpp"
+
+namespace cvl {
+namespace {
+
+using cvl::testing::WsTestClient;
+
+bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+// The captured lines that contain `tag`.
+std::string lines_with(const std::string& text, const std::string& tag) {
+  std::string out, line;
+  std::istringstream in(text);
+  while (std::getline(in, line))
+    if (line.find(tag) != std::string::npos) out += line + "\n";
+  return out;
+}
+
+json parsed(const std::optional<std::string>& text) {
+  EXPECT_TRUE(text.has_value());
+  return text ? json::parse(*text) : json();
+}
+
+class WebSocketServerTest : public ::testing::Test {
+ protected:
+  WebSocketServerTest() : guard_(boost::asio::make_work_guard(io_)) {
+    for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
+  }
+  ~WebSocketServerTest() override {
+    if (close_listener_) close_listener_();
+    guard_.reset();
+    io_.stop();
+    for (auto& t : threads_) t.join();
+  }
+
+  std::uint16_t start(const WebSocketServerLimits& limits = {}) {
+    auto r = start_websocket_server(state_, 0, io_, limits);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+    if (!r.ok()) return 0;
+    close_listener_ = r->close_listener;
+    return r->port;
+  }
+
+  // A client whose server side has subscribed to the channel.
+  std::unique_ptr<WsTestClient> subscribed_client(std::uint16_t port) {
+    std::size_t before = state_.sender->channel->receiver_count();
+    auto c = std::make_unique<WsTestClient>(port);
+    EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() >= before + 1; }));
+    return c;
+  }
+
+  static json order(const std::string& id, const std::string& status) { return {{"id", id}, {"status", status}}; }
+
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+  std::vector<std::thread> threads_;
+  WebSocketState state_;
+  std::function<void()> close_listener_;
+};
+
+TEST_F(WebSocketServerTest, BroadcastsAnswerNotStartedBeforeTheFirstStart) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(broadcast_order(state_, order("A", "Pending"), "pos").error(), "WebSocket server başlatılmamış");
+  EXPECT_EQ(broadcast_order_status_update(state_, "A", "served").error(), "WebSocket server başlatılmamış");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "⚠️ [broadcast_order] WebSocket server başlatılmamış, mesaj gönderilemedi\n");
+  EXPECT_TRUE(state_.history->messages.empty());
+}
+
+TEST_F(WebSocketServerTest, SecondStartAndPortInUse) {
+  std::uint16_t port = start();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(state_.running->load());
+
+  ::testing::internal::CaptureStdout();
+  auto again = start_websocket_server(state_, port == 1 ? 2 : 1, io_);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->already_running);
+  EXPECT_EQ(out, "⚠️ WebSocket server zaten başlatılmış, tekrar başlatılmıyor\n");
+
+  WebSocketState other;
+  auto busy = start_websocket_server(other, port, io_);
+  EXPECT_EQ(busy.error(), "Port " + std::to_string(port) + " zaten kullanımda. Server zaten çalışıyor olabilir.");
+  EXPECT_FALSE(other.running->load());
+  EXPECT_FALSE(other.sender->channel);
+}
+
+TEST_F(WebSocketServerTest, BroadcastOrderReachesClientsAndIsKeptForReplay) {
+  std::uint16_t port = start();
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(broadcast_order(state_, order("early", "Pending"), "pos").ok());  // nobody connected yet
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("⚠️ [broadcast_order] No active receivers (channel closed), but message saved to history: "
+                     "channel closed\n"),
+            std::string::npos);
+
+  auto a = subscribed_client(port);
+  json replayed = parsed(a->read());
+  EXPECT_EQ(replayed["data"]["id"], "early");
+
+  auto b = subscribed_client(port);
+  EXPECT_EQ(parsed(b->read())["data"]["id"], "early");
+
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(broadcast_order(state_, {{"id", "O1"}, {"status", "Pending"}, {"z", 1}, {"a", 2}}, "kiosk").ok());
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("✅ [broadcast_order] Message sent successfully to 2 receivers\n"), std::string::npos);
+  EXPECT_NE(out.find("📤 [broadcast_order] Sending message: {\"message_type\":\"new_order\""), std::string::npos);
+
+  for (auto* c : {a.get(), b.get()}) {
+    auto text = c->read();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find(R"({"message_type":"new_order","data":{"id":"O1","status":"Pending","z":1,"a":2},)"
+                         R"("source":"kiosk","timestamp":")"),
+              0u)
+        << *text;
+    std::string ts = json::parse(*text)["timestamp"];
+    EXPECT_TRUE(ts.size() >= 25 && ts.substr(ts.size() - 6) == "+00:00") << ts;
+  }
+  EXPECT_EQ(state_.history->messages.size(), 2u);
+}
+
+TEST_F(WebSocketServerTest, StatusUpdatesPurgeFinishedOrdersFromTheHistory) {
+  std::uint16_t port = start();
+  ASSERT_TRUE(broadcast_order(state_, order("A", "Pending"), "pos").ok());
+  ASSERT_TRUE(broadcast_order(state_, order("B", "Pending"), "pos").ok());
+  ASSERT_TRUE(broadcast_order(state_, order("A", "Preparing"), "pos").ok());
+  ASSERT_TRUE(broadcast_order(state_, {{"id", 7}, {"status", "Pending"}}, "pos").ok());
+  auto client = subscribed_client(port);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(client->read().has_value());
+
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(broadcast_order_status_update(state_, "A", "ready").ok());
+  EXPECT_EQ(lines_with(::testing::internal::GetCapturedStdout(), "[broadcast_order_status_update]"), "");
+  EXPECT_EQ(state_.history->messages.size(), 4u);
+
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(broadcast_order_status_update(state_, "A", "Cancelled").ok());
+  ASSERT_TRUE(broadcast_order_status_update(state_, "7", "served").ok());
+  std::string out = lines_with(::testing::internal::GetCapturedStdout(), "[broadcast_order_status_update]");
+  EXPECT_EQ(out,
+            "🗑️ [broadcast_order_status_update] Removing cancelled order from history: A\n"
+            "🗑️ [broadcast_order_status_update] Removing cancelled order from history: A\n"
+            "✅ [broadcast_order_status_update] History cleaned, remaining messages: 2\n"
+            "✅ [broadcast_order_status_update] History cleaned, remaining messages: 2\n");
+  ASSERT_EQ(state_.history->messages.size(), 2u);
+  EXPECT_EQ(state_.history->messages[0].data["id"], "B");
+  EXPECT_EQ(state_.history->messages[1].data["id"], 7);
+
+  // Every update still goes out, with the status as given and source "kitchen".
+  for (const char* status : {"ready", "Cancelled", "served"}) {
+    json m = parsed(client->read());
+    EXPECT_EQ(m["message_type"], "order_status_update");
+    EXPECT_EQ(m["data"].dump(),
+              json({{"order_id", status == std::string("served") ? "7" : "A"}, {"status", status}}).dump());
+    EXPECT_EQ(m["source"], "kitchen");
+  }
+}
+
+TEST_F(WebSocketServerTest, HistoryKeepsTheNewestHundred) {
+  start();
+  for (int i = 1; i <= 101; ++i) ASSERT_TRUE(broadcast_order(state_, order(std::to_string(i), "Pending"), "pos").ok());
+  ASSERT_EQ(state_.history->messages.size(), 100u);
+  EXPECT_EQ(state_.history->messages.front().data["id"], "2");
+  EXPECT_EQ(state_.history->messages.back().data["id"], "101");
+}
+
+TEST_F(WebSocketServerTest, LateJoinerGetsOnlyOpenOrders) {
+  std::uint16_t port = start();
+  ASSERT_TRUE(broadcast_order(state_, order("A", "Pending"), "pos").ok());
+  ASSERT_TRUE(broadcast_order(state_, order("B", "CANCELLED"), "pos").ok());
+  ASSERT_TRUE(broadcast_order(state_, order("C", "served"), "pos").ok());
+
+  ::testing::internal::CaptureStdout();
+  auto late = subscribed_client(port);
+  EXPECT_EQ(parsed(late->read())["data"]["id"], "A");
+  ASSERT_TRUE(broadcast_order(state_, order("D", "Pending"), "pos").ok());
+  EXPECT_EQ(parsed(late->read())["data"]["id"], "D");  // nothing else came in between
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("⚠️ [WebSocket] Filtering out cancelled/served order from history: B\n"), std::string::npos);
+  EXPECT_NE(out.find("⚠️ [WebSocket] Filtering out cancelled/served order from history: C\n"), std::string::npos);
+  EXPECT_NE(out.find("📦 [WebSocket] Sending 1 filtered messages from history to client 127.0.0.1:"), std::string::npos);
+
+  // A history of only finished orders replays nothing.
+  state_.history->messages.erase(state_.history->messages.begin());
+  state_.history->messages.pop_back();
+  ::testing::internal::CaptureStdout();
+  auto other = subscribed_client(port);
+  ASSERT_TRUE(broadcast_order_status_update(state_, "X", "ready").ok());
+  EXPECT_EQ(parsed(other->read())["message_type"], "order_status_update");
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("📦 [WebSocket] No active orders in history to send to client 127.0.0.1:"), std::string::npos);
+}
+
+TEST_F(WebSocketServerTest, RelaysValidClientMessagesToEveryClient) {
+  std::uint16_t port = start();
+  auto a = subscribed_client(port);
+  auto b = subscribed_client(port);
+
+  ::testing::internal::CaptureStdout();
+  a->send(R"({"message_type":"table_moved","data":null,"source":"tablet","timestamp":"client-time","x":1})");
+  const std::string expected =
+      R"({"message_type":"table_moved","data":null,"source":"tablet","timestamp":"client-time"})";
+  EXPECT_EQ(a->read(), expected);
+  EXPECT_EQ(b->read(), expected);
+
+  // Invalid frames reach nobody; the connection stays open.
+  a->send(R"({"message_type":"bad","source":"tablet","timestamp":"t"})");
+  a->send("[not json");
+  a->send(R"(["marker",1,"b","t"])");  // same connection: read after the invalid ones
+  const std::string marker = R"({"message_type":"marker","data":1,"source":"b","timestamp":"t"})";
+  EXPECT_EQ(a->read(), marker);
+  EXPECT_EQ(b->read(), marker);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("📥 [WebSocket] Received message: [not json\n"), std::string::npos);
+  EXPECT_NE(out.find("❌ [WebSocket] Failed to parse message\n"), std::string::npos);
+  EXPECT_NE(out.find("✅ [WebSocket] Parsed message type: table_moved\n"), std::string::npos);
+  EXPECT_NE(out.find("✅ [WebSocket] Broadcasted successfully\n"), std::string::npos);
+  EXPECT_TRUE(state_.history->messages.empty());  // relayed messages are never stored
+
+  a->ping("hello");
+  a->send(R"(["after_ping",1,"a","t"])");
+  ASSERT_TRUE(a->read().has_value());
+  EXPECT_EQ(a->last_pong(), "hello");
+
+  ::testing::internal::CaptureStdout();
+  a->close();
+  EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("❌ WebSocket connection closed: 127.0.0.1:"), std::string::npos);
+}
+
+TEST_F(WebSocketServerTest, FiftyClientsAtOnce) {
+  std::uint16_t port = start();
+  std::vector<std::unique_ptr<WsTestClient>> clients;
+  for (int i = 0; i < 50; ++i) clients.push_back(std::make_unique<WsTestClient>(port));
+  ASSERT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 50; }));
+  ASSERT_TRUE(broadcast_order(state_, order("many", "Pending"), "pos").ok());
+  ASSERT_TRUE(broadcast_order_status_update(state_, "many", "ready").ok());
+  for (auto& c : clients) {
+    EXPECT_EQ(parsed(c->read())["data"]["id"], "many");
+    EXPECT_EQ(parsed(c->read())["data"]["status"], "ready");
+  }
+}
+
+TEST_F(WebSocketServerTest, ClientDroppingMidBroadcastDoesNotDisturbOthers) {
+  std::uint16_t port = start();
+  auto leaving = subscribed_client(port);
+  auto staying = subscribed_client(port);
+  std::thread sender([&] {
+    for (int i = 0; i < 200; ++i) (void)broadcast_order_status_update(state_, std::to_string(i), "ready");
+  });
+  ASSERT_TRUE(leaving->read().has_value());
+  leaving->drop();
+  sender.join();
+  for (int i = 0; i < 200; ++i) {
+    auto m = parsed(staying->read());
+    ASSERT_EQ(m["data"]["order_id"], std::to_string(i));
+  }
+  EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
+  WsTestClient later(port);  // still accepting
+  EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 2; }));
+}
+
+TEST_F(WebSocketServerTest, FailedAcceptLoopLetsTheNextStartBindAgain) {
+  std::uint16_t port = start();
+  auto connected = subscribed_client(port);
+  auto channel = state_.sender->channel;
+
+  close_listener_();
+  close_listener_ = nullptr;
+  ASSERT_TRUE(eventually([&] { return !state_.running->load(); }));
+
+  auto again = start_websocket_server(state_, 0, io_);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_FALSE(again->already_running);
+  close_listener_ = again->close_listener;
+  EXPECT_EQ(state_.sender->channel, channel);  // the same channel: connected clients keep receiving
+
+  auto newcomer = subscribed_client(again->port);
+  ASSERT_TRUE(broadcast_order_status_update(state_, "Z", "ready").ok());
+  EXPECT_EQ(parsed(connected->read())["data"]["order_id"], "Z");
+  EXPECT_EQ(parsed(newcomer->read())["data"]["order_id"], "Z");
+}
+
+TEST(AcceptFailure, TransientErrorsAreRetried) {
+  EXPECT_EQ(classify_accept_failure(ECONNABORTED), AcceptFailure::retry_now);
+  EXPECT_EQ(classify_accept_failure(EMFILE), AcceptFailure::retry_later);
+  EXPECT_EQ(classify_accept_failure(ENFILE), AcceptFailure::retry_later);
+  EXPECT_EQ(classify_accept_failure(EBADF), AcceptFailure::fatal);
+  EXPECT_EQ(classify_accept_failure(EINVAL), AcceptFailure::fatal);
+}
+
+TEST_F(WebSocketServerTest, LimitsOnClientsAndMessageSize) {
+  WebSocketServerLimits limits;
+  limits.max_clients = 2;
+  limits.max_message_bytes = 1024;
+  std::uint16_t port = start(limits);
+  auto a = subscribed_client(port);
+  auto b = subscribed_client(port);
+  ::testing::internal::CaptureStdout();
+  EXPECT_ANY_THROW(WsTestClient third(port));
+
+  a->send(R"(["big",")" + std::string(2000, 'x') + R"(","a","t"])");
+  EXPECT_FALSE(a->read().has_value());  // the server drops the connection
+  EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("❌ [WebSocket] Dropped malformed frame from client 127.0.0.1:"), std::string::npos);
+  EXPECT_NE(out.find("⚠️ [WebSocket] Too many clients, refusing connection from 127.0.0.1:"), std::string::npos);
+
+  WsTestClient replacement(port);  // a slot is free again
+  ASSERT_TRUE(broadcast_order_status_update(state_, "Q", "ready").ok());
+  EXPECT_EQ(parsed(replacement.read())["data"]["order_id"], "Q");
+  EXPECT_EQ(parsed(b->read())["data"]["order_id"], "Q");
+}
+
+TEST(NetworkCommands, StartThroughTheCommandTable) {
+  CommandRegistry registry(host_command_table());
+  register_network_commands(registry);
+  ManagedStates states;
+  auto call = [&](std::string_view name, json args) {
+    auto entry = registry.find(name);
+    EXPECT_TRUE(entry.has_value());
+    CommandContext ctx(*entry->row, std::move(args), &states, nullptr, "main");
+    return (*entry->body)(ctx);
+  };
+  EXPECT_EQ(call("broadcast_order", {{"order", 1}, {"source", "pos"}}).error(),
+            "state not managed for field `state` on command `broadcast_order`. You must call `.manage()` before using "
+            "this command");
+  auto state = std::make_shared<WebSocketState>();
+  states.manage(state);
+  EXPECT_EQ(call("broadcast_order_status_update", {{"orderId", "A"}, {"status", "served"}}).error(),
+            "WebSocket server başlatılmamış");
+  EXPECT_EQ(
+      call("start_local_websocket_server", {{"port", 0}, {"deviceName", "x"}}).error(),
+      "invalid args `deviceType` for command `start_local_websocket_server`: command start_local_websocket_server "
+      "missing required key deviceType");
+  auto started = call("start_local_websocket_server", {{"port", 0}, {"deviceName", "x"}, {"deviceType", "pos"}});
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_TRUE(started->is_null());
+  EXPECT_TRUE(state->running->load());
+  EXPECT_TRUE(
+      call("start_local_websocket_server", {{"port", 1}, {"deviceName", "x"}, {"deviceType", "pos"}})->is_null());
+  EXPECT_TRUE(call("broadcast_order", {{"order", {{"id", "A"}}}, {"source", "pos"}})->is_null());
+  EXPECT_EQ(call("local_agent_list_actions", json::object())->size(), 17u);
+}
+
+}  // namespace
+}  // namespace cvl

@@ -1,0 +1,72 @@
+// A blocking WebSocket client on loopback for the server tests. Every read
+// gives up after a few seconds, so a missing message fails the test instead
+// of hanging it.
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <optional>
+#include <string>
+
+namespace cvl::testing {
+
+class WsTestClient {
+ public:
+  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000) : ws_(io_) {
+    boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
+    boost::beast::get_lowest_layer(ws_).connect(ep);
+    timeval tv{read_timeout_ms / 1000, (read_timeout_ms % 1000) * 1000};
+    ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ws_.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view payload) {
+      if (kind == boost::beast::websocket::frame_type::pong) last_pong_ = std::string(payload);
+    });
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/");
+  }
+
+  void send(const std::string& text) {
+    ws_.text(true);
+    ws_.write(boost::asio::buffer(text));
+  }
+
+  // The next text message, or nullopt on a time-out, close or error.
+  std::optional<std::string> read() {
+    boost::beast::flat_buffer buffer;
+    boost::beast::error_code ec;
+    ws_.read(buffer, ec);
+    if (ec) {
+      last_error_ = ec;
+      return std::nullopt;
+    }
+    return boost::beast::buffers_to_string(buffer.data());
+  }
+
+  void ping(const std::string& payload) { ws_.ping(boost::beast::websocket::ping_data(payload.c_str())); }
+
+  void close() {
+    boost::beast::error_code ec;
+    ws_.close(boost::beast::websocket::close_code::normal, ec);
+  }
+
+  // Drops the TCP connection without a close frame.
+  void drop() {
+    boost::beast::error_code ec;
+    ws_.next_layer().close(ec);
+  }
+
+  const std::optional<std::string>& last_pong() const { return last_pong_; }
+  boost::beast::error_code last_error() const { return last_error_; }
+
+ private:
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  std::optional<std::string> last_pong_;
+  boost::beast::error_code last_error_;
+};
+
+}  // namespace cvl::testing
