@@ -327,9 +327,18 @@ TEST_F(WebSocketServerTest, LimitsOnClientsAndMessageSize) {
   EXPECT_NE(out.find("❌ [WebSocket] Dropped malformed frame from client 127.0.0.1:"), std::string::npos);
   EXPECT_NE(out.find("⚠️ [WebSocket] Too many clients, refusing connection from 127.0.0.1:"), std::string::npos);
 
-  WsTestClient replacement(port);  // a slot is free again
+  // A slot is free again once the dropped connection's session is gone.
+  std::unique_ptr<WsTestClient> replacement;
+  ASSERT_TRUE(eventually([&] {
+    try {
+      replacement = subscribed_client(port);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }));
   ASSERT_TRUE(broadcast_order_status_update(state_, "Q", "ready").ok());
-  EXPECT_EQ(parsed(replacement.read())["data"]["order_id"], "Q");
+  EXPECT_EQ(parsed(replacement->read())["data"]["order_id"], "Q");
   EXPECT_EQ(parsed(b->read())["data"]["order_id"], "Q");
 }
 

@@ -1,16 +1,14 @@
 // A blocking WebSocket client on loopback for the server tests. Every read
 // gives up after a few seconds, so a missing message fails the test instead
-// of hanging it.
+// of hanging it; the handshake and writes are blocking.
 #pragma once
-
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,11 +16,9 @@ namespace cvl::testing {
 
 class WsTestClient {
  public:
-  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000) : ws_(io_) {
+  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000) : ws_(io_), read_timeout_ms_(read_timeout_ms) {
     boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
     boost::beast::get_lowest_layer(ws_).connect(ep);
-    timeval tv{read_timeout_ms / 1000, (read_timeout_ms % 1000) * 1000};
-    ::setsockopt(ws_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ws_.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view payload) {
       if (kind == boost::beast::websocket::frame_type::pong) last_pong_ = std::string(payload);
     });
@@ -34,13 +30,23 @@ class WsTestClient {
     ws_.write(boost::asio::buffer(text));
   }
 
-  // The next text message, or nullopt on a time-out, close or error.
+  // The next text message, or nullopt on a time-out, close or error. After a
+  // time-out the connection is closed.
   std::optional<std::string> read() {
     boost::beast::flat_buffer buffer;
-    boost::beast::error_code ec;
-    ws_.read(buffer, ec);
-    if (ec) {
-      last_error_ = ec;
+    std::optional<boost::beast::error_code> result;
+    ws_.async_read(buffer, [&](boost::beast::error_code ec, std::size_t) { result = ec; });
+    io_.restart();
+    io_.run_for(std::chrono::milliseconds(read_timeout_ms_));
+    if (!result) {
+      drop();
+      io_.restart();
+      io_.run();
+      last_error_ = boost::asio::error::timed_out;
+      return std::nullopt;
+    }
+    if (*result) {
+      last_error_ = *result;
       return std::nullopt;
     }
     return boost::beast::buffers_to_string(buffer.data());
@@ -65,6 +71,7 @@ class WsTestClient {
  private:
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  int read_timeout_ms_;
   std::optional<std::string> last_pong_;
   boost::beast::error_code last_error_;
 };
