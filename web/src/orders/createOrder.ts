@@ -1,0 +1,81 @@
+// The order-creation action of every ordering screen. Inside the host the
+// order is stored locally first and queued; the cloud post carries the local
+// id as idempotency key, so a later drain of the same item cannot double it.
+import { tokenManager } from "../cloud/backendRequest";
+import { invoke, isInsideHost } from "../host/bridge";
+import { buildHostOrder } from "./hostOrder";
+import type { AppOrder, JsonObject } from "./mapCloudOrder";
+import { ordersService } from "./ordersService";
+import { markSuccessfulSync } from "./syncHealth";
+
+interface CreateOrderResult {
+  order_id: string;
+  order_number: string;
+}
+
+export interface PendingOrder {
+  id: string;
+  order_number: string;
+  client_order_id: string;
+  syncPending: true;
+  total: unknown;
+  status: "pending";
+}
+
+export type CreatedOrder = (AppOrder & { client_order_id?: string; syncPending?: false }) | PendingOrder;
+
+export function browserOnline(): boolean {
+  return typeof navigator === "undefined" || navigator.onLine !== false;
+}
+
+/** Answers the created order; an order whose id begins with "temp_" is not created and its id is answered. */
+export async function createOrder(order: JsonObject): Promise<CreatedOrder | string> {
+  if (typeof order.id === "string" && order.id.startsWith("temp_")) return order.id;
+  const tenantId = tokenManager.getTenantId() ?? "";
+  if (!isInsideHost()) return ordersService.createOrder(tenantId, order);
+
+  let local: CreateOrderResult;
+  try {
+    local = await invoke<CreateOrderResult>("create_order_local_first", { order: buildHostOrder(order) });
+  } catch (e) {
+    if (browserOnline()) return ordersService.createOrder(tenantId, order);
+    throw e;
+  }
+  const localId = local.order_id;
+  const toSend: JsonObject = {
+    ...order,
+    id: localId,
+    client_order_id: localId,
+    clientOrderId: localId,
+    order_number: local.order_number,
+  };
+  if (browserOnline()) {
+    try {
+      const cloud = await ordersService.createOrder(tenantId, toSend);
+      try {
+        await invoke("mark_sync_entity_synced", { entityId: localId, entityType: "order" });
+        markSuccessfulSync();
+      } catch {
+        // The item stays queued; the drain posts it again under the same key.
+      }
+      const cloudNumber = cloud.order_number ?? (cloud as JsonObject).orderNumber;
+      return {
+        ...cloud,
+        id: cloud.id ?? localId,
+        order_number: cloudNumber ?? local.order_number,
+        client_order_id: localId,
+        syncPending: false,
+      };
+    } catch {
+      // Kept locally and queued: the drain sends it later.
+    }
+  }
+  return {
+    id: localId,
+    order_number: local.order_number,
+    client_order_id: localId,
+    syncPending: true,
+    total: order.total_amount ?? order.total,
+    status: "pending",
+  };
+}

@@ -1,0 +1,233 @@
+// The order action and the outbox drain against a fake host outbox and a fake cloud.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeHost, type FakeHostState } from "../../tests/fakeHostOutbox";
+import { setTransportForTests, tokenManager } from "../cloud/backendRequest";
+import type { TransportRequest } from "../cloud/transport";
+import { createOrder } from "./createOrder";
+import { OFFLINE_ORDER_ID_MAP_KEY, readOfflineOrderIdMap, rememberCloudOrderId } from "./offlineOrderIdMap";
+import { drainSyncQueueOnce, startSyncQueueDrain, triggerSyncQueueDrain } from "./syncQueueDrain";
+
+interface FakeCloud {
+  requests: TransportRequest[];
+  byKey: Map<string, Record<string, unknown>>;
+  down: boolean;
+}
+
+let host: FakeHostState;
+let cloud: FakeCloud;
+let online = true;
+
+function startCloud(): FakeCloud {
+  const c: FakeCloud = { requests: [], byKey: new Map(), down: false };
+  setTransportForTests(async (request) => {
+    c.requests.push(request);
+    if (c.down) throw new TypeError("Failed to fetch");
+    const path = new URL(request.url).pathname;
+    if (request.method === "POST" && path.endsWith("/orders")) {
+      const key = request.headers["Idempotency-Key"];
+      let order = c.byKey.get(key);
+      if (!order) {
+        order = {
+          id: "cloud-" + (c.byKey.size + 1),
+          orderNumber: "C" + (c.byKey.size + 1),
+          ...(request.body as object),
+        };
+        c.byKey.set(key, order);
+      }
+      return { status: 201, statusText: "Created", text: JSON.stringify(order) };
+    }
+    if (request.method === "PATCH") return { status: 200, statusText: "OK", text: "{}" };
+    return { status: 404, statusText: "Not Found", text: "" };
+  });
+  return c;
+}
+
+const posts = () => cloud.requests.filter((r) => r.method === "POST");
+
+beforeEach(() => {
+  localStorage.clear();
+  tokenManager.setTenantId("tenant-1");
+  tokenManager.setToken("token-1");
+  online = true;
+  vi.spyOn(navigator, "onLine", "get").mockImplementation(() => online);
+  host = installFakeHost();
+  cloud = startCloud();
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+  setTransportForTests(null);
+  delete window.__CVL_HOST__;
+});
+
+const screenOrder = {
+  table_number: "5",
+  total_amount: 9,
+  payment_method: "card",
+  items: [{ product_id: "prd-fries", quantity: 1.5, name: "Fries" }],
+};
+
+describe("createOrder inside the host", () => {
+  it("stores locally, posts with the local id as key, and clears the outbox item", async () => {
+    const answer = await createOrder(screenOrder);
+    const [local] = host.orders;
+    expect(local).toMatchObject({ table_number: 5, items: [{ quantity: 2 }] });
+    expect(posts()).toHaveLength(1);
+    expect(posts()[0].headers["Idempotency-Key"]).toBe(local.id);
+    expect(posts()[0].body).toMatchObject({
+      clientOrderId: local.id,
+      tableNumber: "5",
+      items: [{ quantity: 1.5 }],
+    });
+    expect(host.rows).toEqual([]);
+    expect(answer).toMatchObject({
+      id: "cloud-1",
+      order_number: "C1",
+      client_order_id: local.id,
+      syncPending: false,
+    });
+  });
+
+  it.each([
+    ["offline", () => (online = false), 0],
+    ["the cloud fails", () => (cloud.down = true), 1],
+  ])("keeps the order queued when %s", async (_, arrange, attempts) => {
+    arrange();
+    const answer = await createOrder(screenOrder);
+    const [local] = host.orders;
+    expect(posts()).toHaveLength(attempts);
+    expect(answer).toEqual({
+      id: local.id,
+      order_number: local.order_number,
+      client_order_id: local.id,
+      syncPending: true,
+      total: 9,
+      status: "pending",
+    });
+    expect(host.rows).toHaveLength(1);
+  });
+
+  it("falls back to the cloud online when the local store fails, and throws offline", async () => {
+    host.failNext.create_order_local_first = 2;
+    await expect(createOrder(screenOrder)).resolves.toMatchObject({ id: "cloud-1" });
+    online = false;
+    await expect(createOrder(screenOrder)).rejects.toBe("fake failure");
+  });
+
+  it("answers the id of a temporary order without creating it", async () => {
+    expect(await createOrder({ ...screenOrder, id: "temp_42" })).toBe("temp_42");
+    expect(host.calls).toEqual([]);
+  });
+});
+
+describe("the outbox drain", () => {
+  it("posts each due item once, maps its cloud id, and clears it", async () => {
+    online = false;
+    await createOrder(screenOrder);
+    await createOrder({ ...screenOrder, staff_member: "Ana" });
+    online = true;
+    // Two triggers during one run join it.
+    const [first, second] = await Promise.all([triggerSyncQueueDrain(), triggerSyncQueueDrain()]);
+    expect(first).toBe(second);
+    expect(first).toEqual({ attempted: 2, synced: 2, failed: 0, skipped: false });
+    expect(posts()).toHaveLength(2);
+    expect(posts()[1].body).toMatchObject({ staffMember: { name: "Ana" }, clientOrderId: host.orders[1].id });
+    expect(host.rows).toEqual([]);
+    expect(readOfflineOrderIdMap()).toEqual({
+      [host.orders[0].id as string]: "cloud-1",
+      [host.orders[1].id as string]: "cloud-2",
+    });
+    expect(await drainSyncQueueOnce()).toEqual({ attempted: 0, synced: 0, failed: 0, skipped: false });
+  });
+
+  it("marks a failed item with the error and stops when the browser goes offline", async () => {
+    online = false;
+    await createOrder(screenOrder);
+    await createOrder(screenOrder);
+    online = true;
+    cloud.down = true;
+    const result = await drainSyncQueueOnce();
+    expect(result).toMatchObject({ attempted: 2, synced: 0, failed: 2 });
+    expect(host.rows.map((r) => r.retries)).toEqual([1, 1]);
+    expect(host.rows[0].lastError).toMatch(/^Network error — could not reach /);
+    // Now due again only after the back-off.
+    expect(await drainSyncQueueOnce()).toMatchObject({ attempted: 0 });
+
+    for (const row of host.rows) row.dueAt = 0;
+    const post = cloud.requests.length;
+    setTransportForTests(async () => {
+      online = false;
+      throw new TypeError("Failed to fetch");
+    });
+    expect(await drainSyncQueueOnce()).toMatchObject({ attempted: 1, failed: 1 });
+    expect(cloud.requests.length).toBe(post);
+  });
+
+  it("sends queued status changes only for orders the cloud knows, clearing both", async () => {
+    rememberCloudOrderId("local-1", "cloud-9");
+    const row = {
+      retries: 0,
+      maxRetries: 3,
+      lastError: null,
+      dueAt: 0,
+      entityType: "order",
+      action: "update",
+    };
+    host.rows.push(
+      { ...row, id: "q1", entityId: "local-1", payload: JSON.stringify('"Ready"') },
+      { ...row, id: "q2", entityId: "local-2", payload: JSON.stringify("Served") },
+      { ...row, id: "q3", entityId: "x", entityType: "product", payload: "{}" },
+    );
+    expect(await drainSyncQueueOnce()).toMatchObject({ attempted: 3, synced: 3 });
+    expect(cloud.requests.map((r) => [r.method, new URL(r.url).pathname, r.body])).toEqual([
+      ["PATCH", "/api/orders/cloud-9/status", { status: "ready" }],
+    ]);
+    expect(host.rows).toEqual([]);
+  });
+
+  it.each([
+    ["offline", () => (online = false), "offline"],
+    ["signed out", () => tokenManager.setToken(null), "not authenticated"],
+    ["without a tenant", () => tokenManager.setTenantId(null), "not authenticated"],
+  ])("skips a run %s", async (_, arrange, reason) => {
+    arrange();
+    expect(await drainSyncQueueOnce()).toEqual({ attempted: 0, synced: 0, failed: 0, skipped: true, reason });
+    expect(host.calls).toEqual([]);
+  });
+
+  it("runs at once, on every interval and on each online event, until stopped", async () => {
+    vi.useFakeTimers();
+    const stop = startSyncQueueDrain(1000);
+    const lists = () => host.calls.filter((c) => c.name === "list_pending_sync_items").length;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lists()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(lists()).toBe(2);
+    window.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lists()).toBe(3);
+    stop();
+    await vi.advanceTimersByTimeAsync(5000);
+    window.dispatchEvent(new Event("online"));
+    expect(lists()).toBe(3);
+  });
+
+  it("does nothing outside the host", async () => {
+    delete window.__CVL_HOST__;
+    startSyncQueueDrain(1000)();
+    expect(await drainSyncQueueOnce()).toMatchObject({ skipped: true });
+  });
+});
+
+describe("the offline order-id map", () => {
+  it("keeps the 500 most recent ids and survives an unreadable value", () => {
+    localStorage.setItem(OFFLINE_ORDER_ID_MAP_KEY, "{not json");
+    expect(readOfflineOrderIdMap()).toEqual({});
+    for (let i = 0; i <= 500; i++) rememberCloudOrderId("local-" + i, "cloud-" + i);
+    const map = readOfflineOrderIdMap();
+    expect(Object.keys(map)).toHaveLength(500);
+    expect(map["local-0"]).toBeUndefined();
+    expect(map["local-500"]).toBe("cloud-500");
+  });
+});

@@ -1,0 +1,143 @@
+// Sends the host's due outbox items to the cloud: one run at once, then every
+// interval and on each return of the connection. Only one run is active at a
+// time; a trigger during a run joins it.
+import { backendRequest, tokenManager } from "../cloud/backendRequest";
+import { invoke, isInsideHost } from "../host/bridge";
+import { browserOnline } from "./createOrder";
+import type { JsonObject } from "./mapCloudOrder";
+import { cloudOrderIdFor, rememberCloudOrderId } from "./offlineOrderIdMap";
+import { ordersService } from "./ordersService";
+import { markSuccessfulSync } from "./syncHealth";
+
+export const DRAIN_INTERVAL_MS = 60000;
+const BATCH = 25;
+
+export interface SyncItem {
+  id: string;
+  entityId: string;
+  entityType: string;
+  action: string;
+  payload: string;
+  retries: number;
+  maxRetries: number;
+}
+
+export interface DrainResult {
+  attempted: number;
+  synced: number;
+  failed: number;
+  skipped: boolean;
+  reason?: "offline" | "not authenticated";
+}
+
+function parseStaffMember(value: unknown): unknown {
+  if (typeof value !== "string") return value;
+  try {
+    return JSON.parse(value);
+  } catch {
+    return { name: value };
+  }
+}
+
+function statusFromPayload(payload: string): string {
+  const value: unknown = JSON.parse(payload);
+  if (typeof value !== "string") return "pending";
+  const status = value.replace(/"/g, "").toLowerCase();
+  return status === "" ? "pending" : status;
+}
+
+async function sendItem(tenantId: string, item: SyncItem): Promise<void> {
+  if (item.entityType === "order" && item.action === "create") {
+    const payload = JSON.parse(item.payload) as JsonObject;
+    const created = await ordersService.createOrder(tenantId, {
+      ...payload,
+      staff_member: parseStaffMember(payload.staff_member),
+      client_order_id: item.entityId,
+    });
+    if (created.id !== undefined && created.id !== null && created.id !== "") {
+      rememberCloudOrderId(item.entityId, String(created.id));
+    }
+  } else if (item.entityType === "order" && item.action === "update") {
+    const cloudId = cloudOrderIdFor(item.entityId);
+    if (cloudId !== undefined)
+      await ordersService.updateStatus(tenantId, cloudId, statusFromPayload(item.payload));
+  } else if (item.entityType === "reservation" && item.action === "create") {
+    await backendRequest("/reservations", { method: "POST", body: JSON.parse(item.payload) as unknown });
+  }
+}
+
+function errorText(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  if (e && typeof e === "object" && "message" in e && typeof e.message === "string") return e.message;
+  return String(e);
+}
+
+/** One pass over the due items; never throws. */
+export async function drainSyncQueueOnce(): Promise<DrainResult> {
+  const result: DrainResult = { attempted: 0, synced: 0, failed: 0, skipped: false };
+  if (!isInsideHost()) return { ...result, skipped: true };
+  if (!browserOnline()) return { ...result, skipped: true, reason: "offline" };
+  const tenantId = tokenManager.getTenantId();
+  if (!tenantId || !tokenManager.getToken()) return { ...result, skipped: true, reason: "not authenticated" };
+  try {
+    const items = await invoke<SyncItem[]>("list_pending_sync_items", { limit: BATCH });
+    for (const item of items ?? []) {
+      result.attempted++;
+      try {
+        await sendItem(tenantId, item);
+        await invoke("mark_sync_item_synced", { id: item.id });
+        result.synced++;
+        markSuccessfulSync();
+      } catch (e) {
+        result.failed++;
+        try {
+          await invoke("mark_sync_item_failed", { id: item.id, error: errorText(e) });
+        } catch {
+          // The item stays due; the next run tries again.
+        }
+        if (!browserOnline()) break;
+      }
+    }
+  } catch {
+    // A failed listing ends this run; the next one tries again.
+  }
+  return result;
+}
+
+let running: Promise<DrainResult> | null = null;
+
+/** Runs the drain, or joins the run in progress. */
+export function triggerSyncQueueDrain(): Promise<DrainResult> {
+  if (!running) {
+    running = drainSyncQueueOnce().finally(() => {
+      running = null;
+    });
+  }
+  return running;
+}
+
+/** Starts the drain; answers its stop function. Outside the host it does nothing. */
+export function startSyncQueueDrain(intervalMs: number = DRAIN_INTERVAL_MS): () => void {
+  if (!isInsideHost()) return () => {};
+  const run = () => void triggerSyncQueueDrain();
+  run();
+  const timer = setInterval(run, intervalMs);
+  window.addEventListener("online", run);
+  return () => {
+    clearInterval(timer);
+    window.removeEventListener("online", run);
+  };
+}
+
+let stopCurrent: (() => void) | null = null;
+
+/** The station shell's start: once per page (the main window only); a second call does nothing. */
+export function startOutboxDrain(intervalMs: number = DRAIN_INTERVAL_MS): void {
+  if (stopCurrent) return;
+  stopCurrent = startSyncQueueDrain(intervalMs);
+}
+
+export function stopOutboxDrain(): void {
+  stopCurrent?.();
+  stopCurrent = null;
+}

@@ -1,0 +1,154 @@
+// A stand-in for the host's local store commands over an in-memory outbox.
+// Self-contained (no imports, no outer names) so a browser test can inject
+// it with page.addInitScript before the page's scripts run.
+export interface FakeSyncRow {
+  id: string;
+  entityId: string;
+  entityType: string;
+  action: string;
+  payload: string;
+  retries: number;
+  maxRetries: number;
+  lastError: string | null;
+  dueAt: number;
+}
+
+export interface FakeHostState {
+  rows: FakeSyncRow[];
+  orders: Record<string, unknown>[];
+  calls: { name: string; args: Record<string, unknown> }[];
+  /** Command name → number of further calls to refuse with "fake failure". */
+  failNext: Record<string, number>;
+}
+
+export interface FakeHostOptions {
+  /** Honour the host's retry delay; off lets a test retry at once. */
+  backoff?: boolean;
+  /** Give the bridge an HTTP facility that uses the page's fetch. */
+  http?: boolean;
+}
+
+export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
+  const state: FakeHostState = { rows: [], orders: [], calls: [], failNext: {} };
+  let counter = 0;
+  const newId = () => "00000000-0000-4000-8000-" + String(++counter).padStart(12, "0");
+  const due = () => state.rows.filter((r) => r.dueAt <= Date.now() && r.retries < r.maxRetries);
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    create_order_local_first(args) {
+      const order = args.order as Record<string, unknown>;
+      // The host's reader: whole non-negative numbers only.
+      const whole = (v: unknown) => typeof v === "number" && Number.isInteger(v) && v >= 0;
+      if (order.table_number !== null && !whole(order.table_number)) throw "invalid type: table_number";
+      for (const item of order.items as Record<string, unknown>[]) {
+        if (!whole(item.quantity)) throw "invalid type: quantity";
+      }
+      const id = (order.id as string) || newId();
+      if (state.orders.some((o) => o.id === id))
+        throw "DB insert failed: UNIQUE constraint failed: orders.id";
+      const number =
+        (order.order_number as string) ||
+        "ORD-" +
+          id
+            .replace(/[^A-Za-z0-9]/g, "")
+            .slice(0, 6)
+            .toUpperCase();
+      state.orders.push({ ...order, id, order_number: number });
+      const payload = {
+        id,
+        order_number: number,
+        table_number: order.table_number ?? null,
+        customer_name: order.customer_name ?? null,
+        customer_phone: order.customer_phone ?? null,
+        customer_address: order.customer_address ?? null,
+        items: order.items,
+        total: order.total,
+        total_amount: order.total,
+        status: "pending",
+        source: "pos",
+        order_type: order.order_type ?? null,
+        payment_method: order.payment_method ?? null,
+        payment_status: order.payment_status ?? "unpaid",
+        client_order_id: id,
+        staff_member: order.staff_member ?? null,
+        created_at: order.created_at,
+        updated_at: order.updated_at,
+      };
+      state.rows.push({
+        id: newId(),
+        entityId: id,
+        entityType: "order",
+        action: "create",
+        payload: JSON.stringify(payload),
+        retries: 0,
+        maxRetries: 3,
+        lastError: null,
+        dueAt: 0,
+      });
+      return { order_id: id, order_number: number };
+    },
+    list_pending_sync_items(args) {
+      const limit = typeof args.limit === "number" ? args.limit : 25;
+      return due()
+        .slice(0, limit)
+        .map(({ id, entityId, entityType, action, payload, retries, maxRetries }) => ({
+          id,
+          entityId,
+          entityType,
+          action,
+          payload,
+          retries,
+          maxRetries,
+        }));
+    },
+    mark_sync_item_synced(args) {
+      state.rows = state.rows.filter((r) => r.id !== args.id);
+      return null;
+    },
+    mark_sync_item_failed(args) {
+      const row = state.rows.find((r) => r.id === args.id);
+      if (!row) return null;
+      const delay = Math.pow(2, Math.min(10, row.retries)) * 1000;
+      row.retries += 1;
+      row.lastError = String(args.error);
+      row.dueAt = options.backoff === false ? 0 : Date.now() + delay;
+      return null;
+    },
+    mark_sync_entity_synced(args) {
+      state.rows = state.rows.filter(
+        (r) => !(r.entityId === args.entityId && r.entityType === args.entityType && r.action === "create"),
+      );
+      return null;
+    },
+  };
+  const bridge: {
+    invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+    http?: { fetch(request: Record<string, unknown>): Promise<unknown> };
+  } = {
+    invoke: async (name, args = {}) => {
+      state.calls.push({ name, args: JSON.parse(JSON.stringify(args)) as Record<string, unknown> });
+      if ((state.failNext[name] ?? 0) > 0) {
+        state.failNext[name] -= 1;
+        throw "fake failure";
+      }
+      const command = commands[name];
+      if (!command) throw "command " + name + " not found";
+      return command(args);
+    },
+  };
+  if (options.http) {
+    bridge.http = {
+      fetch: async (request) => {
+        const response = await fetch(request.url as string, {
+          method: request.method as string,
+          headers: request.headers as Record<string, string>,
+          body: request.body !== undefined ? JSON.stringify(request.body) : undefined,
+        });
+        return { status: response.status, statusText: response.statusText, data: await response.text() };
+      },
+    };
+  }
+  const target = window as unknown as { __CVL_HOST__: unknown; __fakeHost: FakeHostState };
+  target.__CVL_HOST__ = bridge;
+  target.__fakeHost = state;
+  return state;
+}
