@@ -1,0 +1,100 @@
+// Asks this station's host to run the LAN server and to broadcast order
+// events to the screens listening on it. One instance per page.
+import { invoke } from "../host/bridge";
+
+export const LAN_SERVER_PORT = 8765;
+
+function errorText(e: unknown): string {
+  if (typeof e === "string") return e;
+  if (e instanceof Error) return e.message;
+  return String(e);
+}
+
+// The host's bind failure when the port is taken, in the server's own words
+// or the system's: the server then runs already, here or in another process.
+function meansAlreadyRunning(e: unknown): boolean {
+  const text = errorText(e);
+  return text.includes("zaten") || text.includes("already") || text.includes("AddrInUse");
+}
+
+export class OrderBroadcastService {
+  private static instance: OrderBroadcastService | null = null;
+
+  readonly serverPort = LAN_SERVER_PORT;
+  readonly deviceType: string;
+  private isServerStarted = false;
+  private initializationPromise: Promise<void> | null = null;
+
+  private constructor(deviceType: string) {
+    this.deviceType = deviceType;
+  }
+
+  /** The page's single instance; the first call's device type holds. */
+  static getInstance(deviceType: string = "pos"): OrderBroadcastService {
+    OrderBroadcastService.instance ??= new OrderBroadcastService(deviceType);
+    return OrderBroadcastService.instance;
+  }
+
+  /** For tests: forgets the page's instance. */
+  static resetForTests(): void {
+    OrderBroadcastService.instance = null;
+  }
+
+  initialize(): Promise<void> {
+    if (this.initializationPromise) return this.initializationPromise;
+    if (this.isServerStarted) return Promise.resolve();
+    this.initializationPromise = (async () => {
+      try {
+        await invoke("start_local_websocket_server", {
+          port: this.serverPort,
+          deviceName: this.deviceType + "-" + Date.now(),
+          deviceType: this.deviceType,
+        });
+        this.isServerStarted = true;
+      } catch (e) {
+        if (!meansAlreadyRunning(e)) throw e;
+        this.isServerStarted = true;
+      } finally {
+        this.initializationPromise = null;
+      }
+    })();
+    return this.initializationPromise;
+  }
+
+  private async ensureStarted(): Promise<boolean> {
+    if (this.isServerStarted) return true;
+    try {
+      await this.initialize();
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  async broadcastOrder(order: unknown, source: string): Promise<void> {
+    if (!(await this.ensureStarted())) return;
+    try {
+      await invoke("broadcast_order", { order, source });
+    } catch {
+      // The broadcasting screen is never told; listeners also get orders from the cloud.
+    }
+  }
+
+  async broadcastOrderStatusUpdate(orderId: string, status: string): Promise<void> {
+    if (!(await this.ensureStarted())) return;
+    try {
+      await invoke("broadcast_order_status_update", { orderId, status });
+    } catch {
+      // As above: swallowed.
+    }
+  }
+
+  /** Clears the flag only: the host's server has no stop and keeps running. */
+  stop(): void {
+    this.isServerStarted = false;
+  }
+
+  isServerRunning(): boolean {
+    return this.isServerStarted;
+  }
+}
