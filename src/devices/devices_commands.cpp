@@ -2,8 +2,10 @@
 
 #include "devices/barcode_scanner.hpp"
 #include "devices/card_reader.hpp"
+#include "devices/cash_drawer.hpp"
 #include "devices/counter_device_lists.hpp"
 #include "devices/hardware.hpp"
+#include "devices/hardware_status.hpp"
 #include "devices/hid_backend.hpp"
 #include "devices/scale_reader.hpp"
 #include "devices/serial_port_registry.hpp"
@@ -76,12 +78,26 @@ void register_counter_device_commands(CommandRegistry& registry) {
   });
 }
 
+void register_counter_commands(CommandRegistry& registry) {
+  registry.define("open_cash_drawer", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(port, ctx.optional_arg<std::string>("printerPort"));
+    auto opened = open_cash_drawer(port, CashDrawerPorts::system());
+    if (!opened) return opened.take_error();
+    return json(nullptr);
+  });
+  registry.define("check_hardware_status", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(full, ctx.optional_arg<bool>("full"));
+    return hardware::to_json(check_hardware_status(full.value_or(false)));
+  });
+}
+
 }  // namespace
 
 void register_devices_commands(CommandRegistry& registry) {
   register_serial_commands(registry);
   register_usb_commands(registry);
   register_counter_device_commands(registry);
+  register_counter_commands(registry);
 }
 
 }  // namespace cvl

@@ -1,7 +1,8 @@
 // Turns a port text from the page into the Linux device to open: a Windows
 // name ("COM3", "USB001") through the station's port map, or a device path
-// under /dev/ such as /dev/ttyUSB0 or /dev/serial/by-id/... taken as it is.
-// Any other text is refused with the cause "not a serial device".
+// the port map accepts (/dev/ttyUSB0, /dev/serial/by-id/..., /dev/pts/3)
+// taken as it is. Any other text is refused with the cause "not a serial
+// device"; the line itself then checks that the device is a tty.
 #pragma once
 
 #include <string>

@@ -152,7 +152,7 @@ TEST(SerialSessions, OnlySerialDevicesAreOpened) {
   auto folder = std::filesystem::temp_directory_path() / ("cvl-serial-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "plain") << "data";
-  const std::string missing_dev = "/dev/cvl-no-such-port-" + std::to_string(::getpid());
+  const std::string missing_dev = "/dev/ttyCVL" + std::to_string(::getpid());
   const struct {
     std::string port;
     std::string cause;
@@ -164,6 +164,8 @@ TEST(SerialSessions, OnlySerialDevicesAreOpened) {
       {(folder / "new-file").string(), "not a serial device"},
       {missing_dev, "No such file or directory"},
       {"printer", "not a serial device"},
+      {"COM", "not a serial device"},
+      {"USB001", "No such file or directory"},  // the printer port's device is not there
       {"", "not a serial device"},
   };
   SerialPortRegistry registry;
