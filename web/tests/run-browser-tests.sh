@@ -3,4 +3,4 @@
 # Chromium; the test starts and stops the stand-in and a static server itself.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts
+exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts tests/browser/outbox.test.ts

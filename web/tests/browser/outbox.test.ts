@@ -1,0 +1,126 @@
+// The order action and the outbox drain in Chromium, with a fake host outbox
+// and the cloud stand-in that is first away and then back.
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { join, normalize } from "node:path";
+import { after, before, it } from "node:test";
+import { chromium, type Browser } from "playwright-core";
+import { build } from "vite";
+import { startStandin, type RunningStandin } from "../standin";
+
+const TENANT = "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10";
+let port: number;
+let standin: RunningStandin | undefined;
+let outDir: string;
+let server: Server;
+let browser: Browser;
+
+function freePort(): Promise<number> {
+  return new Promise((resolve) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address() as AddressInfo;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+before(async () => {
+  port = await freePort();
+  outDir = mkdtempSync(join(tmpdir(), "cvl-orders-"));
+  process.env.CVL_BACKEND_URL = "http://127.0.0.1:" + port + "/api";
+  const web = join(import.meta.dirname, "..", "..");
+  await build({
+    configFile: join(web, "vite.config.ts"),
+    root: join(import.meta.dirname, "orders-harness"),
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+  server = createServer((request, response) => {
+    const path = new URL(request.url ?? "/", "http://page").pathname;
+    const file = normalize(join(outDir, path === "/" ? "index.html" : path));
+    if (!file.startsWith(outDir) || !existsSync(file)) return void response.writeHead(404).end();
+    const type = file.endsWith(".js") ? "text/javascript" : "text/html";
+    response.writeHead(200, { "Content-Type": type }).end(readFileSync(file));
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--no-first-run",
+      "--disable-sync",
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => server?.close(resolve));
+  await standin?.stop();
+  rmSync(outDir, { recursive: true, force: true });
+});
+
+interface Harness {
+  cvlOrders: {
+    host: { rows: unknown[]; orders: { id: string }[]; failNext: Record<string, number> };
+    createOrder(order: unknown): Promise<unknown>;
+    startOutboxDrain(interval?: number): void;
+    triggerSyncQueueDrain(): Promise<{ synced: number; failed: number }>;
+  };
+}
+
+it("queues an order while the cloud is away and sends it once when it is back", async () => {
+  const page = await browser.newPage();
+  await page.goto("http://127.0.0.1:" + (server.address() as AddressInfo).port + "/");
+  await page.waitForFunction(() => document.title === "ready");
+  await page.evaluate((tenant) => localStorage.setItem("tenant_id", tenant), TENANT);
+
+  const queued = await page.evaluate(() =>
+    (window as unknown as Harness).cvlOrders.createOrder({
+      table_number: "4",
+      items: [{ product_id: "prd-fries", quantity: 2 }],
+      total_amount: 7,
+    }),
+  );
+  assert.equal((queued as { syncPending: boolean }).syncPending, true);
+  const localId = (queued as { id: string }).id;
+
+  standin = await startStandin({ CVL_STANDIN_PORT: String(port) });
+  const session = (await (
+    await fetch(standin.url + "/api/auth/staff-login", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email: "cashier@demo.test", password: "demo-cashier", tenantId: null }),
+    })
+  ).json()) as { token: string };
+
+  const result = await page.evaluate(async (token) => {
+    const { cvlOrders } = window as unknown as Harness;
+    localStorage.setItem("cvl.station.admin.auth_token", token);
+    // The first clearing fails: the item stays due and is posted again.
+    cvlOrders.host.failNext.mark_sync_item_synced = 1;
+    cvlOrders.startOutboxDrain(60000);
+    const runs = [];
+    for (let i = 0; i < 4 && cvlOrders.host.rows.length > 0; i++)
+      runs.push(await cvlOrders.triggerSyncQueueDrain());
+    return { runs, rows: cvlOrders.host.rows.length };
+  }, session.token);
+  assert.equal(result.rows, 0);
+  assert.ok(result.runs.some((r) => r.failed === 1));
+
+  const orders = (await (
+    await fetch(standin.url + "/api/orders?tenantId=" + TENANT, {
+      headers: { Authorization: "Bearer " + session.token },
+    })
+  ).json()) as { clientOrderId: string; tableNumber: unknown }[];
+  assert.equal(orders.length, 1);
+  assert.equal(orders[0].clientOrderId, localId);
+  await page.close();
+});
