@@ -240,19 +240,3 @@ describe("refresh and retry after 401", () => {
     expect(tokenManager.getRefreshToken()).toBe("refresh-1");
   });
 });
-
-describe("token store", () => {
-  it("reads the own namespace, then the other modes in order, then the legacy key", () => {
-    setTokenManagerStationMode("pos");
-    localStorage.setItem("auth_token", "legacy");
-    expect(tokenManager.getToken()).toBe("legacy");
-    localStorage.setItem("cvl.station.kitchen.auth_token", "kitchen");
-    localStorage.setItem("cvl.station.admin.auth_token", "admin");
-    expect(tokenManager.getToken()).toBe("admin");
-    tokenManager.setToken("pos");
-    expect(tokenManager.getToken()).toBe("pos");
-    tokenManager.clear();
-    expect(localStorage.getItem("cvl.station.pos.auth_token")).toBeNull();
-    expect(tokenManager.getToken()).toBe("admin");
-  });
-});

@@ -1,16 +1,14 @@
 // The access and refresh tokens, kept per station mode in local storage so
 // that several stations of one PC keep separate sessions; the tenant id is shared.
-import { STATION_MODES, type StationMode } from "../boot/stationModes";
+import type { StationMode } from "../boot/stationModes";
 
 const TENANT_KEY = "tenant_id";
 
 let namespace: StationMode = "admin";
-let currentStationMode: StationMode = "admin";
 
 /** The token namespace follows the station mode once it is applied. */
 export function setTokenManagerStationMode(mode: StationMode): void {
   namespace = mode;
-  currentStationMode = mode;
 }
 
 export function getTokenNamespace(): StationMode {
@@ -39,26 +37,25 @@ function write(key: string, value: string | null): void {
   }
 }
 
-// First hit wins: the namespace, the current mode, the other modes in table
-// order, then the key of older versions without a mode.
-function readWithFallback(name: string): string | null {
-  const own = read(stationKey(namespace, name));
+// A station reads only its own namespace: falling back to another station's
+// tokens would let a cashier or kiosk act (and refresh) with the manager's
+// session. A token of older versions, kept without a mode, is moved into the
+// namespace the first time it is read and then no longer exists bare.
+function readOwn(name: string): string | null {
+  const key = stationKey(namespace, name);
+  const own = read(key);
   if (own !== null) return own;
-  const order: string[] = [currentStationMode, "admin", "pos", "kitchen", "customer", "tablet", "kiosk"];
-  const seen = new Set<string>([namespace]);
-  for (const mode of order) {
-    if (seen.has(mode) || !(STATION_MODES as readonly string[]).includes(mode)) continue;
-    seen.add(mode);
-    const value = read(stationKey(mode, name));
-    if (value !== null) return value;
-  }
-  return read(name);
+  const legacy = read(name);
+  if (legacy === null) return null;
+  write(key, legacy);
+  write(name, null);
+  return read(key) ?? legacy;
 }
 
 export const tokenManager = {
-  getToken: (): string | null => readWithFallback("auth_token"),
+  getToken: (): string | null => readOwn("auth_token"),
   setToken: (token: string | null): void => write(stationKey(namespace, "auth_token"), token),
-  getRefreshToken: (): string | null => readWithFallback("refresh_token"),
+  getRefreshToken: (): string | null => readOwn("refresh_token"),
   setRefreshToken: (token: string | null): void => write(stationKey(namespace, "refresh_token"), token),
   getTenantId: (): string | null => read(TENANT_KEY),
   setTenantId: (tenantId: string | null): void => write(TENANT_KEY, tenantId),
@@ -67,5 +64,5 @@ export const tokenManager = {
     write(stationKey(namespace, "auth_token"), null);
     write(stationKey(namespace, "refresh_token"), null);
   },
-  isAuthenticated: (): boolean => readWithFallback("auth_token") !== null,
+  isAuthenticated: (): boolean => readOwn("auth_token") !== null,
 };

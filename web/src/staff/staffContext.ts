@@ -1,21 +1,17 @@
 // The signed-in staff member as the screens read it.
 import { createContext, useContext } from "react";
+import type { PermissionKey, StaffRecord } from "./accessRules";
 
-export interface StaffRecord {
-  id: string;
-  uid: string;
-  name: string;
-  email: string;
-  role: string;
-  permissions: Record<string, boolean>;
-  loginTime: string;
-}
+export type { StaffRecord } from "./accessRules";
 
 export interface StaffContextValue {
   currentStaff: StaffRecord | null;
   isLoggedIn: boolean;
   login(staff: StaffRecord): void;
   logout(): void;
+  hasPermission(key: PermissionKey): boolean;
+  canAccessPanel(screenId: string): boolean;
+  getAvailablePanels(): string[];
 }
 
 export const StaffContext = createContext<StaffContextValue | null>(null);
