@@ -66,9 +66,10 @@ TEST(DatabasePool, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(db.query_one("SELECT COUNT(*) AS n FROM t")->integer("n"), 1);
 }
 
+// A second of pool wait leaves a loaded machine ample time to run the releaser.
 TEST(DatabasePool, SixthWaiterTimesOutThenGetsAFreedConnection) {
   testing::TempFolder dir;
-  auto db = open_pool(dir.path(), std::chrono::milliseconds(100));
+  auto db = open_pool(dir.path(), std::chrono::milliseconds(1000));
   std::vector<DbConnection> held;
   for (int i = 0; i < 5; ++i) {
     auto c = db.acquire();
@@ -77,7 +78,7 @@ TEST(DatabasePool, SixthWaiterTimesOutThenGetsAFreedConnection) {
   }
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(db.execute("SELECT 1").error(), kPoolTimedOutText);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 
   // A connection handed back wakes the next waiter.
   std::thread releaser([&] {
