@@ -1,0 +1,73 @@
+#include "devices/payment_driver_commands.hpp"
+
+#include "devices/driver_catalogue.hpp"
+#include "devices/hardware_scan.hpp"
+#include "devices/teya_client.hpp"
+
+namespace cvl {
+
+namespace {
+
+using namespace driver_manager;
+
+json device_list(const std::vector<DeviceInfo>& devices) {
+  json out = json::array();
+  for (const auto& d : devices) out.push_back(to_json(d));
+  return out;
+}
+
+void register_scan_commands(CommandRegistry& registry) {
+  registry.define("scan_hardware_devices",
+                  [](CommandContext&) -> Result<json> { return device_list(scan_devices(build_driver_catalogue())); });
+  registry.define("get_device_recommendations", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(device_type, ctx.arg<std::string>("deviceType"));
+    return device_list(device_recommendations(build_driver_catalogue(), device_type));
+  });
+  registry.define("check_driver_status", [](CommandContext&) -> Result<json> {
+    return driver_status_summary(scan_devices(build_driver_catalogue()));
+  });
+}
+
+void register_teya_commands(CommandRegistry& registry) {
+  registry.define("teya_create_payment", [](CommandContext& ctx) -> Result<json> {
+    teya::CreatePaymentRequest r;
+    CVL_TRY(access_token, ctx.arg<std::string>("accessToken"));
+    CVL_TRY(base_url, ctx.arg<std::string>("baseUrl"));
+    CVL_TRY(store_id, ctx.arg<std::string>("storeId"));
+    CVL_TRY(terminal_id, ctx.arg<std::string>("terminalId"));
+    CVL_TRY(amount_minor, ctx.arg<std::int64_t>("amountMinor"));
+    CVL_TRY(currency, ctx.arg<std::string>("currency"));
+    CVL_TRY(merchant_reference, ctx.arg<std::string>("merchantReference"));
+    CVL_TRY(client_id, ctx.optional_arg<std::string>("clientId"));
+    CVL_TRY(client_secret, ctx.optional_arg<std::string>("clientSecret"));
+    CVL_TRY(epos_instance_id, ctx.optional_arg<std::string>("eposInstanceId"));
+    r.access_token = std::move(access_token);
+    r.base_url = std::move(base_url);
+    r.store_id = std::move(store_id);
+    r.terminal_id = std::move(terminal_id);
+    r.amount_minor = amount_minor;
+    r.currency = std::move(currency);
+    r.merchant_reference = std::move(merchant_reference);
+    r.client_id = std::move(client_id);
+    r.client_secret = std::move(client_secret);
+    r.epos_instance_id = std::move(epos_instance_id);
+    return teya::teya_create_payment(r);
+  });
+  registry.define("teya_get_payment", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(access_token, ctx.arg<std::string>("accessToken"));
+    CVL_TRY(base_url, ctx.arg<std::string>("baseUrl"));
+    CVL_TRY(payment_request_id, ctx.arg<std::string>("paymentRequestId"));
+    CVL_TRY(client_id, ctx.optional_arg<std::string>("clientId"));
+    CVL_TRY(client_secret, ctx.optional_arg<std::string>("clientSecret"));
+    return teya::teya_get_payment({access_token, base_url, payment_request_id, client_id, client_secret});
+  });
+}
+
+}  // namespace
+
+void register_payment_driver_commands(CommandRegistry& registry) {
+  register_scan_commands(registry);
+  register_teya_commands(registry);
+}
+
+}  // namespace cvl
