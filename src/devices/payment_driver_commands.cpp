@@ -1,7 +1,10 @@
 #include "devices/payment_driver_commands.hpp"
 
 #include "devices/driver_catalogue.hpp"
+#include "devices/driver_installer.hpp"
 #include "devices/hardware_scan.hpp"
+#include "devices/hardware_status.hpp"
+#include "devices/terminal_payment.hpp"
 #include "devices/teya_client.hpp"
 
 namespace cvl {
@@ -25,6 +28,30 @@ void register_scan_commands(CommandRegistry& registry) {
   });
   registry.define("check_driver_status", [](CommandContext&) -> Result<json> {
     return driver_status_summary(scan_devices(build_driver_catalogue()));
+  });
+}
+
+InstallEnvironment install_environment(PrinterProvisioning& provisioning) {
+  InstallEnvironment env;
+  env.provisioning = &provisioning;
+  env.scripts_folder = installation_scripts_folder();
+  return env;
+}
+
+void register_install_commands(CommandRegistry& registry) {
+  registry.define("install_hardware_driver", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(data, ctx.arg<json>("deviceData"));
+    auto device = read_json<DeviceInfo>(data);
+    if (!device) return error("Invalid device data: " + device.error());
+    auto provisioning = make_printer_provisioning();
+    auto installed = install_driver(*device, build_driver_catalogue(), install_environment(*provisioning));
+    if (!installed) return error("Failed to install driver: " + installed.error());
+    return json("Driver installed successfully for " + device->vendor_name + " " + device->product_name);
+  });
+  registry.define("auto_install_all_drivers", [](CommandContext&) -> Result<json> {
+    auto catalogue = build_driver_catalogue();
+    auto provisioning = make_printer_provisioning();
+    return json(install_all_drivers(scan_devices(catalogue), catalogue, install_environment(*provisioning)));
   });
 }
 
@@ -63,11 +90,32 @@ void register_teya_commands(CommandRegistry& registry) {
   });
 }
 
+void register_terminal_commands(CommandRegistry& registry) {
+  registry.define("process_terminal_payment", [](CommandContext& ctx) -> Result<json> {
+    CVL_TRY(terminal_id, ctx.arg<std::string>("terminalId"));
+    CVL_TRY(amount, ctx.arg<double>("amount"));
+    CVL_TRY(order_id, ctx.arg<std::string>("orderId"));
+    CVL_TRY(offline_mode, ctx.optional_arg<bool>("offlineMode"));  // accepted, not used
+    (void)offline_mode;
+    CVL_TRY(result,
+            payments::process_terminal_payment({terminal_id, amount, order_id}, payments::default_terminal_access()));
+    return hardware::to_json(result);
+  });
+}
+
 }  // namespace
 
 void register_payment_driver_commands(CommandRegistry& registry) {
+  // The hardware status summary runs this folder's scan.
+  set_device_scan([](bool full) {
+    if (full) return scan_devices(build_driver_catalogue());
+    auto probe = make_hardware_probe();
+    return scan_printers(*probe);
+  });
   register_scan_commands(registry);
+  register_install_commands(registry);
   register_teya_commands(registry);
+  register_terminal_commands(registry);
 }
 
 }  // namespace cvl

@@ -1,0 +1,211 @@
+// Driver installation: the provisioning decisions against scripted answers,
+// the Windows scripts against a fake pwsh, and catalogue scripts run by a
+// fake or missing sh.
+#include <gtest/gtest.h>
+
+#include "devices/driver_catalogue.hpp"
+#include "devices/driver_installer.hpp"
+#include "devices/fake_tools.hpp"
+#include "devices/payment_command_call.hpp"
+
+namespace cvl::driver_manager {
+namespace {
+
+using test::FakeTools;
+using test::ScopedEnv;
+
+struct ScriptedProvisioning : PrinterProvisioning {
+  std::string port = "USB001";
+  ProvisioningRun add{0, "Printer added successfully", ""};
+  ProvisioningRun fallback{0, "Printer added with fallback driver", ""};
+  ProvisioningRun verify{0, "VERIFIED: x on port USB001", ""};
+  std::vector<std::string> calls;
+
+  std::string find_usb_port(const std::string&) override { return port; }
+  ProvisioningRun add_printer(const std::string&, const std::string&) override {
+    calls.push_back("add");
+    return add;
+  }
+  ProvisioningRun add_printer_with_fallback_driver(const std::string&, const std::string&) override {
+    calls.push_back("fallback");
+    return fallback;
+  }
+  ProvisioningRun verify_printer(const std::string&) override {
+    calls.push_back("verify");
+    return verify;
+  }
+};
+
+DeviceInfo usb_printer(std::string name = "TM-T20 Thermal Printer") {
+  return DeviceInfo{"04B8",      "0202", "Epson", std::move(name), "printer", "usb", DriverStatus::available(),
+                    std::nullopt};
+}
+
+TEST(DriverInstaller, PrinterProvisioningOutcomes) {
+  struct Case {
+    ProvisioningRun add;
+    ProvisioningRun fallback;
+    ProvisioningRun verify;
+    std::string port;
+    std::string error;  // empty: success
+  } cases[] = {
+      {{0, "Printer added successfully", ""}, {}, {0, "VERIFIED: P on port USB001", ""}, "USB001", ""},
+      {{0, "Printer already exists", ""}, {}, {0, "VERIFIED: P on port USB001", ""}, "USB001", ""},
+      {{0, "Printer added successfully", ""},
+       {},
+       {0, "NOT_FOUND", ""},
+       "USB001",
+       "Printer TM-T20 Thermal Printer was not found after provisioning"},
+      {{0, "No suitable driver found", ""},
+       {0, "Printer added with fallback driver", ""},
+       {0, "VERIFIED: P", ""},
+       "USB001",
+       ""},
+      {{0, "No suitable driver found", ""},
+       {0, "Failed to add printer", ""},
+       {},
+       "USB001",
+       "Failed to add printer TM-T20 Thermal Printer"},
+      {{0, "", ""}, {}, {}, "USB001", "Printer provisioning failed for TM-T20 Thermal Printer"},
+      {{1, "", "Access denied\nmore"},
+       {},
+       {},
+       "USB003",
+       "Printer provisioning failed for TM-T20 Thermal Printer: Access denied"},
+      {{}, {}, {}, "", "No USB printer port found for TM-T20 Thermal Printer"},
+  };
+  for (const auto& c : cases) {
+    ScriptedProvisioning p;
+    p.add = c.add;
+    p.fallback = c.fallback;
+    p.verify = c.verify;
+    p.port = c.port;
+    InstallEnvironment env{&p, "/nonexistent", std::chrono::milliseconds(0)};
+    auto r = install_driver(usb_printer(), build_driver_catalogue(), env);
+    EXPECT_EQ(r.ok() ? std::string() : r.error(), c.error) << c.add.out << "|" << c.verify.out;
+  }
+}
+
+TEST(DriverInstaller, ANonUsbPortThatFailedRunsTheCatalogueScript) {
+  FakeTools tools({"sh"});
+  tools.on("install_epson_driver.sh", "", 0);
+  ScriptedProvisioning p;
+  p.port = "IP_10.0.0.5";
+  p.add = {1, "", "boom"};
+  auto device = usb_printer();
+  device.driver_info = build_driver_catalogue().devices.at("Epson TM-T20").driver_info;
+  InstallEnvironment env{&p, "/opt/corvella/resources", std::chrono::milliseconds(0)};
+  ASSERT_TRUE(install_driver(device, build_driver_catalogue(), env));
+  auto runs = tools.runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"/opt/corvella/resources/install_epson_driver.sh"}));
+}
+
+TEST(DriverInstaller, OnlyCatalogueScriptsRun) {
+  auto catalogue = build_driver_catalogue();
+  DeviceInfo scanner = catalogue.devices.at("Symbol LS2208");
+  InstallEnvironment env{nullptr, "/opt/corvella/resources", std::chrono::milliseconds(0)};
+  {
+    FakeTools tools({"sh"});
+    tools.on("install_symbol_driver.sh", "", 3, "no permission");
+    EXPECT_EQ(install_driver(scanner, catalogue, env).error(), "Installation failed: no permission");
+    // The caller cannot name another script, nor give a catalogue device one.
+    DeviceInfo forged = scanner;
+    forged.driver_info->installation_script = "../../tmp/evil.sh";
+    EXPECT_EQ(install_driver(forged, catalogue, env).error(),
+              "Installation script is not in the driver catalogue: ../../tmp/evil.sh");
+    forged.vendor_id = "1234";
+    forged.driver_info->installation_script = "install_symbol_driver.sh";
+    EXPECT_EQ(install_driver(forged, catalogue, env).error(),
+              "Installation script is not in the driver catalogue: install_symbol_driver.sh");
+    EXPECT_EQ(tools.runs().size(), 1u);
+  }
+  FakeTools no_sh({});
+  auto r = install_driver(scanner, catalogue, env);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("Failed to run installation script: ", 0), 0u) << r.error();
+
+  DeviceInfo network_printer{
+      "Unknown",
+      "Unknown",
+      "Generic",
+      "Kitchen",
+      "printer",
+      "network",
+      DriverStatus::installed(),
+      DriverInfo{"Windows Printer Driver", "unknown", std::nullopt, std::nullopt, {"usb"}, {"windows"}}};
+  EXPECT_TRUE(install_driver(network_printer, catalogue, env));
+  network_printer.driver_info.reset();
+  EXPECT_EQ(install_driver(network_printer, catalogue, env).error(), "No driver information available");
+}
+
+TEST(DriverInstaller, WindowsScriptsQuoteTheNameAndProvisionOnUsb001) {
+  FakeTools tools({"pwsh"});
+  ScopedEnv platform("CVL_PLATFORM", "windows");
+  tools.on("Add-Printer -Name $printerName -DriverName $driver.Name", "Printer added successfully\r\n");
+  tools.on("Write-Host ('VERIFIED: '", "VERIFIED: Bob's Till on port USB001\r\n");
+  auto provisioning = make_printer_provisioning();
+  InstallEnvironment env{provisioning.get(), "/nonexistent", std::chrono::milliseconds(0)};
+  ASSERT_TRUE(install_driver(usb_printer("Bob's Till*"), build_driver_catalogue(), env));
+  auto scripts = tools.scripts();
+  ASSERT_EQ(scripts.size(), 14u);
+  EXPECT_EQ(scripts[0],
+            "Get-PrinterPort | Where-Object { $_.Description -like '*Bob''s Till`**' } | Select-Object -First 1 "
+            "-ExpandProperty Name");
+  EXPECT_EQ(scripts[2], "Get-PrinterPort -Name 'USB001' -ErrorAction SilentlyContinue");
+  EXPECT_EQ(scripts[11], "Get-PrinterPort -Name 'USB010' -ErrorAction SilentlyContinue");
+  EXPECT_EQ(scripts[12].rfind("$port = Get-PrinterPort -Name 'USB001' -ErrorAction SilentlyContinue; if (-not $port) "
+                              "{ Add-PrinterPort -Name 'USB001' -Description 'Bob''s Till*' -ErrorAction "
+                              "SilentlyContinue }",
+                              0),
+            0u)
+      << scripts[12];
+  EXPECT_NE(scripts[12].find("$printerName = 'Bob''s Till*';"), std::string::npos);
+  EXPECT_EQ(scripts[13].rfind("$printer = Get-Printer -Name 'Bob''s Till*' -ErrorAction SilentlyContinue;", 0), 0u);
+}
+
+TEST(DriverInstaller, LinuxProvisioningUsesCupsArgumentVectors) {
+  FakeTools tools({"lpinfo", "lpadmin", "lpstat"});
+  tools.on("lpinfo -v", "direct usb://EPSON/TM-T20?serial=1\n");
+  tools.on("lpadmin", "", 0);
+  auto provisioning = make_linux_printer_provisioning();
+  InstallEnvironment env{provisioning.get(), "/nonexistent", std::chrono::milliseconds(0)};
+  // lpstat knows no such queue afterwards: the printer did not appear.
+  EXPECT_EQ(install_driver(usb_printer("Bob's TM-T20"), build_driver_catalogue(), env).error(),
+            "Printer Bob's TM-T20 was not found after provisioning");
+  std::vector<std::string> admin_args;
+  for (const auto& r : tools.runs())
+    if (r.program == "lpadmin") admin_args = r.args;
+  EXPECT_EQ(admin_args, (std::vector<std::string>{"-p", "Bob_s_TM-T20", "-E", "-v", "usb://EPSON/TM-T20?serial=1", "-D",
+                                                  "Bob's TM-T20", "-m", "raw"}));
+}
+
+TEST(DriverInstallCommands, ReadTheDeviceDataAndAnswerPerDeviceLines) {
+  auto missing = test::call_payment_command("install_hardware_driver", {{"deviceData",
+                                                                         {{"vendor_id", "1"},
+                                                                          {"product_id", "2"},
+                                                                          {"vendor_name", "V"},
+                                                                          {"product_name", "P"},
+                                                                          {"device_type", "scale"},
+                                                                          {"connection_type", "usb"}}}});
+  EXPECT_EQ(missing.error(), "Invalid device data: missing field `driver_status`");
+  auto scale = test::call_payment_command(
+      "install_hardware_driver", {{"deviceData", to_json(DeviceInfo{"1", "2", "V", "P", "scale", "usb",
+                                                                    DriverStatus::available(), std::nullopt})}});
+  EXPECT_EQ(scale.error(), "Failed to install driver: No driver information available");
+
+  std::vector<DeviceInfo> devices{
+      {"", "", "A", "One", "printer", "network", DriverStatus::installed(), std::nullopt},
+      {"", "", "B", "Two", "scale", "usb", DriverStatus::available(), std::nullopt},
+      {"", "", "C", "Three", "scale", "usb", DriverStatus::with_error("cable"), std::nullopt},
+      {"", "", "D", "Four", "thing", "usb", DriverStatus::not_available(), std::nullopt},
+  };
+  InstallEnvironment env{nullptr, "/nonexistent", std::chrono::milliseconds(0)};
+  EXPECT_EQ(install_all_drivers(devices, build_driver_catalogue(), env),
+            (std::vector<std::string>{"✅ Driver already installed for A One",
+                                      "❌ Failed to install driver for B Two: No driver information available",
+                                      "❌ Driver error for C Three: cable", "⚠️  No driver available for D Four"}));
+}
+
+}  // namespace
+}  // namespace cvl::driver_manager
