@@ -4,6 +4,7 @@
 #include "devices/driver_installer.hpp"
 #include "devices/hardware_scan.hpp"
 #include "devices/hardware_status.hpp"
+#include "devices/system_metrics_probe.hpp"
 #include "devices/terminal_payment.hpp"
 #include "devices/teya_client.hpp"
 
@@ -103,6 +104,14 @@ void register_terminal_commands(CommandRegistry& registry) {
   });
 }
 
+void register_metrics_commands(CommandRegistry& registry) {
+  registry.define("get_system_metrics", [](CommandContext&) -> Result<json> {
+    auto platform = system_metrics::make_metrics_platform();
+    CVL_TRY(metrics, system_metrics::collect_system_metrics(*platform, system_metrics::default_metrics_options()));
+    return system_metrics::to_json(metrics);
+  });
+}
+
 }  // namespace
 
 void register_payment_driver_commands(CommandRegistry& registry) {
@@ -116,6 +125,7 @@ void register_payment_driver_commands(CommandRegistry& registry) {
   register_install_commands(registry);
   register_teya_commands(registry);
   register_terminal_commands(registry);
+  register_metrics_commands(registry);
 }
 
 }  // namespace cvl
