@@ -27,6 +27,7 @@
 #include "shell/embedded_assets.hpp"
 #include "shell/setup_app.hpp"
 #include "shell/station_shell.hpp"
+#include "shell/window_commands.hpp"
 #include "store/app_state.hpp"
 #include "store/database_setup.hpp"
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   Runtime& runtime = Runtime::instance();
   static CommandRegistry registry(host_command_table());
   register_all_commands(registry);
+  register_window_commands(registry, *shell);
   static Dispatcher dispatcher(registry, states, runtime, shell.get());
   static BridgeEndpoint bridge(dispatcher, random_hex(32));
   shell->set_bridge(&bridge);

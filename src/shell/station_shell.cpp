@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <system_error>
@@ -73,7 +74,7 @@ struct StationShell::Impl {
   }
 
   void make_context();
-  ShellWindow* make_window(const std::string& label);
+  ShellWindow* make_window(const std::string& label, const WindowSpec* spec = nullptr);
 };
 
 namespace {
@@ -209,7 +210,7 @@ void StationShell::Impl::make_context() {
   }
 }
 
-ShellWindow* StationShell::Impl::make_window(const std::string& label) {
+ShellWindow* StationShell::Impl::make_window(const std::string& label, const WindowSpec* spec) {
   auto owned = std::make_unique<ShellWindow>();
   ShellWindow* w = owned.get();
   w->shell = this;
@@ -239,10 +240,22 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label) {
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(w->window), "Corvella Manager");
-  gtk_window_set_default_size(GTK_WINDOW(w->window), 800, 600);
-  gtk_window_set_resizable(GTK_WINDOW(w->window), TRUE);
-  gtk_window_set_decorated(GTK_WINDOW(w->window), TRUE);
+  if (spec == nullptr) {
+    gtk_window_set_title(GTK_WINDOW(w->window), "Corvella Manager");
+    gtk_window_set_default_size(GTK_WINDOW(w->window), 800, 600);
+    gtk_window_set_resizable(GTK_WINDOW(w->window), TRUE);
+    gtk_window_set_decorated(GTK_WINDOW(w->window), TRUE);
+  } else {
+    gtk_window_set_title(GTK_WINDOW(w->window), spec->title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w->window), spec->width > 0 ? spec->width : 800,
+                                spec->height > 0 ? spec->height : 600);
+    if (spec->min_width > 0 || spec->min_height > 0)
+      gtk_widget_set_size_request(GTK_WIDGET(w->view), spec->min_width, spec->min_height);
+    gtk_window_set_resizable(GTK_WINDOW(w->window), spec->resizable);
+    gtk_window_set_decorated(GTK_WINDOW(w->window), spec->decorated);
+    gtk_window_set_keep_above(GTK_WINDOW(w->window), FALSE);
+    if (spec->fullscreen) gtk_window_fullscreen(GTK_WINDOW(w->window));
+  }
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
   windows.emplace(label, std::move(owned));
@@ -329,6 +342,136 @@ bool StationShell::evaluate_script_once(std::string_view label, std::string scri
     webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   });
   return ok;
+}
+
+namespace {
+
+std::string no_window_text(std::string_view label) { return "Window `" + std::string(label) + "` not found"; }
+
+}  // namespace
+
+bool StationShell::window_exists(std::string_view label) { return has_window(label); }
+
+std::vector<std::string> StationShell::window_labels() {
+  std::vector<std::string> labels;
+  run_on_main([&] {
+    for (const auto& [label, w] : impl_->windows) labels.push_back(label);
+  });
+  return labels;
+}
+
+Status StationShell::create_window(const WindowSpec& spec) {
+  Status result = ok_status();
+  run_on_main([&] {
+    if (impl_->find(spec.label) != nullptr) {
+      result = error("a window labelled `" + spec.label + "` already exists");
+      return;
+    }
+    ShellWindow* w = impl_->make_window(spec.label, &spec);
+    webkit_web_view_load_uri(w->view, (std::string(kAppOrigin) + "/" + spec.page).c_str());
+  });
+  return result;
+}
+
+Result<bool> StationShell::is_fullscreen(std::string_view label) {
+  Result<bool> result = error(no_window_text(label));
+  run_on_main([&] {
+    ShellWindow* w = impl_->find(label);
+    if (w == nullptr) return;
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    result = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  });
+  return result;
+}
+
+namespace {
+
+// Runs `op` on the window `label` on the main thread; the missing window is
+// the error.
+template <class Op>
+Status with_window(StationShell& shell, StationShell::Impl& impl, std::string_view label, Op op) {
+  Status result = error(no_window_text(label));
+  shell.run_on_main([&] {
+    if (ShellWindow* w = impl.find(label)) {
+      op(w);
+      result = ok_status();
+    }
+  });
+  return result;
+}
+
+}  // namespace
+
+Status StationShell::set_fullscreen(std::string_view label, bool on) {
+  return with_window(*this, *impl_, label, [on](ShellWindow* w) {
+    if (on)
+      gtk_window_fullscreen(GTK_WINDOW(w->window));
+    else
+      gtk_window_unfullscreen(GTK_WINDOW(w->window));
+  });
+}
+
+Status StationShell::close_window(std::string_view label) {
+  // Closing may destroy the window (and the caller's view): after the call
+  // has returned to the page's task.
+  return with_window(*this, *impl_, label, [](ShellWindow* w) {
+    std::string name = w->label;
+    StationShell::Impl* impl = w->shell;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* args = static_cast<std::pair<StationShell::Impl*, std::string>*>(data);
+          if (ShellWindow* target = args->first->find(args->second)) gtk_window_close(GTK_WINDOW(target->window));
+          return G_SOURCE_REMOVE;
+        },
+        new std::pair<StationShell::Impl*, std::string>(impl, name),
+        [](gpointer data) { delete static_cast<std::pair<StationShell::Impl*, std::string>*>(data); });
+  });
+}
+
+Status StationShell::show_window(std::string_view label) {
+  return with_window(*this, *impl_, label, [](ShellWindow* w) { gtk_widget_show_all(w->window); });
+}
+
+Status StationShell::focus_window(std::string_view label) {
+  return with_window(*this, *impl_, label, [](ShellWindow* w) { gtk_window_present(GTK_WINDOW(w->window)); });
+}
+
+Status StationShell::move_window(std::string_view label, int x, int y) {
+  return with_window(*this, *impl_, label, [x, y](ShellWindow* w) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(w->window));
+    gtk_window_move(GTK_WINDOW(w->window), x / scale, y / scale);
+  });
+}
+
+Status StationShell::resize_window(std::string_view label, int width, int height) {
+  return with_window(*this, *impl_, label, [width, height](ShellWindow* w) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(w->window));
+    gtk_window_resize(GTK_WINDOW(w->window), std::max(1, width / scale), std::max(1, height / scale));
+  });
+}
+
+Result<std::vector<MonitorInfo>> StationShell::monitors(std::string_view label) {
+  Result<std::vector<MonitorInfo>> result = error(no_window_text(label));
+  run_on_main([&] {
+    ShellWindow* w = impl_->find(label);
+    if (w == nullptr) return;
+    GdkDisplay* display = gtk_widget_get_display(w->window);
+    std::vector<MonitorInfo> list;
+    const int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      if (monitor == nullptr) continue;
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+      MonitorInfo info{area.x * scale, area.y * scale, area.width * scale, area.height * scale, std::nullopt};
+      if (const char* model = gdk_monitor_get_model(monitor); model != nullptr && *model != '\0') info.name = model;
+      list.push_back(std::move(info));
+    }
+    result = std::move(list);
+  });
+  return result;
 }
 
 }  // namespace cvl

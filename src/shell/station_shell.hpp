@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/shell_api.hpp"
+#include "shell/window_ops.hpp"
 
 namespace cvl {
 
@@ -24,7 +25,7 @@ struct ShellOptions {
   std::filesystem::path website_data_dir;
 };
 
-class StationShell final : public ShellApi {
+class StationShell final : public ShellApi, public WindowOps {
  public:
   // Initialises GTK on the calling thread, which becomes the main thread.
   // nullptr with `error` set when GTK cannot start (no display).
@@ -46,6 +47,20 @@ class StationShell final : public ShellApi {
   bool has_window(std::string_view label) override;
   bool set_window_title(std::string_view label, std::string_view title) override;
   bool evaluate_script_once(std::string_view label, std::string script) override;
+
+  // Window operations for the page's window commands. New windows show the
+  // embedded application and share the main window's web context (storage).
+  bool window_exists(std::string_view label) override;
+  std::vector<std::string> window_labels() override;
+  Status create_window(const WindowSpec& spec) override;
+  Result<bool> is_fullscreen(std::string_view label) override;
+  Status set_fullscreen(std::string_view label, bool on) override;
+  Status close_window(std::string_view label) override;
+  Status show_window(std::string_view label) override;
+  Status focus_window(std::string_view label) override;
+  Status move_window(std::string_view label, int x, int y) override;
+  Status resize_window(std::string_view label, int width, int height) override;
+  Result<std::vector<MonitorInfo>> monitors(std::string_view label) override;
 
   struct Impl;
 

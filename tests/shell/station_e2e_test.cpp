@@ -40,6 +40,18 @@ constexpr const char* kForgedMessage =
     "h.postMessage('0123456789abcdef\\n' + JSON.stringify({name: 'get_app_version', args: {}}))"
     ".then(t => done({reply: t, host: typeof window.__CVL_HOST__}), e => done({rejected: String(e)}));";
 
+// The _NET_WM_STATE line xprop prints for the window titled `title`.
+std::string window_state(const std::string& display, const std::string& title) {
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  auto ids = run_process({"xdotool", "search", "--name", "^" + title + "$"}, options);
+  if (!ids || ids->exit_code != 0 || ids->out.empty()) return "";
+  const std::string id = ids->out.substr(0, ids->out.find('\n'));
+  auto state = run_process({"xprop", "-id", id, "_NET_WM_STATE"}, options);
+  return state && state->exit_code == 0 ? state->out : "";
+}
+
 class StationEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -260,6 +272,38 @@ TEST(StationWithoutAutomation, DropsTheInspectorVariablesAndExitsCleanly) {
     EXPECT_EQ(station.wait_for_exit(30s), 0) << read_text_file(root / "station.log");
   }
   if (!::testing::Test::HasFailure()) fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace cvl
+
+namespace cvl {
+namespace {
+
+TEST_F(StationEndToEnd, WindowCommandsChangeTheWindowAndOpenTheCustomerDisplay) {
+  start_station({"--mode=kitchen"});
+  const std::string title = "Corvella Kitchen Display";
+  ASSERT_TRUE(poll_until(30s, [&] { return window_with_title(display_->display(), title); }));
+
+  EXPECT_EQ(driver_->execute_async(invoke_script("enter_fullscreen", "{}")), json({{"ok", nullptr}}));
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return window_state(display_->display(), title).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  })) << window_state(display_->display(), title);
+  EXPECT_EQ(driver_->execute_async(invoke_script("exit_fullscreen", "{}")), json({{"ok", nullptr}}));
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return window_state(display_->display(), title).find("_NET_WM_STATE_FULLSCREEN") == std::string::npos;
+  })) << window_state(display_->display(), title);
+
+  // Xvfb has one screen: the primary one, and nowhere to move to.
+  auto monitors = driver_->execute_async(invoke_script("list_monitors", "{}"));
+  ASSERT_EQ(monitors["ok"].size(), 1u) << monitors.dump();
+  EXPECT_EQ(monitors["ok"][0]["primary"], true);
+  EXPECT_EQ(driver_->execute_async(invoke_script("move_window_to_secondary_monitor", "{}")), json({{"ok", false}}));
+
+  EXPECT_EQ(driver_->execute_async(invoke_script("open_customer_display_window", "{}")), json({{"ok", nullptr}}));
+  EXPECT_TRUE(poll_until(30s, [&] {
+    return window_state(display_->display(), "Customer Display").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  }));
 }
 
 }  // namespace
