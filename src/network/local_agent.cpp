@@ -6,6 +6,7 @@
 #include "common/app_paths.hpp"
 #include "common/json_reader.hpp"
 #include "common/platform.hpp"
+#include "common/service_hosts.hpp"
 
 namespace cvl {
 
@@ -178,13 +179,7 @@ std::unique_ptr<LocalAgentPlatform> make_local_agent_platform() {
 
 std::string agent_dns_test_host() {
   const char* v = std::getenv("CVL_AGENT_DNS_TEST_HOST");
-  if (v != nullptr && *v != '\0') {
-    std::string host(v);
-    bool plain = std::all_of(host.begin(), host.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    });
-    if (plain && host.front() != '-') return host;
-  }
+  if (v != nullptr && is_plain_host_name(v)) return v;
   return "example.com";
 }
 
