@@ -6,6 +6,7 @@
 #include "common/log.hpp"
 #include "shell/app_origin.hpp"
 #include "shell/bridge_protocol.hpp"
+#include "shell/facility_registry.hpp"
 
 namespace cvl {
 
@@ -23,6 +24,17 @@ void BridgeEndpoint::handle(std::string_view message, std::string_view view_uri,
     return;
   }
   auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
+  if (std::string_view(parsed->name).substr(0, kFacilityPrefix.size()) == kFacilityPrefix) {
+    std::string name = parsed->name.substr(kFacilityPrefix.size());
+    AnswerFn answer = [shared_reply](Result<json> a) { (*shared_reply)(bridge_answer_text(a)); };
+    if (facilities_ == nullptr) {
+      answer(error("facility " + name + " not found"));
+      return;
+    }
+    facilities_->invoke(
+        FacilityCall{std::move(name), std::move(parsed->args), std::move(window_label), std::move(answer)});
+    return;
+  }
   dispatcher_.invoke(CommandCall{std::move(parsed->name), std::move(parsed->args), std::move(window_label),
                                  [shared_reply](Result<json> answer) { (*shared_reply)(bridge_answer_text(answer)); }});
 }

@@ -1,6 +1,8 @@
 // The host end of the script bridge: checks each posted message (the view
-// shows the app's own origin, the per-launch secret is right), hands the
-// call to the dispatcher and turns its answer into the bridge's answer text.
+// shows the app's own origin, the per-launch secret is right), hands a
+// command call to the dispatcher and a facility call (its name begins with
+// kFacilityPrefix) to the facility registry, and turns the answer into the
+// bridge's answer text.
 #pragma once
 
 #include <functional>
@@ -10,11 +12,13 @@
 namespace cvl {
 
 class Dispatcher;
+class FacilityRegistry;
 
 class BridgeEndpoint {
  public:
-  BridgeEndpoint(const Dispatcher& dispatcher, std::string secret)
-      : dispatcher_(dispatcher), secret_(std::move(secret)) {}
+  // Without `facilities`, every facility call answers "facility {name} not found".
+  BridgeEndpoint(const Dispatcher& dispatcher, std::string secret, const FacilityRegistry* facilities = nullptr)
+      : dispatcher_(dispatcher), secret_(std::move(secret)), facilities_(facilities) {}
 
   const std::string& secret() const { return secret_; }
 
@@ -27,6 +31,7 @@ class BridgeEndpoint {
  private:
   const Dispatcher& dispatcher_;
   std::string secret_;
+  const FacilityRegistry* facilities_;
 };
 
 }  // namespace cvl

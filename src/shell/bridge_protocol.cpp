@@ -1,5 +1,7 @@
 #include "shell/bridge_protocol.hpp"
 
+#include "shell/facility_registry.hpp"
+
 namespace cvl {
 
 namespace {
@@ -57,8 +59,59 @@ constexpr std::string_view kScriptTail = R"JS(";
       });
     });
   }
+  function facility(name, args) {
+    // kFacilityPrefix
+    return invoke("facility:" + toText(name), args);
+  }
+  var listeners = Object.create(null);
+  var nextListener = 0;
+  function listen(event, handler) {
+    if (typeof handler !== "function") throw new TypeError("listen needs a handler function");
+    var name = toText(event);
+    var own = listeners[name] || (listeners[name] = Object.create(null));
+    var id = nextListener++;
+    own[id] = handler;
+    return function unlisten() {
+      delete own[id];
+    };
+  }
+  // Called by the host only: it alone knows the key, so the page cannot
+  // make up host events.
+  function emit(k, name, text) {
+    if (k !== key) return false;
+    var own = listeners[name];
+    if (!own) return true;
+    var payload;
+    try {
+      payload = parse(text);
+    } catch (e) {
+      return false;
+    }
+    var ids = Object.keys(own);
+    for (var i = 0; i < ids.length; i++) {
+      var handler = own[ids[i]];
+      if (!handler) continue;
+      try {
+        handler(payload);
+      } catch (e) {
+        // One failing listener must not keep the event from the others.
+      }
+    }
+    return true;
+  }
+  var host = {
+    invoke: invoke,
+    facility: facility,
+    listen: listen,
+    http: Object.freeze({
+      fetch: function (request) {
+        return facility("http.fetch", request);
+      },
+    }),
+  };
+  Object.defineProperty(host, "__emit", { value: emit, enumerable: false });
   Object.defineProperty(window, "__CVL_HOST__", {
-    value: Object.freeze({ invoke: invoke }),
+    value: Object.freeze(host),
     writable: false,
     configurable: false,
     enumerable: false,
@@ -76,6 +129,21 @@ std::string bridge_user_script(std::string_view secret) {
   s += kScriptMiddle;
   s += secret;  // hex: needs no escaping
   s += kScriptTail;
+  return s;
+}
+
+std::string bridge_event_script(std::string_view secret, std::string_view event, const json& payload) {
+  auto literal = [](std::string_view text) {
+    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+  };
+  const std::string payload_text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string s = "(function(h){if(h&&h.__emit)h.__emit(\"";
+  s += secret;  // hex
+  s += "\",";
+  s += literal(event);
+  s += ",";
+  s += literal(payload_text);
+  s += ");})(window.__CVL_HOST__);";
   return s;
 }
 

@@ -25,6 +25,11 @@ inline constexpr std::string_view kBridgeRefusedText = "bridge call refused";
 // The user script for the top frame, holding `secret`.
 std::string bridge_user_script(std::string_view secret);
 
+// A script for the page that hands `event` with `payload` to the listeners
+// the page added with `window.__CVL_HOST__.listen`; it carries the secret, so
+// only the host can make one. Evaluated by the host, never shown to the page.
+std::string bridge_event_script(std::string_view secret, std::string_view event, const json& payload);
+
 struct BridgeMessage {
   std::string name;
   json args;

@@ -25,7 +25,9 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_endpoint.hpp"
 #include "shell/embedded_assets.hpp"
+#include "shell/facility_registry.hpp"
 #include "shell/setup_app.hpp"
+#include "shell/shell_facilities.hpp"
 #include "shell/station_shell.hpp"
 #include "shell/window_commands.hpp"
 #include "store/app_state.hpp"
@@ -80,7 +82,9 @@ int main(int argc, char** argv) {
   register_all_commands(registry);
   register_window_commands(registry, *shell);
   static Dispatcher dispatcher(registry, states, runtime, shell.get());
-  static BridgeEndpoint bridge(dispatcher, random_hex(32));
+  static FacilityRegistry facilities(runtime, shell.get());
+  register_shell_facilities(facilities, *shell);
+  static BridgeEndpoint bridge(dispatcher, random_hex(32), &facilities);
   shell->set_bridge(&bridge);
 
   shell->create_main_window();

@@ -29,6 +29,8 @@ struct ShellWindow {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
   bool first_load_committed = false;
+  int last_width = 0;
+  int last_height = 0;
   std::vector<WebKitUserScript*> once_scripts;
 };
 
@@ -71,6 +73,16 @@ struct StationShell::Impl {
   void open_in_browser(const std::string& uri) {
     auto r = open_url_prefer_opera(uri, *launcher);
     if (!r) log_err("⚠️ could not open " + uri + ": " + r.error());
+  }
+
+  // On the main thread. Only into a loaded document of the app itself: the
+  // event script carries the bridge's secret.
+  void emit_in(ShellWindow* w, std::string_view event, const json& payload) {
+    if (bridge == nullptr || !w->first_load_committed) return;
+    const char* uri = webkit_web_view_get_uri(w->view);
+    if (uri == nullptr || !is_app_uri(uri)) return;
+    const std::string script = bridge_event_script(bridge->secret(), event, payload);
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   void make_context();
@@ -166,6 +178,26 @@ void on_view_close(WebKitWebView*, gpointer data) {
   gtk_widget_destroy(w->window);
 }
 
+gboolean on_window_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  if (event->width != w->last_width || event->height != w->last_height) {
+    w->last_width = event->width;
+    w->last_height = event->height;
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    w->shell->emit_in(w, "window-resized", json{{"width", event->width * scale}, {"height", event->height * scale}});
+  }
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+    const bool on = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    w->shell->emit_in(w, "window-fullscreen-changed", json{{"fullscreen", on}});
+  }
+  return FALSE;
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   StationShell::Impl* shell = w->shell;
@@ -258,6 +290,8 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   }
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), w);
+  g_signal_connect(w->window, "configure-event", G_CALLBACK(on_window_configure), w);
+  g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), w);
   windows.emplace(label, std::move(owned));
   gtk_widget_show_all(w->window);
   gtk_window_present(GTK_WINDOW(w->window));
@@ -472,6 +506,47 @@ Result<std::vector<MonitorInfo>> StationShell::monitors(std::string_view label) 
     result = std::move(list);
   });
   return result;
+}
+
+std::optional<std::filesystem::path> StationShell::choose_save_path(std::string_view label,
+                                                                    const SaveRequest& request) {
+  std::optional<std::filesystem::path> chosen;
+  run_on_main([&] {
+    ShellWindow* w = impl_->find(label);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        request.title.c_str(), w != nullptr ? GTK_WINDOW(w->window) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    if (!request.default_name.empty()) gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+    for (const auto& f : request.filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, f.name.c_str());
+      for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+      gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+    }
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (char* name = gtk_file_chooser_get_filename(chooser)) {
+        chosen = std::filesystem::path(name);
+        g_free(name);
+      }
+    }
+    gtk_widget_destroy(dialog);
+  });
+  return chosen;
+}
+
+void StationShell::emit_to(std::string_view label, std::string_view event, const json& payload) {
+  post_to_main([impl = impl_.get(), label = std::string(label), event = std::string(event), payload] {
+    if (ShellWindow* w = impl->find(label)) impl->emit_in(w, event, payload);
+  });
+}
+
+void StationShell::emit_all(std::string_view event, const json& payload) {
+  post_to_main([impl = impl_.get(), event = std::string(event), payload] {
+    for (const auto& [label, w] : impl->windows) impl->emit_in(w.get(), event, payload);
+  });
 }
 
 }  // namespace cvl

@@ -1,7 +1,11 @@
 // The desktop shell: GTK on the main thread, the window "main" with its web
 // view showing the embedded application, the script bridge's message
 // handler, navigation rules and, only in automation mode, WebDriver
-// sessions. It implements ShellApi for host code.
+// sessions. It implements ShellApi for host code and HostEvents for the
+// facilities; every window sends the page "window-resized" {width, height}
+// (physical pixels) when its size changes and "window-fullscreen-changed"
+// {fullscreen} when it enters or leaves full screen. Its save chooser is
+// the GTK one.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +15,8 @@
 #include <string_view>
 
 #include "common/shell_api.hpp"
+#include "shell/host_events.hpp"
+#include "shell/save_dialog.hpp"
 #include "shell/window_ops.hpp"
 
 namespace cvl {
@@ -25,7 +31,7 @@ struct ShellOptions {
   std::filesystem::path website_data_dir;
 };
 
-class StationShell final : public ShellApi, public WindowOps {
+class StationShell final : public ShellApi, public WindowOps, public HostEvents, public SaveChooser {
  public:
   // Initialises GTK on the calling thread, which becomes the main thread.
   // nullptr with `error` set when GTK cannot start (no display).
@@ -61,6 +67,12 @@ class StationShell final : public ShellApi, public WindowOps {
   Status move_window(std::string_view label, int x, int y) override;
   Status resize_window(std::string_view label, int width, int height) override;
   Result<std::vector<MonitorInfo>> monitors(std::string_view label) override;
+
+  void emit_to(std::string_view label, std::string_view event, const json& payload) override;
+  void emit_all(std::string_view event, const json& payload) override;
+
+  // A modal GTK save chooser over the window `label` (or over no window).
+  std::optional<std::filesystem::path> choose_save_path(std::string_view label, const SaveRequest& request) override;
 
   struct Impl;
 

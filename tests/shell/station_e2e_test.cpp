@@ -4,6 +4,7 @@
 // at the page's DOM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -304,6 +305,60 @@ TEST_F(StationEndToEnd, WindowCommandsChangeTheWindowAndOpenTheCustomerDisplay) 
   EXPECT_TRUE(poll_until(30s, [&] {
     return window_state(display_->display(), "Customer Display").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
   }));
+}
+
+}  // namespace
+}  // namespace cvl
+
+namespace cvl {
+namespace {
+
+// Calls a facility from inside the page: {ok: value} or {error: text}.
+std::string facility_script(const std::string& name, const std::string& args_js) {
+  return "const done = arguments[arguments.length - 1];"
+         "window.__CVL_HOST__.facility('" +
+         name + "', " + args_js + ").then(v => done({ok: v === undefined ? null : v}), e => done({error: e}));";
+}
+
+TEST_F(StationEndToEnd, PageGetsTheFacilitiesAndTheWindowsEvents) {
+  start_station({"--mode=kitchen"});
+  const std::string title = "Corvella Kitchen Display";
+  ASSERT_TRUE(poll_until(30s, [&] { return window_with_title(display_->display(), title); }));
+
+  EXPECT_EQ(driver_->execute("const h = window.__CVL_HOST__; return [Object.isFrozen(h), Object.isFrozen(h.http),"
+                             " typeof h.facility, typeof h.listen, typeof h.http.fetch];"),
+            json::array({true, true, "function", "function", "function"}));
+  EXPECT_EQ(driver_->execute_async(facility_script("app.version", "{}")), json({{"ok", "1.2.20"}}));
+  EXPECT_EQ(driver_->execute_async(facility_script("os.platform", "{}")), json({{"ok", "linux"}}));
+  EXPECT_EQ(driver_->execute_async(facility_script("no.such", "{}")), json({{"error", "facility no.such not found"}}));
+
+  driver_->execute(
+      "window.__events = [];"
+      "window.__CVL_HOST__.listen('window-fullscreen-changed', p => window.__events.push(['fullscreen', "
+      "p.fullscreen]));"
+      "window.__CVL_HOST__.listen('window-resized', p => window.__events.push(['resized', p.width, p.height]));"
+      "return null;");
+  EXPECT_EQ(driver_->execute_async(facility_script("window.setFullscreen", "{fullscreen: true}")),
+            json({{"ok", nullptr}}));
+  // Xvfb's screen is 1280 x 800.
+  json events;
+  EXPECT_TRUE(poll_until(10s, [&] {
+    events = driver_->execute("return window.__events;");
+    bool full = false, sized = false;
+    for (const auto& e : events) {
+      full = full || e == json::array({"fullscreen", true});
+      sized = sized || e == json::array({"resized", 1280, 800});
+    }
+    return full && sized;
+  })) << events.dump();
+  EXPECT_EQ(driver_->execute_async(facility_script("window.isFullscreen", "{}")), json({{"ok", true}}));
+  EXPECT_EQ(driver_->execute_async(facility_script("window.setFullscreen", "{fullscreen: false}")),
+            json({{"ok", nullptr}}));
+  EXPECT_TRUE(poll_until(10s, [&] {
+    events = driver_->execute("return window.__events;");
+    return std::find(events.begin(), events.end(), json::array({"fullscreen", false})) != events.end();
+  })) << events.dump();
+  EXPECT_EQ(driver_->execute_async(facility_script("window.isFullscreen", "{}")), json({{"ok", false}}));
 }
 
 }  // namespace

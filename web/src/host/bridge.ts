@@ -27,8 +27,15 @@ export interface HostHttp {
   fetch(request: HostHttpRequest): Promise<HostHttpResponse>;
 }
 
+/** Undoes one `listen`. */
+export type Unlisten = () => void;
+
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Calls one of the shell's facilities (files, paths, window, dialogs, …). */
+  facility?(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Listens for a host event; the handler gets the event's JSON payload. */
+  listen?(event: string, handler: (payload: unknown) => void): Unlisten;
   http?: HostHttp;
 }
 
@@ -56,4 +63,11 @@ export async function hostHttpFetch(request: HostHttpRequest): Promise<HostHttpR
   const http = window.__CVL_HOST__?.http;
   if (!http) throw new Error("the host's HTTP facility is not available");
   return http.fetch(request);
+}
+
+/** Calls a shell facility; rejects with the host's error text, or when the host has none. */
+export async function facility<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const host = window.__CVL_HOST__;
+  if (!host?.facility) throw "not running inside the station host";
+  return (await host.facility(name, args)) as T;
 }

@@ -1,0 +1,46 @@
+#include "shell/facility_registry.hpp"
+
+#include <exception>
+#include <memory>
+
+#include "common/runtime.hpp"
+
+namespace cvl {
+
+std::string facility_args_text(const FacilityCall& call, std::string_view key, std::string_view cause) {
+  return "invalid args `" + std::string(key) + "` for facility `" + call.name + "`: " + std::string(cause);
+}
+
+void FacilityRegistry::add(std::string name, FacilityHandler handler) {
+  handlers_.insert_or_assign(std::move(name), std::move(handler));
+}
+
+void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
+  add(std::move(name), [body = std::move(body)](FacilityCall call) {
+    Runtime* runtime = call.runtime;
+    auto shared = std::make_shared<FacilityCall>(std::move(call));
+    runtime->post_blocking([body, shared] {
+      Result<json> answer = error("facility " + shared->name + " failed");
+      try {
+        answer = body(*shared);
+      } catch (const std::exception& e) {
+        answer = error("facility " + shared->name + " failed: " + e.what());
+      } catch (...) {
+      }
+      shared->answer(std::move(answer));
+    });
+  });
+}
+
+void FacilityRegistry::invoke(FacilityCall call) const {
+  auto it = handlers_.find(call.name);
+  if (it == handlers_.end()) {
+    call.answer(error("facility " + call.name + " not found"));
+    return;
+  }
+  call.runtime = &runtime_;
+  call.events = events_;
+  it->second(std::move(call));
+}
+
+}  // namespace cvl

@@ -1,0 +1,124 @@
+#include "shell/http_facility.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/http_client.hpp"
+#include "common/json_reader.hpp"
+#include "common/service_hosts.hpp"
+#include "common/text.hpp"
+
+namespace cvl {
+
+namespace {
+
+// RFC 9110 token characters: what a method or header name may hold.
+bool is_token(std::string_view s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
+
+bool has_line_break(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
+}
+
+// The authority part of "scheme://authority/…".
+std::string_view authority_of(std::string_view url) {
+  auto start = url.find("://");
+  if (start == std::string_view::npos) return {};
+  url.remove_prefix(start + 3);
+  return url.substr(0, url.find_first_of("/?#"));
+}
+
+Result<std::string> text_field(const ObjectReader& reader, std::string_view key) {
+  auto v = reader.required<std::string>(key);
+  if (!v) return error("invalid HTTP request: " + v.error());
+  return v;
+}
+
+}  // namespace
+
+std::vector<HttpScopePattern> default_http_scope() {
+  return {{"https", cloud_host(), "443"},
+          {"http", "localhost", "1420"},
+          {"http", "localhost", "5000"},
+          {"http", "127.0.0.1", "1420"},
+          {"http", "127.0.0.1", "5000"}};
+}
+
+bool http_url_in_scope(const std::string& url, const std::vector<HttpScopePattern>& scope) {
+  if (!is_http_url(url) || authority_of(url).find('@') != std::string_view::npos) return false;
+  auto origin = url_origin(url);
+  if (!origin) return false;
+  return std::any_of(scope.begin(), scope.end(), [&](const HttpScopePattern& p) {
+    return origin->scheme == p.scheme && origin->host == ascii_lower(p.host) && origin->port == p.port;
+  });
+}
+
+Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope) {
+  auto reader = ObjectReader::open(request);
+  if (!reader) return error("invalid HTTP request: " + reader.error());
+  CVL_TRY(url, text_field(*reader, "url"));
+  if (!http_url_in_scope(url, scope)) return error("HTTP request refused: `" + url + "` is outside the allowed scope");
+
+  HttpRequest out;
+  out.url = url;
+  out.max_redirects = 0;
+  if (reader->has("method")) {
+    CVL_TRY(method, text_field(*reader, "method"));
+    out.method = ascii_upper(method);
+  }
+  if (!is_token(out.method)) return error("HTTP request refused: invalid method `" + out.method + "`");
+
+  if (const json* headers = reader->find("headers"); headers != nullptr && !headers->is_null()) {
+    if (!headers->is_object()) return error("invalid HTTP request: " + invalid_type_text(*headers, "a map"));
+    for (const auto& [name, value] : headers->items()) {
+      if (!value.is_string())
+        return error("invalid HTTP request: header `" + name + "`: " + invalid_type_text(value, "a string"));
+      const std::string text = value.get<std::string>();
+      if (!is_token(name) || has_line_break(text)) return error("HTTP request refused: invalid header `" + name + "`");
+      out.headers.push_back({name, text});
+    }
+  }
+  if (const json* body = reader->find("body"); body != nullptr && !body->is_null()) {
+    out.body = body->dump(-1, ' ', false, json::error_handler_t::replace);
+    const bool typed = std::any_of(out.headers.begin(), out.headers.end(),
+                                   [](const HttpHeader& h) { return ascii_iequals(h.name, "content-type"); });
+    if (!typed) out.headers.push_back({"Content-Type", "application/json"});
+  }
+  if (const json* type = reader->find("responseType"); type != nullptr && !type->is_null() && *type != "text")
+    return error("HTTP request refused: only text answers are supported");
+
+  auto seconds = reader->required<std::optional<std::uint32_t>>("timeoutSeconds");
+  if (!seconds) return error("invalid HTTP request: " + seconds.error());
+  const std::chrono::seconds timeout(std::max<std::uint32_t>(1, seconds->value_or(30)));
+  out.total_timeout = timeout;
+  out.connect_timeout = std::min<std::chrono::milliseconds>(timeout, std::chrono::seconds(10));
+
+  auto response = http_send(out);
+  if (!response) return response.take_error();
+  json headers = json::object();
+  for (const auto& h : response->headers) {
+    const std::string name = ascii_lower(h.name);
+    if (headers.contains(name))
+      headers[name] = headers[name].get<std::string>() + ", " + h.value;
+    else
+      headers[name] = h.value;
+  }
+  json answer = json::object();
+  answer["status"] = response->status;
+  answer["statusText"] = http_reason_phrase(response->status);
+  answer["headers"] = std::move(headers);
+  answer["data"] = std::move(response->body);
+  return answer;
+}
+
+void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope) {
+  registry.add_blocking("http.fetch",
+                        [scope = std::move(scope)](const FacilityCall& call) { return http_fetch(call.args, scope); });
+}
+
+}  // namespace cvl

@@ -1,0 +1,45 @@
+// The page's HTTP facility "http.fetch": requests to the cloud host and the
+// local development and API ports only.
+//
+// Request {method, url, headers: {name: value}, body?: any JSON (sent as JSON
+// text), responseType: "text", timeoutSeconds: whole seconds, at least 1};
+// answer {status, statusText, headers: {name: value}, data: body text}. Any
+// status is an answer; redirects are not followed (a 3xx is the answer), so
+// a request can never leave the scope.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/result.hpp"
+#include "shell/facility_registry.hpp"
+
+namespace cvl {
+
+// One admitted URL pattern "{scheme}://{host}:{port}/*". The path "/*"
+// admits every path, since a parsed http(s) URL's path always starts "/".
+struct HttpScopePattern {
+  std::string scheme;
+  std::string host;
+  std::string port;
+};
+
+// "https://{cloud_host()}/*", "http://localhost:1420/*",
+// "http://localhost:5000/*", "http://127.0.0.1:1420/*", "http://127.0.0.1:5000/*".
+std::vector<HttpScopePattern> default_http_scope();
+
+// Matches the parsed URL (scheme, host, port) against the patterns. URLs with
+// user information ("user@host") are never admitted.
+bool http_url_in_scope(const std::string& url, const std::vector<HttpScopePattern>& scope);
+
+// Reads the request, checks it and sends it (blocking). Refusals:
+//   "HTTP request refused: `{url}` is outside the allowed scope"
+//   "HTTP request refused: invalid method `{method}`"
+//   "HTTP request refused: invalid header `{name}`"
+//   "HTTP request refused: only text answers are supported"
+Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope);
+
+void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope = default_http_scope());
+
+}  // namespace cvl

@@ -1,0 +1,31 @@
+#include "shell/open_facilities.hpp"
+
+#include <system_error>
+
+#include "common/http_client.hpp"
+
+namespace cvl {
+
+void register_open_facilities(FacilityRegistry& registry, BrowserLauncher& launcher, AppFolders folders) {
+  registry.add_blocking("shell.openUrl", [&launcher](const FacilityCall& call) -> Result<json> {
+    CVL_TRY(url, facility_arg<std::string>(call, "url"));
+    auto origin = url_origin(url);
+    if (!is_http_url(url) || !origin || origin->host.empty())
+      return error("only http and https links can be opened: `" + url + "`");
+    auto opened = launcher.open_default(url);
+    if (!opened) return error("Failed to open default browser: " + opened.error());
+    return json(nullptr);
+  });
+  registry.add_blocking("shell.openPath", [&launcher, folders](const FacilityCall& call) -> Result<json> {
+    CVL_TRY(base, facility_arg_or<std::string>(call, "base", "appData"));
+    CVL_TRY(path, facility_arg<std::string>(call, "path"));
+    CVL_TRY(full, confined_path(folders, base, path));
+    std::error_code ec;
+    if (!std::filesystem::exists(full, ec)) return error("failed to open `" + path + "`: no such file or folder");
+    auto opened = launcher.open_default(full.string());
+    if (!opened) return error("failed to open `" + path + "`: " + opened.error());
+    return json(nullptr);
+  });
+}
+
+}  // namespace cvl

@@ -1,0 +1,152 @@
+#include "shell/http_facility.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "common/runtime.hpp"
+#include "common/service_hosts.hpp"
+#include "common/text.hpp"
+#include "support/loopback_http_server.hpp"
+
+namespace cvl {
+namespace {
+
+using testing_support::CannedResponse;
+using testing_support::LoopbackHttpServer;
+using testing_support::RecordedRequest;
+
+TEST(HttpScope, AdmitsOnlyTheFivePatterns) {
+  const auto scope = default_http_scope();
+  const std::string cloud = cloud_host();
+  struct Case {
+    std::string url;
+    bool admitted;
+  };
+  const std::vector<Case> cases = {
+      {"https://" + cloud + "/", true},
+      {"https://" + cloud + "/api/menu?tenantId=1", true},
+      {"https://" + cloud + ":443/x", true},
+      {"HTTPS://" + ascii_upper(cloud) + "/x", true},
+      {"http://localhost:1420/", true},
+      {"http://localhost:5000/api", true},
+      {"http://127.0.0.1:1420/a", true},
+      {"http://127.0.0.1:5000/a#frag", true},
+      {"http://" + cloud + "/", false},        // not under https
+      {"https://" + cloud + ":8443/", false},  // another port
+      {"https://" + cloud + ".evil.com/", false},
+      {"https://evil.com/" + cloud + "/", false},
+      {"https://x." + cloud + "/", false},
+      {"https://localhost:5000/", false},
+      {"http://localhost/", false},
+      {"http://localhost:50000/", false},
+      {"http://localhost:500/", false},
+      {"http://localhost:5000@evil.com/", false},
+      {"http://user@localhost:5000/", false},
+      {"http://127.0.0.2:5000/", false},
+      {"http://[::1]:5000/", false},
+      {"http://localhost.:5000/", false},
+      {"ftp://localhost:5000/", false},
+      {"file:///etc/passwd", false},
+      {"localhost:5000/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http_url_in_scope(c.url, scope), c.admitted) << c.url;
+}
+
+class HttpFetch : public ::testing::Test {
+ protected:
+  HttpFetch()
+      : server_([this](const RecordedRequest& r) { return answer(r); }),
+        scope_({{"http", "127.0.0.1", std::to_string(server_.port())}}),
+        runtime_(1, 2, 1),
+        facilities_(runtime_, nullptr) {
+    register_http_facility(facilities_, scope_);
+  }
+
+  // Through the facility, as the page calls it.
+  Result<json> fetch(const json& request) {
+    std::promise<Result<json>> answer;
+    facilities_.invoke({"http.fetch", request, "main", [&](Result<json> r) { answer.set_value(std::move(r)); }});
+    return answer.get_future().get();
+  }
+
+  CannedResponse answer(const RecordedRequest& r) {
+    if (r.target == "/redirect") return {302, "Found", {{"Location", "http://127.0.0.1:9/elsewhere"}}, ""};
+    if (r.target == "/slow") return {200, "OK", {}, "late", std::chrono::milliseconds(2500)};
+    return {201, "Created", {{"X-Echo", r.method}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}}, "body:" + r.body};
+  }
+
+  std::string url(const std::string& path) const { return server_.base_url() + path; }
+
+  LoopbackHttpServer server_;
+  std::vector<HttpScopePattern> scope_;
+  Runtime runtime_;
+  FacilityRegistry facilities_;
+};
+
+TEST_F(HttpFetch, SendsTheRequestAndAnswersTheBodyAsText) {
+  auto answer = fetch({{"method", "post"},
+                       {"url", url("/orders")},
+                       {"headers", {{"X-Tenant-Id", "t1"}}},
+                       {"body", {{"total", 12.5}}},
+                       {"responseType", "text"},
+                       {"timeoutSeconds", 5}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], 201);
+  EXPECT_EQ((*answer)["statusText"], "Created");
+  EXPECT_EQ((*answer)["data"], "body:{\"total\":12.5}");
+  EXPECT_EQ((*answer)["headers"]["x-echo"], "POST");
+  EXPECT_EQ((*answer)["headers"]["set-cookie"], "a=1, b=2");
+  auto seen = server_.requests().back();
+  EXPECT_EQ(seen.header("x-tenant-id"), "t1");
+  EXPECT_EQ(seen.header("content-type"), "application/json");
+
+  // No body: none sent, and no JSON content type made up.
+  auto get = fetch({{"method", "GET"}, {"url", url("/menu")}, {"headers", json::object()}});
+  ASSERT_TRUE(get) << get.error();
+  EXPECT_EQ((*get)["data"], "body:");
+  EXPECT_FALSE(server_.requests().back().has_header("content-type"));
+}
+
+TEST_F(HttpFetch, RedirectsAreAnsweredNotFollowed) {
+  auto answer = fetch({{"url", url("/redirect")}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["status"], 302);
+  EXPECT_EQ((*answer)["headers"]["location"], "http://127.0.0.1:9/elsewhere");
+  EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+TEST_F(HttpFetch, RefusesWhatItMustNotSend) {
+  struct Case {
+    json request;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"url", "http://127.0.0.1:1/"}}, "HTTP request refused: `http://127.0.0.1:1/` is outside the allowed scope"},
+      {{{"url", url("/")}, {"method", "GET /x HTTP/1.1\r\nHost: a"}},
+       "HTTP request refused: invalid method `GET /X HTTP/1.1\r\nHOST: A`"},
+      {{{"url", url("/")}, {"headers", {{"X-A", "1\r\nX-Injected: 2"}}}}, "HTTP request refused: invalid header `X-A`"},
+      {{{"url", url("/")}, {"headers", {{"Bad Name", "1"}}}}, "HTTP request refused: invalid header `Bad Name`"},
+      {{{"url", url("/")}, {"responseType", "binary"}}, "HTTP request refused: only text answers are supported"},
+      {{{"url", 5}}, "invalid HTTP request: invalid type: integer `5`, expected a string"},
+      {{{"method", "GET"}}, "invalid HTTP request: missing field `url`"},
+      {{{"url", url("/")}, {"timeoutSeconds", 1.5}},
+       "invalid HTTP request: invalid type: floating point `1.5`, expected u32"},
+  };
+  for (const auto& c : cases) {
+    auto answer = fetch(c.request);
+    ASSERT_FALSE(answer) << c.request.dump();
+    EXPECT_EQ(answer.error(), c.error);
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(HttpFetch, TimeOutInWholeSeconds) {
+  auto answer = fetch({{"url", url("/slow")}, {"timeoutSeconds", 1}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "operation timed out");
+}
+
+}  // namespace
+}  // namespace cvl
