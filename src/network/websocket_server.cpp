@@ -345,7 +345,15 @@ Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::
   tcp::endpoint endpoint(net::ip::address_v4::any(), port);
   beast::error_code ec;
   acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.bind(endpoint, ec);  // no address-reuse option
+#ifndef _WIN32
+  // A restarted station must bind its port again at once, while connections
+  // of its previous run still linger in TIME_WAIT; only this option lets that
+  // bind pass. Here it never lets a second listener share the port (a port
+  // held by another process still fails with "address in use"). Windows gets
+  // no address-reuse option: there it would let another socket take the port.
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+  if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(1024, ec);
   if (ec) {
     std::string text = "Port " + port_text + " bağlanamadı: " + ec.message() + ". Port zaten kullanımda olabilir.";

@@ -1,6 +1,10 @@
 #include "network/websocket_server.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -102,6 +106,41 @@ TEST_F(WebSocketServerTest, SecondStartAndPortInUse) {
   EXPECT_EQ(busy.error(), "Port " + std::to_string(port) + " zaten kullanımda. Server zaten çalışıyor olabilir.");
   EXPECT_FALSE(other.running->load());
   EXPECT_FALSE(other.sender->channel);
+}
+
+// A station that was shut down closed its clients' connections first, which
+// leaves them in TIME_WAIT on its port for a minute; its next run must still
+// bind that port. (The previous run is played by a plain listener with the
+// server's socket options.)
+TEST_F(WebSocketServerTest, RestartBindsThePortWhileOldConnectionsLingerInTimeWait) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  socklen_t len = sizeof a;
+  int previous = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;  // as the server's own listener has it
+  ::setsockopt(previous, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ASSERT_EQ(::bind(previous, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(previous, 1), 0);
+  ::getsockname(previous, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::uint16_t port = ntohs(a.sin_port);
+
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int accepted = ::accept(previous, nullptr, nullptr);
+  ASSERT_GE(accepted, 0);
+  ::close(accepted);  // the server side closes first
+  char byte;
+  EXPECT_EQ(::recv(client, &byte, 1, 0), 0);
+  ::close(client);
+  ::close(previous);
+
+  auto started = start_websocket_server(state_, port, io_);
+  ASSERT_TRUE(started.ok()) << started.error();
+  close_listener_ = started->close_listener;
+  EXPECT_EQ(started->port, port);
+  WsTestClient reconnected(port);
+  EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
 }
 
 TEST_F(WebSocketServerTest, BroadcastOrderReachesClientsAndIsKeptForReplay) {

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the page against the cloud stand-in and drives it in Debian's
 # Chromium; the test starts and stops the stand-in and a static server itself.
+# The LAN test also runs the host build's lan_server_host (build/tests, or
+# the path in CVL_LAN_SERVER_HOST).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts tests/browser/outbox.test.ts
+exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts tests/browser/outbox.test.ts \
+  tests/browser/lan.test.ts
