@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/json_fields.hpp"
+
 namespace cvl::driver_manager {
 
 namespace {
@@ -29,8 +31,6 @@ const Kind* plain_variant(std::string_view name) {
   return nullptr;
 }
 
-json or_null(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
-
 }  // namespace
 
 json to_json(const DriverStatus& status) {
@@ -48,8 +48,8 @@ json to_json(const DriverInfo& driver) {
   json j = json::object();
   j["name"] = driver.name;
   j["version"] = driver.version;
-  j["download_url"] = or_null(driver.download_url);
-  j["installation_script"] = or_null(driver.installation_script);
+  j["download_url"] = json_or_null(driver.download_url);
+  j["installation_script"] = json_or_null(driver.installation_script);
   j["requirements"] = driver.requirements;
   j["supported_os"] = driver.supported_os;
   return j;
@@ -64,7 +64,7 @@ json to_json(const DeviceInfo& device) {
   j["device_type"] = device.device_type;
   j["connection_type"] = device.connection_type;
   j["driver_status"] = to_json(device.driver_status);
-  j["driver_info"] = device.driver_info ? to_json(*device.driver_info) : json(nullptr);
+  j["driver_info"] = json_or_null(device.driver_info, [](const DriverInfo& d) { return to_json(d); });
   return j;
 }
 

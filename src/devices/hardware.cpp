@@ -1,26 +1,21 @@
 #include "devices/hardware.hpp"
 
-namespace cvl::hardware {
+#include "common/json_fields.hpp"
 
-namespace {
-template <class T>
-json or_null(const std::optional<T>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-}  // namespace
+namespace cvl::hardware {
 
 json to_json(const HardwareDevice& device) {
   json j = json::object();
   j["connected"] = device.connected;
   j["name"] = device.name;
-  j["driver"] = or_null(device.driver);
-  j["connection"] = or_null(device.connection);
+  j["driver"] = json_or_null(device.driver);
+  j["connection"] = json_or_null(device.connection);
   j["status"] = device.status;
-  j["paper_level"] = or_null(device.paper_level);
-  j["last_print"] = or_null(device.last_print);
-  j["last_opened"] = or_null(device.last_opened);
-  j["supported_cards"] = or_null(device.supported_cards);
-  j["scan_mode"] = or_null(device.scan_mode);
+  j["paper_level"] = json_or_null(device.paper_level);
+  j["last_print"] = json_or_null(device.last_print);
+  j["last_opened"] = json_or_null(device.last_opened);
+  j["supported_cards"] = json_or_null(device.supported_cards);
+  j["scan_mode"] = json_or_null(device.scan_mode);
   return j;
 }
 
@@ -29,7 +24,7 @@ json to_json(const HardwareStatus& status) {
   j["printer"] = to_json(status.printer);
   j["cash_drawer"] = to_json(status.cash_drawer);
   j["card_reader"] = to_json(status.card_reader);
-  j["pos_terminal"] = status.pos_terminal ? to_json(*status.pos_terminal) : json(nullptr);
+  j["pos_terminal"] = json_or_null(status.pos_terminal, [](const HardwareDevice& d) { return to_json(d); });
   j["barcode_scanner"] = to_json(status.barcode_scanner);
   j["scale"] = to_json(status.scale);
   return j;
@@ -47,10 +42,10 @@ json to_json(const ScaleReading& reading) {
 json to_json(const PaymentResult& result) {
   json j = json::object();
   j["success"] = result.success;
-  j["transaction_id"] = or_null(result.transaction_id);
-  j["error"] = or_null(result.error);
+  j["transaction_id"] = json_or_null(result.transaction_id);
+  j["error"] = json_or_null(result.error);
   j["method"] = result.method;
-  j["terminal"] = or_null(result.terminal);
+  j["terminal"] = json_or_null(result.terminal);
   j["amount"] = result.amount;
   j["timestamp"] = result.timestamp;
   return j;

@@ -1,13 +1,10 @@
 #include "devices/system_metrics.hpp"
 
+#include "common/json_fields.hpp"
+
 namespace cvl::system_metrics {
 
 namespace {
-template <class T>
-json or_null(const std::optional<T>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-
 template <class T>
 json list(const std::vector<T>& items) {
   json out = json::array();
@@ -21,7 +18,7 @@ json to_json(const CpuInfo& cpu) {
   j["model"] = cpu.model;
   j["cores"] = cpu.cores;
   j["usage"] = cpu.usage;
-  j["temperature"] = or_null(cpu.temperature);
+  j["temperature"] = json_or_null(cpu.temperature);
   return j;
 }
 
@@ -40,17 +37,17 @@ json to_json(const DiskInfo& disk) {
   j["used"] = disk.used;
   j["free"] = disk.free;
   j["usage"] = disk.usage;
-  j["read_speed"] = or_null(disk.read_speed);
-  j["write_speed"] = or_null(disk.write_speed);
+  j["read_speed"] = json_or_null(disk.read_speed);
+  j["write_speed"] = json_or_null(disk.write_speed);
   return j;
 }
 
 json to_json(const NetworkInfo& network) {
   json j = json::object();
   j["ip"] = network.ip;
-  j["speed"] = or_null(network.speed);
-  j["ping"] = or_null(network.ping);
-  j["packet_loss"] = or_null(network.packet_loss);
+  j["speed"] = json_or_null(network.speed);
+  j["ping"] = json_or_null(network.ping);
+  j["packet_loss"] = json_or_null(network.packet_loss);
   return j;
 }
 
@@ -68,7 +65,7 @@ json to_json(const DriverInfo& driver) {
   j["name"] = driver.name;
   j["version"] = driver.version;
   j["status"] = driver.status;
-  j["device_name"] = or_null(driver.device_name);
+  j["device_name"] = json_or_null(driver.device_name);
   return j;
 }
 
@@ -76,9 +73,9 @@ json to_json(const MissingDriver& missing) {
   json j = json::object();
   j["device_name"] = missing.device_name;
   j["device_type"] = missing.device_type;
-  j["vendor_id"] = or_null(missing.vendor_id);
-  j["product_id"] = or_null(missing.product_id);
-  j["recommended_driver"] = or_null(missing.recommended_driver);
+  j["vendor_id"] = json_or_null(missing.vendor_id);
+  j["product_id"] = json_or_null(missing.product_id);
+  j["recommended_driver"] = json_or_null(missing.recommended_driver);
   return j;
 }
 

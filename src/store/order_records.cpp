@@ -1,6 +1,7 @@
 #include "store/order_records.hpp"
 
 #include "common/clock.hpp"
+#include "common/json_fields.hpp"
 #include "common/json_reader.hpp"
 #include "common/text.hpp"
 
@@ -10,11 +11,6 @@ namespace {
 
 constexpr OrderStatus kAllStatuses[] = {OrderStatus::pending, OrderStatus::preparing, OrderStatus::ready,
                                         OrderStatus::served, OrderStatus::cancelled};
-
-template <class T>
-json optional_json(const std::optional<T>& v) {
-  return v ? json(*v) : json(nullptr);
-}
 
 // Field by field, stopping at the first error.
 #define CVL_FIELD(target, expr)      \
@@ -174,11 +170,11 @@ json write_json(const OrderItem& item) {
   json j = json::object();
   j["product_id"] = item.product_id;
   j["quantity"] = item.quantity;
-  j["notes"] = optional_json(item.notes);
+  j["notes"] = json_or_null(item.notes);
   j["modifications"] = item.modifications;
-  j["product_name"] = optional_json(item.product_name);
-  j["unit_price"] = optional_json(item.unit_price);
-  j["line_total"] = optional_json(item.line_total);
+  j["product_name"] = json_or_null(item.product_name);
+  j["unit_price"] = json_or_null(item.unit_price);
+  j["line_total"] = json_or_null(item.line_total);
   j["pizza_ingredients"] = item.pizza_ingredients;
   j["customized_inventory_items"] = item.customized_inventory_items;
   j["removed_inventory_items"] = item.removed_inventory_items;
@@ -194,19 +190,19 @@ json write_json(const std::vector<OrderItem>& items) {
 json write_json(const Order& order) {
   json j = json::object();
   j["id"] = order.id;
-  j["order_number"] = optional_json(order.order_number);
-  j["table_number"] = optional_json(order.table_number);
-  j["customer_name"] = optional_json(order.customer_name);
-  j["customer_phone"] = optional_json(order.customer_phone);
-  j["customer_address"] = optional_json(order.customer_address);
+  j["order_number"] = json_or_null(order.order_number);
+  j["table_number"] = json_or_null(order.table_number);
+  j["customer_name"] = json_or_null(order.customer_name);
+  j["customer_phone"] = json_or_null(order.customer_phone);
+  j["customer_address"] = json_or_null(order.customer_address);
   j["items"] = write_json(order.items);
   j["total"] = order.total;
   j["status"] = write_json(order.status);
-  j["source"] = optional_json(order.source);
-  j["staff_member"] = optional_json(order.staff_member);
-  j["order_type"] = optional_json(order.order_type);
-  j["payment_method"] = optional_json(order.payment_method);
-  j["payment_status"] = optional_json(order.payment_status);
+  j["source"] = json_or_null(order.source);
+  j["staff_member"] = json_or_null(order.staff_member);
+  j["order_type"] = json_or_null(order.order_type);
+  j["payment_method"] = json_or_null(order.payment_method);
+  j["payment_status"] = json_or_null(order.payment_status);
   j["created_at"] = order.created_at;
   j["updated_at"] = order.updated_at;
   return j;
@@ -218,8 +214,8 @@ json write_json(const Product& p) {
   j["name"] = p.name;
   j["price"] = p.price;
   j["category"] = p.category;
-  j["description"] = optional_json(p.description);
-  j["image_url"] = optional_json(p.image_url);
+  j["description"] = json_or_null(p.description);
+  j["image_url"] = json_or_null(p.image_url);
   j["is_available"] = p.is_available;
   return j;
 }
@@ -228,7 +224,7 @@ json write_json(const Customer& c) {
   json j = json::object();
   j["name"] = c.name;
   j["phone"] = c.phone;
-  j["email"] = optional_json(c.email);
+  j["email"] = json_or_null(c.email);
   return j;
 }
 
@@ -243,7 +239,7 @@ json write_json(const Reservation& r) {
   j["reservation_end_time"] = r.reservation_end_time;
   j["customer"] = write_json(r.customer);
   j["status"] = r.status;
-  j["notes"] = optional_json(r.notes);
+  j["notes"] = json_or_null(r.notes);
   j["created_at"] = r.created_at;
   j["updated_at"] = r.updated_at;
   return j;
