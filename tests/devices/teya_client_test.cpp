@@ -5,10 +5,10 @@
 #include <atomic>
 #include <regex>
 
-#include "devices/loopback_https_server.hpp"
 #include "devices/payment_command_call.hpp"
 #include "devices/secret_output_guard.hpp"
 #include "devices/teya_client.hpp"
+#include "support/loopback_https_server.hpp"
 
 namespace cvl::teya {
 namespace {
@@ -75,7 +75,7 @@ class TeyaTest : public ::testing::Test {
       {"/poslink/v3/payment-requests", {201, "Created", {}, R"({"payment_request_id":"pr-1","status":"NEW"})"}}};
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::atomic<long> clock_seconds_{0};
-  test::LoopbackHttpsServer server_;
+  testing_support::LoopbackHttpsServer server_;
 };
 
 TEST(TeyaBaseUrl, ValidatesSchemeAndTrims) {

@@ -1,7 +1,8 @@
 // Test fixture: a small HTTP/1.1 server on a loopback address and a free
 // port. Each connection carries one request; the handler decides the answer,
 // and may ask for a delay before it (a slow back end). Every request is
-// recorded. Stops and joins its threads on destruction.
+// recorded. Stops and joins its threads on destruction. Plain TCP by
+// default; loopback_https_server.hpp gives the same server over TLS.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,12 +44,67 @@ struct CannedResponse {
   std::chrono::milliseconds delay{0};
 };
 
+// One accepted connection as the server reads and writes it; the
+// destructor drops it (closing the socket).
+class ServerConnection {
+ public:
+  virtual ~ServerConnection() = default;
+  // Up to `size` bytes; 0 or less at the end of the stream or on an error.
+  virtual long receive(char* data, std::size_t size) = 0;
+  virtual void send_all(const std::string& bytes) = 0;
+  // After the answer: ends the connection in order.
+  virtual void finish() {}
+};
+
+// How the server's connections are carried.
+class ServerTransport {
+ public:
+  virtual ~ServerTransport() = default;
+  virtual std::string scheme() const = 0;
+  // Takes over the accepted socket; nullptr when it cannot carry a request
+  // (a failed handshake), the socket then closed.
+  virtual std::unique_ptr<ServerConnection> start(int socket) = 0;
+};
+
+class PlainTcpTransport : public ServerTransport {
+ public:
+  std::string scheme() const override { return "http"; }
+  std::unique_ptr<ServerConnection> start(int socket) override { return std::make_unique<Connection>(socket); }
+
+ private:
+  class Connection : public ServerConnection {
+   public:
+    explicit Connection(int socket) : fd_(socket) {}
+    ~Connection() override { ::close(fd_); }
+    long receive(char* data, std::size_t size) override { return ::recv(fd_, data, size, 0); }
+    void send_all(const std::string& bytes) override {
+      std::size_t sent = 0;
+      while (sent < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+    }
+    // Half-close, then wait for the client to close, so that it reads the whole answer.
+    void finish() override {
+      ::shutdown(fd_, SHUT_WR);
+      char buf[4096];
+      while (::recv(fd_, buf, sizeof buf, 0) > 0) {
+      }
+    }
+
+   private:
+    int fd_;
+  };
+};
+
 class LoopbackHttpServer {
  public:
   using Handler = std::function<CannedResponse(const RecordedRequest&)>;
 
-  explicit LoopbackHttpServer(Handler handler, const std::string& address = "127.0.0.1")
-      : handler_(std::move(handler)), address_(address) {
+  explicit LoopbackHttpServer(Handler handler, const std::string& address = "127.0.0.1",
+                              std::shared_ptr<ServerTransport> transport = std::make_shared<PlainTcpTransport>())
+      : handler_(std::move(handler)), address_(address), transport_(std::move(transport)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -79,11 +136,19 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   int port() const { return port_; }
-  std::string base_url() const { return "http://" + address_ + ":" + std::to_string(port_); }
+  // "ADDRESS:PORT"
+  std::string host() const { return address_ + ":" + std::to_string(port_); }
+  std::string base_url() const { return transport_->scheme() + "://" + host(); }
 
   std::vector<RecordedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+  }
+  std::vector<RecordedRequest> requests_to(const std::string& path_prefix) const {
+    std::vector<RecordedRequest> out;
+    for (auto& r : requests())
+      if (r.target.rfind(path_prefix, 0) == 0) out.push_back(r);
+    return out;
   }
 
   // A port on `address` on which nothing listens (bound, then closed).
@@ -114,15 +179,14 @@ class LoopbackHttpServer {
   }
 
   void serve(int c) {
+    std::unique_ptr<ServerConnection> connection = transport_->start(c);
+    if (!connection) return;
     std::string data;
     char buf[4096];
     std::size_t header_end = std::string::npos;
     while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) {
-        ::close(c);
-        return;
-      }
+      long n = connection->receive(buf, sizeof buf);
+      if (n <= 0) return;
       data.append(buf, static_cast<std::size_t>(n));
     }
     RecordedRequest req;
@@ -151,7 +215,7 @@ class LoopbackHttpServer {
     std::size_t length = req.has_header("content-length") ? std::stoul(req.header("content-length")) : 0;
     req.body = data.substr(header_end + 4);
     while (req.body.size() < length) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      long n = connection->receive(buf, sizeof buf);
       if (n <= 0) break;
       req.body.append(buf, static_cast<std::size_t>(n));
     }
@@ -163,28 +227,18 @@ class LoopbackHttpServer {
     if (res.delay.count() > 0) {
       std::unique_lock lock(mutex_);
       wake_.wait_for(lock, res.delay, [this] { return stopping_; });
-      if (stopping_) {
-        ::close(c);
-        return;
-      }
+      if (stopping_) return;
     }
     std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + res.reason + "\r\n";
     for (const auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
     out += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n" + res.body;
-    std::size_t sent = 0;
-    while (sent < out.size()) {
-      ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    ::shutdown(c, SHUT_WR);
-    while (::recv(c, buf, sizeof buf, 0) > 0) {
-    }
-    ::close(c);
+    connection->send_all(out);
+    connection->finish();
   }
 
   Handler handler_;
   std::string address_;
+  std::shared_ptr<ServerTransport> transport_;
   int fd_ = -1;
   int port_ = 0;
   std::thread acceptor_;
