@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "fake_hid.hpp"
-#include "pty_pair.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl {
 namespace {
@@ -76,14 +76,14 @@ TEST(CardReader, UsbReadersAreProbedByVendor) {
 }
 
 TEST(CardReader, SerialReaders) {
-  test::PtyPair reader;
+  testing_support::PtyPair reader;
   auto hid = std::make_shared<test::FakeHid>();
-  const std::vector<hardware::DeviceConfig> devices{{"card_reader", "serial", "magnetic_stripe", reader.path()}};
+  const std::vector<hardware::DeviceConfig> devices{{"card_reader", "serial", "magnetic_stripe", reader.port_device()}};
   auto swipe = std::async(std::launch::async, [&] {
     std::this_thread::sleep_for(50ms);
-    reader.write(kVisaTrack.substr(0, 20));  // a swipe arrives in pieces
+    reader.write_device(kVisaTrack.substr(0, 20));  // a swipe arrives in pieces
     std::this_thread::sleep_for(20ms);
-    reader.write(kVisaTrack.substr(20) + "\r\n");
+    reader.write_device(kVisaTrack.substr(20) + "\r\n");
   });
   auto card = read_card(*hid, devices, {1000ms, 1000ms});
   swipe.get();

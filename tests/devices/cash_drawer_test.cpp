@@ -9,7 +9,7 @@
 
 #include "printing/fake_printer_shell.hpp"
 #include "printing/printer_port_cache.hpp"
-#include "pty_pair.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl {
 namespace {
@@ -57,15 +57,15 @@ TEST_F(CashDrawer, NetworkPrintersAreRefused) {
 }
 
 TEST_F(CashDrawer, KicksThePreferredPortWithTheFirstSequence) {
-  test::PtyPair printer;
-  devices_["COM8"] = printer.path();
+  testing_support::PtyPair printer;
+  devices_["COM8"] = printer.port_device();
   EXPECT_TRUE(open_cash_drawer(std::string(" com8 "), ports_).ok());
-  EXPECT_EQ(printer.read(), std::string("\x1B\x70\x00\x19\xFA", 5));  // five bytes, one sequence
+  EXPECT_EQ(printer.read_device(), std::string("\x1B\x70\x00\x19\xFA", 5));  // five bytes, one sequence
   EXPECT_TRUE(shell_.scripts().empty());
 
   // A Linux device path of a serial line is taken as it is.
-  EXPECT_TRUE(kick_cash_drawer_on_port(printer.path(), ports_).ok());
-  EXPECT_EQ(printer.read(), kDrawerKickSequences[0]);
+  EXPECT_TRUE(kick_cash_drawer_on_port(printer.port_device(), ports_).ok());
+  EXPECT_EQ(printer.read_device(), kDrawerKickSequences[0]);
 }
 
 TEST_F(CashDrawer, ADeviceThatRefusesWritesFailsEverySequenceWithoutTheSerialLine) {
@@ -127,17 +127,17 @@ TEST_F(CashDrawer, WithoutAnyPortEveryUsbPrinterPortIsTried) {
 }
 
 TEST_F(CashDrawer, TheSearchPrefersAUsbSerialAdapter) {
-  test::PtyPair adapter;
-  test::PtyPair uart;
-  devices_["COM1"] = uart.path();
-  serial_ports_ = {{"COM1", false}, {adapter.path(), true}};
+  testing_support::PtyPair adapter;
+  testing_support::PtyPair uart;
+  devices_["COM1"] = uart.port_device();
+  serial_ports_ = {{"COM1", false}, {adapter.port_device(), true}};
   EXPECT_TRUE(open_cash_drawer(std::nullopt, ports_).ok());
-  EXPECT_EQ(adapter.read(), kDrawerKickSequences[0]);
-  EXPECT_EQ(uart.read(50ms), "");
+  EXPECT_EQ(adapter.read_device(), kDrawerKickSequences[0]);
+  EXPECT_EQ(uart.read_device(50ms), "");
 
   serial_ports_ = {{"/dev/ttyS9-not-com", false}, {"COM1", false}};
   EXPECT_TRUE(open_cash_drawer(std::nullopt, ports_).ok());
-  EXPECT_EQ(uart.read(), kDrawerKickSequences[0]);
+  EXPECT_EQ(uart.read_device(), kDrawerKickSequences[0]);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "fake_hid.hpp"
-#include "pty_pair.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl {
 namespace {
@@ -55,12 +55,12 @@ TEST(Scale, UsbScales) {
 }
 
 TEST(Scale, SerialScalesAreAskedForTheWeight) {
-  test::PtyPair scale;
+  testing_support::PtyPair scale;
   auto hid = std::make_shared<test::FakeHid>();
-  const std::vector<hardware::DeviceConfig> devices{{"scale", "serial", "text", scale.path()}};
+  const std::vector<hardware::DeviceConfig> devices{{"scale", "serial", "text", scale.port_device()}};
   auto device = std::async(std::launch::async, [&] {
-    auto request = scale.read(300ms);
-    scale.write(" 0.750 KG\r\n");
+    auto request = scale.read_device(300ms);
+    scale.write_device(" 0.750 KG\r\n");
     return request;
   });
   auto r = read_scale_weight(*hid, devices, {1000ms});

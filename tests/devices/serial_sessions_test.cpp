@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "devices/serial_port_registry.hpp"
-#include "pty_pair.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl {
 namespace {
@@ -37,20 +37,20 @@ int open_descriptors_on(const std::string& path) {
 }
 
 TEST(SerialSessions, OpenWriteReadAndClose) {
-  test::PtyPair device;
+  testing_support::PtyPair device;
   SerialPortRegistry registry;
-  const auto& port = device.path();
+  const auto& port = device.port_device();
   EXPECT_EQ(*registry.open(config_for(port)), "Serial port " + port + " opened successfully");
 
   EXPECT_EQ(*registry.send(port, "PING\r\n"), "Command sent: PING\r\n");
-  EXPECT_EQ(device.read(), "PING\r\n");  // nothing added, nothing lost
+  EXPECT_EQ(device.read_device(), "PING\r\n");  // nothing added, nothing lost
 
   // A CR LF device: each read answers its line with the CR; the LF left over
   // is skipped by the next read instead of making an empty answer.
-  device.write("OK 1\r\nOK 2\r\n");
+  device.write_device("OK 1\r\nOK 2\r\n");
   EXPECT_EQ(said(registry.read_line(port, 1000)), "OK 1\r");
   EXPECT_EQ(said(registry.read_line(port, 1000)), "OK 2\r");
-  device.write("\nLF only\n");
+  device.write_device("\nLF only\n");
   EXPECT_EQ(said(registry.read_line(port, std::nullopt)), "LF only\n");
 
   EXPECT_EQ(*registry.close(port), "Serial port " + port + " closed");
@@ -60,55 +60,56 @@ TEST(SerialSessions, OpenWriteReadAndClose) {
 }
 
 TEST(SerialSessions, ReopeningReplacesTheLine) {
-  test::PtyPair device;
+  testing_support::PtyPair device;
   SerialPortRegistry registry;
-  int before = open_descriptors_on(device.path());
-  ASSERT_TRUE(registry.open(config_for(device.path())).ok());
-  ASSERT_TRUE(registry.open(config_for(device.path())).ok());
-  EXPECT_EQ(open_descriptors_on(device.path()), before + 1);  // the first line was closed
-  ASSERT_TRUE(registry.close(device.path()).ok());
-  EXPECT_EQ(open_descriptors_on(device.path()), before);
+  int before = open_descriptors_on(device.port_device());
+  ASSERT_TRUE(registry.open(config_for(device.port_device())).ok());
+  ASSERT_TRUE(registry.open(config_for(device.port_device())).ok());
+  EXPECT_EQ(open_descriptors_on(device.port_device()), before + 1);  // the first line was closed
+  ASSERT_TRUE(registry.close(device.port_device()).ok());
+  EXPECT_EQ(open_descriptors_on(device.port_device()), before);
 }
 
 TEST(SerialSessions, TheLineTakesTheSettings) {
-  test::PtyPair device;
+  testing_support::PtyPair device;
   SerialPortRegistry registry;
-  hardware::SerialConfig c{device.path(), 115200, 8, 2, std::nullopt, "hardware", 100};
+  hardware::SerialConfig c{device.port_device(), 115200, 8, 2, std::nullopt, "hardware", 100};
   ASSERT_TRUE(registry.open(c).ok());
   termios t{};
-  ASSERT_EQ(::tcgetattr(device.slave_fd(), &t), 0);
+  ASSERT_EQ(::tcgetattr(device.port_fd(), &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
   EXPECT_TRUE(t.c_cflag & CSTOPB);
   EXPECT_TRUE(t.c_cflag & CRTSCTS);
   c.baud_rate = 12345;
-  EXPECT_EQ(registry.open(c).error(), "Failed to open serial port " + device.path() + ": unsupported baud rate 12345");
-  EXPECT_TRUE(registry.is_open(device.path()));  // the failed open kept the earlier line
+  EXPECT_EQ(registry.open(c).error(),
+            "Failed to open serial port " + device.port_device() + ": unsupported baud rate 12345");
+  EXPECT_TRUE(registry.is_open(device.port_device()));  // the failed open kept the earlier line
 }
 
 TEST(SerialSessions, LongLinesStopAfter1025Bytes) {
-  test::PtyPair device;
+  testing_support::PtyPair device;
   SerialPortRegistry registry;
-  ASSERT_TRUE(registry.open(config_for(device.path(), 100)).ok());
-  device.write(std::string(2000, 'A'));
-  auto first = registry.read_line(device.path(), 5000);
+  ASSERT_TRUE(registry.open(config_for(device.port_device(), 100)).ok());
+  device.write_device(std::string(2000, 'A'));
+  auto first = registry.read_line(device.port_device(), 5000);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first->size(), 1025u);
-  auto rest = registry.read_line(device.path(), 5000);  // the rest stayed, then the line went quiet
+  auto rest = registry.read_line(device.port_device(), 5000);  // the rest stayed, then the line went quiet
   ASSERT_TRUE(rest.ok()) << rest.error();
   EXPECT_EQ(rest->size(), 975u);
 }
 
 TEST(SerialSessions, WaitsAndTimeouts) {
-  test::PtyPair device;
+  testing_support::PtyPair device;
   SerialPortRegistry registry;
-  const auto& port = device.path();
+  const auto& port = device.port_device();
   ASSERT_TRUE(registry.open(config_for(port, 50)).ok());
 
   // The first byte may take longer than the line's own time-out: the
   // command's deadline decides (a terminal waits for its customer).
   auto late = std::async(std::launch::async, [&] {
     std::this_thread::sleep_for(200ms);
-    device.write("APPROVED\n");
+    device.write_device("APPROVED\n");
   });
   auto start = Clock::now();
   EXPECT_EQ(said(registry.read_line(port, 2000)), "APPROVED\n");
@@ -120,32 +121,32 @@ TEST(SerialSessions, WaitsAndTimeouts) {
   EXPECT_GE(elapsed_ms(start), 140);
 
   // A line that stops without its end is answered after one line time-out.
-  device.write("PART");
+  device.write_device("PART");
   start = Clock::now();
   EXPECT_EQ(said(registry.read_line(port, 2000)), "PART");
   EXPECT_LT(elapsed_ms(start), 1000);
 
   // The deadline passing inside a line drops what was read.
   ASSERT_TRUE(registry.open(config_for(port, 1000)).ok());
-  device.write("PART");
+  device.write_device("PART");
   EXPECT_EQ(said(registry.read_line(port, 100)), "error: Read timeout");
 
-  device.write("\xC3\x28\n");
+  device.write_device("\xC3\x28\n");
   auto bad = registry.read_line(port, 1000);
   EXPECT_EQ(bad.error(), "Failed to decode response: invalid utf-8 sequence from index 0");
 }
 
 TEST(SerialSessions, AVanishedDeviceFailsAtOnce) {
-  test::PtyPair device;
+  testing_support::PtyPair device;
   SerialPortRegistry registry;
-  ASSERT_TRUE(registry.open(config_for(device.path())).ok());
-  device.close_master();
+  ASSERT_TRUE(registry.open(config_for(device.port_device())).ok());
+  device.close_device();
   auto start = Clock::now();
-  auto r = registry.read_line(device.path(), 3000);
+  auto r = registry.read_line(device.port_device(), 3000);
   EXPECT_EQ(r.error(), "Failed to read from serial port: the device hung up");
   EXPECT_LT(elapsed_ms(start), 1000);
-  EXPECT_TRUE(registry.is_open(device.path()));  // stays registered until closed
-  EXPECT_EQ(registry.send(device.path(), "x").error().rfind("Failed to write to serial port: ", 0), 0u);
+  EXPECT_TRUE(registry.is_open(device.port_device()));  // stays registered until closed
+  EXPECT_EQ(registry.send(device.port_device(), "x").error().rfind("Failed to write to serial port: ", 0), 0u);
 }
 
 TEST(SerialSessions, OnlySerialDevicesAreOpened) {

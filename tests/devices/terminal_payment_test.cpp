@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "devices/fake_hid.hpp"
-#include "devices/pty_pair.hpp"
 #include "devices/terminal_payment.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl::payments {
 namespace {
@@ -78,9 +78,9 @@ class SerialTerminalTest : public ::testing::Test {
   // The terminal reads the request, then answers in the given pieces.
   std::thread play(std::vector<std::string> pieces) {
     return std::thread([this, pieces] {
-      request_seen_ = pty_.read(150ms);
+      request_seen_ = pty_.read_device(150ms);
       for (const auto& p : pieces) {
-        pty_.write(p);
+        pty_.write_device(p);
         std::this_thread::sleep_for(80ms);
       }
     });
@@ -90,9 +90,9 @@ class SerialTerminalTest : public ::testing::Test {
     return process_terminal_payment({id, amount, "ord-9"}, access_);
   }
 
-  test::PtyPair pty_;
+  testing_support::PtyPair pty_;
   std::vector<DeviceInfo> devices_{terminal("0B00", "0001", "Verifone", "serial")};
-  std::vector<std::string> ports_{pty_.path()};
+  std::vector<std::string> ports_{pty_.port_device()};
   std::vector<std::string> asked_ports_for_;
   std::string request_seen_;
   int scans_ = 0;
@@ -146,9 +146,9 @@ TEST_F(SerialTerminalTest, SilenceAndUnknownAnswersAreErrors) {
 TEST_F(SerialTerminalTest, OnlyTheTerminalsOwnSinglePortIsUsed) {
   ports_.clear();
   EXPECT_EQ(pay().error(), "No serial port found for terminal");
-  ports_ = {pty_.path(), "/dev/ttyUSB9"};
+  ports_ = {pty_.port_device(), "/dev/ttyUSB9"};
   EXPECT_EQ(pay().error(), "Terminal has more than one serial port");
-  EXPECT_EQ(pty_.read(50ms), "");
+  EXPECT_EQ(pty_.read_device(50ms), "");
 }
 
 TEST_F(SerialTerminalTest, RefusalsBeforeAnyPort) {
@@ -164,7 +164,7 @@ TEST_F(SerialTerminalTest, RefusalsBeforeAnyPort) {
   devices_ = {terminal("0B00", "0001", "Verifone", "bluetooth")};
   EXPECT_EQ(pay().error(), "Unsupported connection type: bluetooth");
   EXPECT_TRUE(asked_ports_for_.empty());
-  EXPECT_EQ(pty_.read(50ms), "");
+  EXPECT_EQ(pty_.read_device(50ms), "");
 }
 
 class UsbTerminalTest : public ::testing::Test {

@@ -1,79 +1,101 @@
-// Test fixture: socat's pair of pseudo-terminals standing in for a serial
-// port (one end, given to the code under test) and the device on its other
-// end (read by the test). socat is stopped by its process id on destruction.
+// Test fixture: a pseudo-terminal pair standing in for a serial port. The
+// port end is a real tty under /dev/pts/ that the code under test opens by
+// path; the test plays the device on the other (master) end. The port end
+// starts raw. The test keeps the port end open itself, so that the device
+// side reads what was written even after the code under test closed it.
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/select.h>
-#include <sys/wait.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace cvl::testing_support {
 
 class PtyPair {
  public:
   PtyPair() {
-    char tmpl[] = "/tmp/cvl-pty-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    port_ = dir_ / "port";
-    device_ = dir_ / "device";
-    std::vector<std::string> args = {"socat", "pty,raw,echo=0,link=" + port_.string(),
-                                     "pty,raw,echo=0,link=" + device_.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawnp(&pid_, "socat", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    for (int i = 0; i < 300 && pid_ > 0 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ready()) reader_ = ::open(device_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (::openpty(&master_, &port_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(port_, F_SETFD, FD_CLOEXEC);
+    path_ = name;
+    termios t{};
+    ::tcgetattr(port_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(port_, TCSANOW, &t);
   }
   ~PtyPair() {
-    if (reader_ >= 0) ::close(reader_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    close_device();
+    if (port_ >= 0) ::close(port_);
   }
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
-  bool ready() const { return std::filesystem::exists(port_) && std::filesystem::exists(device_); }
+  bool ready() const { return master_ >= 0 && port_ >= 0; }
   // The pseudo-terminal the code under test opens ("/dev/pts/N").
-  std::string port_device() const { return std::filesystem::canonical(port_).string(); }
+  const std::string& port_device() const { return path_; }
+  // The test's own descriptor of the port end (to read its line settings).
+  int port_fd() const { return port_; }
 
-  // What arrived at the other end, waiting up to 5 s for `want` bytes.
-  std::string read_device(std::size_t want) {
+  // The device answers.
+  void write_device(const std::string& bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) throw std::runtime_error("pty write failed");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // What the code under test sent, collected until `quiet` passes without more.
+  std::string read_device(std::chrono::milliseconds quiet = std::chrono::milliseconds(100)) const {
     std::string out;
-    char buffer[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (reader_ >= 0 && out.size() < want && std::chrono::steady_clock::now() < deadline) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(reader_, &set);
-      timeval tv{0, 50000};
-      if (::select(reader_ + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
-      ssize_t n = ::read(reader_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
+    while (read_some(static_cast<int>(quiet.count()), out) == Read::data) {
     }
     return out;
   }
 
+  // What the code under test sent, waiting up to 5 s for `want` bytes.
+  std::string read_device(std::size_t want) const {
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (out.size() < want && std::chrono::steady_clock::now() < deadline)
+      if (read_some(50, out) == Read::closed) break;
+    return out;
+  }
+
+  // The device goes away.
+  void close_device() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
  private:
-  std::filesystem::path dir_, port_, device_;
-  pid_t pid_ = -1;
-  int reader_ = -1;
+  enum class Read { data, nothing, closed };
+
+  // Appends what arrives within `timeout_ms`.
+  Read read_some(int timeout_ms, std::string& out) const {
+    if (master_ < 0) return Read::closed;
+    pollfd p{master_, POLLIN, 0};
+    int ready = ::poll(&p, 1, timeout_ms);
+    if (ready == 0) return Read::nothing;
+    if (ready < 0 || !(p.revents & POLLIN)) return Read::closed;
+    char buffer[4096];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return Read::closed;
+    out.append(buffer, static_cast<std::size_t>(n));
+    return Read::data;
+  }
+
+  int master_ = -1;
+  int port_ = -1;
+  std::string path_;
 };
 
 }  // namespace cvl::testing_support
