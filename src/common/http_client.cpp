@@ -86,10 +86,26 @@ struct Transfer {
   std::string body;
   bool keep_body = true;
   std::vector<HttpHeader> headers;
+  CURL* curl = nullptr;
+  const std::function<bool(std::string_view, std::int64_t)>* sink = nullptr;
+  bool sink_aborted = false;
 };
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  if (t->sink != nullptr) {
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status <= 299) {
+      curl_off_t length = -1;
+      curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (!(*t->sink)(std::string_view(data, size * n), static_cast<std::int64_t>(length))) {
+        t->sink_aborted = true;
+        return 0;
+      }
+      return size * n;
+    }
+  }
   if (t->keep_body) t->body.append(data, size * n);
   return size * n;
 }
@@ -196,6 +212,8 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
 
   Transfer transfer;
   transfer.keep_body = request.keep_body;
+  transfer.curl = curl;
+  if (request.body_sink) transfer.sink = &request.body_sink;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
@@ -222,6 +240,7 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
     transfer.headers.clear();
     detail[0] = '\0';
     CURLcode rc = curl_easy_perform(curl);
+    if (transfer.sink_aborted) return error("transfer aborted");
     if (rc != CURLE_OK) return error(error_text(curl, rc, detail));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

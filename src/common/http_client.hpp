@@ -12,6 +12,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,11 @@ struct HttpRequest {
   bool keep_body = true;
   // CA bundle used to verify TLS peers; empty: the process default.
   std::string ca_bundle;
+  // When set, the body of a 2xx answer goes here piece by piece instead of
+  // into HttpResponse::body, with the announced length (-1 when the answer
+  // names none). Returning false aborts the transfer with "transfer aborted".
+  // Other answers keep their body as usual.
+  std::function<bool(std::string_view piece, std::int64_t content_length)> body_sink;
 };
 
 struct HttpResponse {

@@ -29,6 +29,7 @@
 #include "shell/setup_app.hpp"
 #include "shell/shell_facilities.hpp"
 #include "shell/station_shell.hpp"
+#include "shell/updater_apply.hpp"
 #include "shell/window_commands.hpp"
 #include "store/app_state.hpp"
 #include "store/database_setup.hpp"
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
   using namespace cvl;
   set_process_arguments(argc, argv);
   const bool automation = has_argument(process_arguments(), "--automation");
+
+  // An update staged by the last run is verified and installed before
+  // anything else starts; once installed, this process does not go on.
+  apply_staged_update(default_updater_settings());
 
   apply_browser_arguments();
   if (!automation) {

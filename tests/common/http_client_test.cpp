@@ -195,5 +195,49 @@ TEST(HttpClient, VerifiesTlsPeers) {
   EXPECT_EQ(untrusted.error().rfind("tls error: ", 0), 0u) << untrusted.error();
 }
 
+TEST(HttpClient, BodySinkStreamsSuccessfulAnswersAndCanAbort) {
+  LoopbackHttpServer server([](const RecordedRequest& req) {
+    CannedResponse r;
+    if (req.target == "/missing") {
+      r.status = 404;
+      r.reason = "Not Found";
+      r.body = "no such file";
+    } else {
+      r.body = std::string(100'000, 'x');
+    }
+    return r;
+  });
+  HttpRequest req;
+  req.url = server.base_url() + "/file";
+  req.total_timeout = 5s;
+  std::string streamed;
+  std::int64_t announced = 0;
+  req.body_sink = [&](std::string_view piece, std::int64_t length) {
+    streamed.append(piece);
+    announced = length;
+    return true;
+  };
+  auto r = http_send(req);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(streamed.size(), 100'000u);
+  EXPECT_EQ(announced, 100'000);
+  EXPECT_TRUE(r->body.empty());
+
+  // An error answer is not streamed: its body stays with the response.
+  streamed.clear();
+  req.url = server.base_url() + "/missing";
+  r = http_send(req);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(r->body, "no such file");
+  EXPECT_TRUE(streamed.empty());
+
+  req.url = server.base_url() + "/file";
+  req.body_sink = [](std::string_view, std::int64_t) { return false; };
+  r = http_send(req);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "transfer aborted");
+}
+
 }  // namespace
 }  // namespace cvl

@@ -1,0 +1,168 @@
+// Hot updates: a zip of web assets, downloaded, checked against its SHA-256
+// checksum and unpacked into the hot-update cache (the "updates" folder of
+// the application data inside the host, the "hot-updates" cache store in a
+// browser). The banner only offers full updates; this is used by callers
+// that hand it an update record of type "hot".
+import { unzipSync } from "fflate";
+import { invoke, isInsideHost } from "../host/bridge";
+import { appDataFolder, canWriteFiles, createFolder, writeBinaryFile } from "./shellFacilities";
+import type { UpdateInfo } from "./updateInfo";
+import type { UpdateProgress } from "./UpdateService";
+import { APP_VERSION_KEY, storeDismissal, writeKey } from "./updateStorage";
+
+export const HOT_UPDATE_CACHE_DIR_KEY = "hot_update_cache_dir";
+export const HOT_UPDATE_CACHE_STORE = "hot-updates";
+export const CHECKSUM_FAILED = "Checksum verification failed";
+const DOWNLOAD_TIMEOUT_MS = 300_000;
+const PROGRESS_EVERY_MS = 500;
+
+/** Where unpacked files go. */
+export interface HotUpdateSink {
+  /** The folder (or store name) recorded as `hot_update_cache_dir`. */
+  prepare(): Promise<string>;
+  write(relativePath: string, bytes: Uint8Array): Promise<void>;
+}
+
+/**
+ * A zip entry name as a path inside the cache, or null for a name that could
+ * leave it (absolute, a drive, a backslash or a ".." piece).
+ */
+export function containedEntryPath(name: string): string | null {
+  if (name === "" || name.startsWith("/") || name.includes("\\") || /^[A-Za-z]:/.test(name)) return null;
+  const parts = name.split("/");
+  if (parts.some((p) => p === "..")) return null;
+  const kept = parts.filter((p) => p !== "" && p !== ".");
+  return kept.length > 0 ? kept.join("/") : null;
+}
+
+export async function sha256Hex(bytes: Uint8Array): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", bytes as BufferSource);
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+function hostSink(): HotUpdateSink {
+  let root = "";
+  return {
+    async prepare() {
+      const data = await appDataFolder();
+      if (!data) throw new Error("no application data folder");
+      const sep = data.includes("\\") ? "\\" : "/";
+      root = data.replace(/[\\/]+$/, "") + sep + "updates";
+      await createFolder(root);
+      return root;
+    },
+    async write(relativePath, bytes) {
+      const sep = root.includes("\\") ? "\\" : "/";
+      const parts = relativePath.split("/");
+      if (parts.length > 1) await createFolder(root + sep + parts.slice(0, -1).join(sep));
+      await writeBinaryFile(root + sep + parts.join(sep), bytes);
+    },
+  };
+}
+
+function browserSink(): HotUpdateSink {
+  let cache: Cache | null = null;
+  return {
+    async prepare() {
+      cache = await caches.open(HOT_UPDATE_CACHE_STORE);
+      return HOT_UPDATE_CACHE_STORE;
+    },
+    async write(relativePath, bytes) {
+      await cache!.put("/" + relativePath, new Response(bytes as BodyInit));
+    },
+  };
+}
+
+async function browserDownload(url: string, onProgress?: (p: UpdateProgress) => void): Promise<Uint8Array> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), DOWNLOAD_TIMEOUT_MS);
+  try {
+    const response = await fetch(url, { signal: controller.signal });
+    if (!response.ok) throw new Error("HTTP " + response.status);
+    const total = Number(response.headers.get("content-length")) || undefined;
+    if (!response.body) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader();
+    const pieces: Uint8Array[] = [];
+    let downloaded = 0;
+    let lastReport = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      pieces.push(value);
+      downloaded += value.length;
+      const now = Date.now();
+      if (onProgress && now - lastReport >= PROGRESS_EVERY_MS) {
+        lastReport = now;
+        onProgress({ percent: total ? (downloaded / total) * 100 : 0, downloaded, total });
+      }
+    }
+    const out = new Uint8Array(downloaded);
+    let at = 0;
+    for (const p of pieces) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+export class HotUpdateService {
+  constructor(private readonly sink?: HotUpdateSink) {}
+
+  async download(url: string, onProgress?: (p: UpdateProgress) => void): Promise<Uint8Array> {
+    if (isInsideHost()) return Uint8Array.from(await invoke<number[]>("download_file", { url }));
+    return browserDownload(url, onProgress);
+  }
+
+  /** Applies a hot package; true on success, false on any failure. */
+  async apply(info: UpdateInfo, onProgress?: (p: UpdateProgress) => void): Promise<boolean> {
+    try {
+      const bytes = await this.download(info.downloadUrl, onProgress);
+      if (info.checksum) {
+        // Hex digits compare in either case.
+        const expected = info.checksum.replace(/^sha256:/, "").toLowerCase();
+        if ((await sha256Hex(bytes)) !== expected) throw new Error(CHECKSUM_FAILED);
+      }
+      const entries = unzipSync(bytes);
+      const sink = this.sink ?? (isInsideHost() && canWriteFiles() ? hostSink() : browserSink());
+      const folder = await sink.prepare();
+      for (const [name, content] of Object.entries(entries)) {
+        if (name.endsWith("/")) continue;
+        const path = containedEntryPath(name);
+        if (path === null) throw new Error("refused zip entry outside the cache: " + name);
+        await sink.write(path, content);
+      }
+      writeKey(APP_VERSION_KEY, info.version);
+      writeKey(HOT_UPDATE_CACHE_DIR_KEY, folder);
+      onProgress?.({ percent: 100 });
+      return true;
+    } catch (e) {
+      console.error("[update] hot update failed:", e instanceof Error ? e.message : String(e));
+      return false;
+    }
+  }
+}
+
+export const hotUpdateService = new HotUpdateService();
+
+/** Restarts the program after a hot update; the page reloads when that fails. */
+export async function restartAfterHotUpdate(version: string): Promise<void> {
+  storeDismissal(version);
+  await new Promise((r) => setTimeout(r, 500));
+  try {
+    if (!isInsideHost()) throw new Error("not inside the host");
+    await invoke("restart_app");
+  } catch {
+    window.alert("Güncelleme uygulandı! Sayfa yenilenecek...");
+    try {
+      if (typeof caches !== "undefined") {
+        for (const name of await caches.keys()) await caches.delete(name);
+      }
+    } catch {
+      // A cache that cannot be cleared is reloaded anyway.
+    }
+    setTimeout(() => window.location.reload(), 1000);
+  }
+}
