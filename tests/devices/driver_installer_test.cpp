@@ -3,10 +3,10 @@
 // fake or missing sh.
 #include <gtest/gtest.h>
 
+#include "devices/command_call.hpp"
 #include "devices/driver_catalogue.hpp"
 #include "devices/driver_installer.hpp"
 #include "devices/fake_tools.hpp"
-#include "devices/payment_command_call.hpp"
 
 namespace cvl::driver_manager {
 namespace {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/recorded_run.hpp"
+
 namespace cvl::test {
 
 struct ToolRun {
@@ -100,18 +102,7 @@ class FakeTools {
     for (const auto& file : files) {
       std::string all = read(file);
       ToolRun run;
-      std::size_t start = 0;
-      bool first = true;
-      while (start < all.size()) {
-        auto end = all.find('\0', start);
-        std::string part = all.substr(start, end - start);
-        if (first)
-          run.program = part;
-        else
-          run.args.push_back(part);
-        first = false;
-        start = end + 1;
-      }
+      testing_support::split_recorded_run(all, run.program, run.args);
       out.push_back(std::move(run));
     }
     return out;
@@ -127,12 +118,7 @@ class FakeTools {
 
   const std::filesystem::path& dir() const { return dir_; }
 
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  static std::string read(const std::filesystem::path& p) { return testing_support::read_file_bytes(p); }
   static void write(const std::filesystem::path& p, const std::string& text) {
     std::ofstream f(p, std::ios::binary);
     f << text;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <set>
 
+#include "devices/command_call.hpp"
 #include "devices/driver_catalogue.hpp"
 #include "devices/fake_tools.hpp"
 #include "devices/hardware_scan.hpp"
-#include "devices/payment_command_call.hpp"
 #include "platform/hardware_probe.hpp"
 
 namespace cvl {

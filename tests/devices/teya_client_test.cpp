@@ -5,7 +5,7 @@
 #include <atomic>
 #include <regex>
 
-#include "devices/payment_command_call.hpp"
+#include "devices/command_call.hpp"
 #include "devices/secret_output_guard.hpp"
 #include "devices/teya_client.hpp"
 #include "support/loopback_https_server.hpp"

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/recorded_run.hpp"
+
 namespace cvl::testing_support {
 
 struct FakeRun {
@@ -92,18 +94,7 @@ class FakePowerShell {
       FakeRun run;
       auto stem = e.path().parent_path() / e.path().stem();
       std::string all = read(e.path());
-      std::size_t start = 0;
-      bool first = true;
-      while (start < all.size()) {
-        auto end = all.find('\0', start);
-        std::string part = all.substr(start, end - start);
-        if (first)
-          run.program = part;
-        else
-          run.args.push_back(part);
-        first = false;
-        start = end + 1;
-      }
+      split_recorded_run(all, run.program, run.args);
       run.policy = read(stem.string() + ".policy");
       run.stdin_target = read(stem.string() + ".stdin");
       while (!run.stdin_target.empty() && run.stdin_target.back() == '\n') run.stdin_target.pop_back();
@@ -115,12 +106,7 @@ class FakePowerShell {
     return out;
   }
 
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  static std::string read(const std::filesystem::path& p) { return read_file_bytes(p); }
 
  private:
   std::filesystem::path dir_;
