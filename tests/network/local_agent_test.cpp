@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/process.hpp"
+#include "support/cups_server.hpp"
+#include "support/loopback_listener.hpp"
+
 namespace cvl {
 namespace {
 
@@ -243,6 +247,45 @@ TEST(LocalAgentLinux, AnswersFromTheSystem) {
   ASSERT_TRUE(printers.data["printers"].contains("error")) << printers.data.dump();
   EXPECT_EQ(printers.data["printers"]["error"].get<std::string>().rfind("lpstat exit: ", 0), 0u);
   EXPECT_EQ(printers.data["printers"]["printers"], json::array());
+}
+
+// The printer actions against a private CUPS scheduler: a raw queue that is
+// stopped, so that the job sent to it waits, then is cleared.
+TEST(LocalAgentLinux, PrinterActionsReadAndClearARealQueue) {
+  ::unsetenv("CVL_PLATFORM");
+  testing_support::CupsServer cups;
+  if (!cups.running()) GTEST_SKIP() << cups.why_not();
+  testing_support::LoopbackListener device;
+  const std::string uri = "socket://127.0.0.1:" + std::to_string(device.port());
+  ASSERT_TRUE(cups.add_raw_queue("Kitchen", uri));
+  ASSERT_TRUE(run_process({"cupsdisable", "Kitchen"}).ok());
+  ProcessOptions job;
+  job.input = std::string("ticket\n");
+  auto sent = run_process({"lp", "-d", "Kitchen"}, job);
+  ASSERT_TRUE(sent && sent->exit_code == 0);
+
+  auto printers = local_agent_run("list_printers");
+  EXPECT_TRUE(printers.success);
+  EXPECT_EQ(printers.data["printers"].dump(), json({{"Name", "Kitchen"},
+                                                    {"DriverName", "Local Raw Printer"},
+                                                    {"PortName", uri},
+                                                    {"PrinterStatus", "Offline"},
+                                                    {"Type", "Local"},
+                                                    {"Shared", true}})  // CUPS shares a new queue unless told otherwise
+                                                  .dump());
+  EXPECT_EQ(local_agent_run("get_printer_driver").data["drivers"]["Name"], "Local Raw Printer");
+
+  auto queues = local_agent_run("get_print_queue_status").data;
+  ASSERT_EQ(queues["printers"].size(), 1u) << queues.dump();
+  EXPECT_EQ(queues["printers"][0]["name"], "Kitchen");
+  EXPECT_EQ(queues["printers"][0]["jobCount"], 1);
+  EXPECT_EQ(queues["printers"][0]["jobs"][0]["status"], "Queued");
+  EXPECT_EQ(queues["mutation"], false);
+
+  auto cleared = local_agent_run_mutation("clear_print_queue");
+  EXPECT_TRUE(cleared.success);
+  EXPECT_EQ(cleared.data.dump(), R"({"removedJobs":1,"mutation":true,"action":"clear_print_queue"})");
+  EXPECT_EQ(local_agent_run("get_print_queue_status").data["printers"][0]["jobCount"], 0);
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/port_map.hpp"
-#include "printing/cups_server.hpp"
 #include "printing/golden_fixtures.hpp"
-#include "printing/loopback_listener.hpp"
 #include "printing/printer_discovery.hpp"
 #include "printing/printer_port_cache.hpp"
 #include "printing/raw_printing.hpp"
 #include "printing/receipt_routing.hpp"
 #include "printing/test_page.hpp"
+#include "support/cups_server.hpp"
+#include "support/loopback_listener.hpp"
 #include "support/pty_pair.hpp"
 
 namespace cvl {

@@ -4,11 +4,11 @@
 
 #include "printing/escpos_decoder.hpp"
 #include "printing/golden_fixtures.hpp"
-#include "printing/loopback_listener.hpp"
 #include "printing/network_printer.hpp"
 #include "printing/printer_discovery.hpp"
 #include "printing/receipt_routing.hpp"
 #include "printing/test_page.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace cvl {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/process.hpp"
-#include "printing/loopback_listener.hpp"
+#include "support/loopback_listener.hpp"
 
 extern char** environ;
 
