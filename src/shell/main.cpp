@@ -30,6 +30,7 @@
 #include "shell/shell_facilities.hpp"
 #include "shell/station_shell.hpp"
 #include "shell/updater_apply.hpp"
+#include "shell/updater_facilities.hpp"
 #include "shell/window_commands.hpp"
 #include "store/app_state.hpp"
 #include "store/database_setup.hpp"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
   static Dispatcher dispatcher(registry, states, runtime, shell.get());
   static FacilityRegistry facilities(runtime, shell.get());
   register_shell_facilities(facilities, *shell);
+  static Updater updater(default_updater_settings());
+  register_updater_facilities(facilities, updater);
   static BridgeEndpoint bridge(dispatcher, random_hex(32), &facilities);
   shell->set_bridge(&bridge);
 

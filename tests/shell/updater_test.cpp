@@ -10,13 +10,17 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
 
 #include "common/process.hpp"
+#include "common/runtime.hpp"
 #include "common/text.hpp"
+#include "shell/host_events.hpp"
 #include "shell/updater_apply.hpp"
+#include "shell/updater_facilities.hpp"
 #include "shell/updater_manifest.hpp"
 #include "shell/updater_signature.hpp"
 #include "support/fake_powershell.hpp"
@@ -516,6 +520,54 @@ TEST_F(UpdaterTest, WindowsStartRunsTheInstallerPassivelyAndEnds) {
     if (expected.size() > 1) expected[1] = package.string();
     EXPECT_EQ(seen, expected);
   }
+}
+
+// Records events for the page, per window.
+class RecordingEvents : public HostEvents {
+ public:
+  void emit_to(std::string_view label, std::string_view event, const json& payload) override {
+    std::lock_guard lock(m);
+    seen.push_back(json{{"window", label}, {"event", event}, {"payload", payload}});
+  }
+  void emit_all(std::string_view event, const json& payload) override { emit_to("*", event, payload); }
+  std::mutex m;
+  std::vector<json> seen;
+};
+
+TEST_F(UpdaterTest, FacilitiesAnswerThePageAndSendStatusEventsToTheCallingWindow) {
+  offer("1.3.0", good_signature());
+  Runtime runtime(1, 1, 1);
+  RecordingEvents events;
+  FacilityRegistry registry(runtime, &events);
+  Updater updater(settings_);
+  register_updater_facilities(registry, updater);
+  auto call = [&](const std::string& name) {
+    std::promise<Result<json>> answer;
+    FacilityCall c;
+    c.name = name;
+    c.args = json::object();
+    c.window_label = "main";
+    c.answer = [&](Result<json> r) { answer.set_value(std::move(r)); };
+    registry.invoke(std::move(c));
+    return answer.get_future().get();
+  };
+  auto checked = call("updater.check");
+  ASSERT_TRUE(checked) << checked.error();
+  EXPECT_EQ((*checked)["shouldUpdate"], true);
+  EXPECT_EQ((*checked)["version"], "1.3.0");
+  EXPECT_EQ((*checked)["manifest"]["notes"], "Faster printing");
+  EXPECT_FALSE((*checked)["manifest"].contains("signature"));
+
+  auto installed = call("updater.install");
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(*installed, (json{{"installed", true}, {"version", "1.3.0"}}));
+  std::lock_guard lock(events.m);
+  ASSERT_GE(events.seen.size(), 3u);
+  EXPECT_EQ(events.seen.front(),
+            (json{{"window", "main"}, {"event", "updater-status"}, {"payload", {{"status", "PENDING"}}}}));
+  EXPECT_EQ(events.seen[1]["payload"]["status"], "DOWNLOADING");
+  EXPECT_EQ(events.seen[1]["payload"]["contentLength"], package_.size());
+  EXPECT_EQ(events.seen.back()["payload"], (json{{"status", "DONE"}}));
 }
 
 }  // namespace

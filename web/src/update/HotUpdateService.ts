@@ -40,22 +40,20 @@ export async function sha256Hex(bytes: Uint8Array): Promise<string> {
   return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
+// Inside the host the file facility works relative to the application-data
+// folder, so the cache is its "updates" folder.
 function hostSink(): HotUpdateSink {
-  let root = "";
   return {
     async prepare() {
       const data = await appDataFolder();
       if (!data) throw new Error("no application data folder");
-      const sep = data.includes("\\") ? "\\" : "/";
-      root = data.replace(/[\\/]+$/, "") + sep + "updates";
-      await createFolder(root);
-      return root;
+      await createFolder("updates");
+      return data.replace(/[\\/]+$/, "") + (data.includes("\\") ? "\\" : "/") + "updates";
     },
     async write(relativePath, bytes) {
-      const sep = root.includes("\\") ? "\\" : "/";
       const parts = relativePath.split("/");
-      if (parts.length > 1) await createFolder(root + sep + parts.slice(0, -1).join(sep));
-      await writeBinaryFile(root + sep + parts.join(sep), bytes);
+      if (parts.length > 1) await createFolder("updates/" + parts.slice(0, -1).join("/"));
+      await writeBinaryFile("updates/" + relativePath, bytes);
     },
   };
 }

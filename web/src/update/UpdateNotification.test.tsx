@@ -71,8 +71,8 @@ function installHost(over: Partial<FakeHost> = {}): FakeHost {
         emit("updater-status", { status: "DONE" });
         return { installed: true, version: "1.3.0" };
       }
-      if (name === "shell.open") {
-        state.opened.push(String(args?.path));
+      if (name === "shell.openUrl") {
+        state.opened.push(String(args?.url));
         return null;
       }
       throw "facility " + name + " not found";

@@ -18,7 +18,7 @@ export async function openExternal(url: string): Promise<boolean> {
   const call = facility();
   if (!call) return false;
   try {
-    await call("shell.open", { path: url });
+    await call("shell.openUrl", { url });
     return true;
   } catch {
     return false;
@@ -42,10 +42,11 @@ export function canWriteFiles(): boolean {
   return facility() !== null;
 }
 
+/** Creates `path` (relative to the application-data folder) and its parents. */
 export async function createFolder(path: string): Promise<void> {
   const call = facility();
   if (!call) throw new Error("the shell's file facility is not available");
-  await call("fs.createDir", { path, recursive: true });
+  await call("fs.createDir", { path });
 }
 
 function toBase64(bytes: Uint8Array): string {
@@ -55,8 +56,9 @@ function toBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
+/** Writes `path` (relative to the application-data folder) whole. */
 export async function writeBinaryFile(path: string, bytes: Uint8Array): Promise<void> {
   const call = facility();
   if (!call) throw new Error("the shell's file facility is not available");
-  await call("fs.writeFile", { path, data: toBase64(bytes) });
+  await call("fs.writeBinary", { path, data: toBase64(bytes) });
 }
