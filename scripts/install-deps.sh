@@ -13,7 +13,7 @@ packages=(
   libboost1.81-dev libboost-system1.81-dev
   nlohmann-json3-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libhidapi-dev libserialport-dev libbrotli-dev brotli libssl-dev openssl libfmt-dev
-  xvfb xauth openbox x11-utils xdotool
+  xvfb xauth openbox x11-utils xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   nodejs npm chromium
   socat cups cups-client cups-bsd iproute2 procps psmisc
 )

@@ -363,3 +363,107 @@ TEST_F(StationEndToEnd, PageGetsTheFacilitiesAndTheWindowsEvents) {
 
 }  // namespace
 }  // namespace cvl
+
+namespace cvl {
+namespace {
+
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+
+// Where the window titled `title` is, as the X server has it.
+Geometry window_geometry(const std::string& display, const std::string& title) {
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  auto out = run_process({"xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}, options);
+  Geometry g;
+  if (!out || out->exit_code != 0) return g;
+  auto value = [&](const std::string& key) {
+    auto at = out->out.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoi(out->out.c_str() + at + key.size() + 1);
+  };
+  g.x = value("X");
+  g.y = value("Y");
+  g.width = value("WIDTH");
+  g.height = value("HEIGHT");
+  return g;
+}
+
+std::string show(const Geometry& g) {
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+         std::to_string(g.y);
+}
+
+// Xorg's dummy driver with two monitors (see VirtualDisplay): 1280 x 800 at
+// the left, 1024 x 768 to its right.
+TEST(StationTwoMonitors, CustomerDisplayAndMovedWindowsGoToTheSecondMonitor) {
+  fs::path root = fs::temp_directory_path() / ("cvl-station-two-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  {
+    VirtualDisplay display(root, VirtualDisplay::Monitors::two);
+    ASSERT_FALSE(display.display().empty());
+    std::map<std::string, std::string> env = {{"DISPLAY", display.display()},
+                                              {"HOME", (root / "home").string()},
+                                              {"XDG_DATA_HOME", (root / "home" / "data").string()},
+                                              {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
+                                              {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
+    WebDriver driver(env, root / "driver.log");
+    ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
+    std::string failure;
+    ASSERT_FALSE(driver.new_session(station_program().string(), {"--automation", "--mode=pos"}, &failure).empty())
+        << failure << read_text_file(root / "driver.log");
+    ASSERT_TRUE(poll_until(60s, [&] {
+      return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
+    }));
+    const std::string title = "Corvella POS and Tables";
+    ASSERT_TRUE(poll_until(30s, [&] { return window_with_title(display.display(), title); }));
+
+    auto monitors = driver.execute_async(invoke_script("list_monitors", "{}"));
+    ASSERT_EQ(monitors["ok"].size(), 2u) << monitors.dump();
+    EXPECT_EQ(monitors["ok"][0]["width"], 1280);
+    EXPECT_EQ(monitors["ok"][0]["primary"], true);
+    EXPECT_EQ(monitors["ok"][1]["width"], 1024);
+    EXPECT_EQ(monitors["ok"][1]["height"], 768);
+    EXPECT_EQ(monitors["ok"][1]["primary"], false);
+
+    // The customer display fills the second monitor.
+    EXPECT_EQ(driver.execute_async(invoke_script("open_customer_display_window", "{}")), json({{"ok", nullptr}}));
+    Geometry customer;
+    EXPECT_TRUE(poll_until(30s, [&] {
+      customer = window_geometry(display.display(), "Customer Display");
+      return customer.x == 1280 && customer.y == 0 && customer.width == 1024 && customer.height == 768 &&
+             window_state(display.display(), "Customer Display").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    })) << show(customer);
+
+    // The calling window follows, full screen there; and leaves full screen again.
+    EXPECT_EQ(driver.execute_async(invoke_script("move_window_to_secondary_monitor", "{}")), json({{"ok", true}}));
+    Geometry main;
+    EXPECT_TRUE(poll_until(30s, [&] {
+      main = window_geometry(display.display(), title);
+      return main.x == 1280 && main.width == 1024 && main.height == 768 &&
+             window_state(display.display(), title).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    })) << show(main);
+    EXPECT_EQ(driver.execute_async(invoke_script("exit_fullscreen", "{}")), json({{"ok", nullptr}}));
+    EXPECT_TRUE(poll_until(30s,
+                           [&] {
+                             main = window_geometry(display.display(), title);
+                             return window_state(display.display(), title).find("_NET_WM_STATE_FULLSCREEN") ==
+                                        std::string::npos &&
+                                    main.x >= 1280;
+                           }))
+        << show(main) << " " << window_state(display.display(), title);
+    EXPECT_EQ(driver.execute_async(invoke_script("enter_fullscreen", "{}")), json({{"ok", nullptr}}));
+    EXPECT_TRUE(poll_until(30s, [&] {
+      main = window_geometry(display.display(), title);
+      return main.x == 1280 && main.width == 1024 &&
+             window_state(display.display(), title).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    })) << show(main);
+    driver.delete_session();
+  }
+  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace cvl

@@ -104,14 +104,50 @@ int Child::stop() {
   return status_.value_or(-1);
 }
 
-VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir) {
+namespace {
+
+// Two monitors' worth of outputs for Xorg's dummy driver.
+constexpr const char* kDummyXorgConfig = R"(Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 2304 800
+  EndSubSection
+EndSection
+)";
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir, Monitors monitors) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
   }
-  xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
-                log_dir / "xvfb.log", fds[1]);
+  const std::string server_log = (log_dir / (monitors == Monitors::one ? "xvfb.log" : "xorg.log")).string();
+  if (monitors == Monitors::one) {
+    xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
+                  server_log, fds[1]);
+  } else {
+    const auto config = log_dir / "xorg-dummy.conf";
+    std::ofstream(config) << kDummyXorgConfig;
+    xvfb_ = Child({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", config.string(), "-noreset", "-nolisten",
+                   "tcp", "-logfile", (log_dir / "xorg-server.log").string()},
+                  {}, server_log, fds[1]);
+  }
   close(fds[1]);
   std::string number;
   struct pollfd p {
@@ -127,8 +163,25 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir) {
   }
   close(fds[0]);
   if (number.empty()) {
-    ADD_FAILURE() << "Xvfb did not report a display: " << read_text_file(log_dir / "xvfb.log");
+    ADD_FAILURE() << "the X server did not report a display: " << read_text_file(server_log);
     return;
+  }
+  if (monitors == Monitors::two) {
+    ProcessOptions options;
+    options.set_env["DISPLAY"] = ":" + number;
+    options.timeout = std::chrono::seconds(20);
+    auto added = run_process({"xrandr", "--addmode", "DUMMY1", "1024x768"}, options);
+    auto placed = run_process({"xrandr", "--output", "DUMMY0", "--mode", "1280x800", "--pos", "0x0", "--primary",
+                               "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1280x0"},
+                              options);
+    // GDK reads the server's current configuration without probing it; a
+    // full query makes the server publish the new outputs' state.
+    auto probed = run_process({"xrandr", "--query"}, options);
+    if (!added || added->exit_code != 0 || !placed || placed->exit_code != 0 || !probed || probed->exit_code != 0) {
+      ADD_FAILURE() << "xrandr could not set up two monitors: " << (added ? added->err : added.error())
+                    << (placed ? placed->err : placed.error());
+      return;
+    }
   }
   display_ = ":" + number;
   window_manager_ = Child({"openbox"}, {{"DISPLAY", display_}}, log_dir / "openbox.log");

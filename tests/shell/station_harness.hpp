@@ -54,11 +54,22 @@ bool poll_until(std::chrono::milliseconds limit, Probe probe) {
   }
 }
 
-// Xvfb on the first free display, plus openbox.
+// A private X server on the first free display, plus openbox.
+//
+// One monitor: Xvfb with one 1280 x 800 screen. Two monitors: GDK 3 counts
+// only RandR monitors that have an output, and Xvfb has just one output,
+// so neither Xvfb with two screens (GDK sees the default screen only), nor
+// `xrandr --setmonitor` on a wide Xvfb screen (monitors without an output are
+// skipped), nor Xvfb with Xinerama (GDK has no Xinerama fallback) gives GDK
+// a second monitor. Xorg with the dummy video driver has several outputs:
+// DUMMY0 at 1280 x 800 and DUMMY1 at 1024 x 768 to its right, set with
+// xrandr (followed by a full `xrandr --query`, or GDK still sees one), are
+// two monitors to GDK and openbox. Xorg runs as root only.
 class VirtualDisplay {
  public:
-  // Fails the current test (and leaves display() empty) when Xvfb does not start.
-  explicit VirtualDisplay(const std::filesystem::path& log_dir);
+  enum class Monitors { one, two };
+  // Fails the current test (and leaves display() empty) when the server does not start.
+  explicit VirtualDisplay(const std::filesystem::path& log_dir, Monitors monitors = Monitors::one);
   const std::string& display() const { return display_; }
 
  private:
