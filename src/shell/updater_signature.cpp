@@ -6,23 +6,14 @@
 
 #include <array>
 #include <fstream>
+#include <utility>
 
 #include "common/text.hpp"
+#include "shell/base64.hpp"
 
 namespace cvl {
 
 namespace {
-
-constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 std::string to_hex(const unsigned char* data, std::size_t n) {
   static const char* hex = "0123456789abcdef";
@@ -35,50 +26,14 @@ std::string to_hex(const unsigned char* data, std::size_t n) {
   return out;
 }
 
-}  // namespace
-
+// Settings and manifests may carry surrounding white space.
 Result<std::string> decode_base64(std::string_view text) {
-  text = trim_ascii(text);
-  if (text.empty() || text.size() % 4 != 0) return error("invalid Base64 text");
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return error("invalid Base64 text");
-      v[k] = base64_value(c);
-      if (v[k] < 0) return error("invalid Base64 text");
-    }
-    unsigned n = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
-                 (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
-    out += static_cast<char>((n >> 16) & 0xff);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 0xff);
-    if (pad < 1) out += static_cast<char>(n & 0xff);
-  }
-  return out;
+  auto bytes = base64_decode(trim_ascii(text));
+  if (!bytes) return error("invalid Base64 text");
+  return std::move(*bytes);
 }
 
-std::string encode_base64(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
+}  // namespace
 
 Result<std::string> sha256_file_hex(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

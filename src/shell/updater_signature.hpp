@@ -22,10 +22,6 @@
 
 namespace cvl {
 
-// Strict Base64 (standard alphabet, padded); surrounding white space is ignored.
-Result<std::string> decode_base64(std::string_view text);
-std::string encode_base64(std::string_view bytes);
-
 // Lower-case hex SHA-256 of a file's content, read in pieces.
 Result<std::string> sha256_file_hex(const std::filesystem::path& file);
 

@@ -18,6 +18,7 @@
 #include "common/process.hpp"
 #include "common/runtime.hpp"
 #include "common/text.hpp"
+#include "shell/base64.hpp"
 #include "shell/host_events.hpp"
 #include "shell/updater_apply.hpp"
 #include "shell/updater_facilities.hpp"
@@ -52,7 +53,7 @@ class SigningKey {
     PEM_write_bio_PUBKEY(bio.get(), key_.get());
     char* data = nullptr;
     long n = BIO_get_mem_data(bio.get(), &data);
-    return encode_base64(std::string_view(data, static_cast<std::size_t>(n)));
+    return base64_encode(std::string_view(data, static_cast<std::size_t>(n)));
   }
 
   std::string sign(std::string_view message) const {
@@ -61,7 +62,7 @@ class SigningKey {
     unsigned char sig[64];
     std::size_t len = sizeof sig;
     EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(message.data()), message.size());
-    return encode_base64(std::string_view(reinterpret_cast<const char*>(sig), len));
+    return base64_encode(std::string_view(reinterpret_cast<const char*>(sig), len));
   }
 
   // The manifest signature of `bytes` offered as `version` for `target`.
@@ -377,7 +378,7 @@ TEST_F(UpdaterTest, BadMissingOrMisboundSignaturesAndFailedDownloadsStageNothing
   // A key setting that is not an Ed25519 key fails closed before any download.
   offer("1.3.0", good_signature());
   auto broken = settings_;
-  broken.public_key = encode_base64("not a key");
+  broken.public_key = base64_encode("not a key");
   Updater updater(broken);
   auto before = second_->requests().size();
   auto staged = updater.install();
