@@ -1,101 +1,42 @@
 // The built page in Chromium, served under the host's script policy, booting
 // in each launch mode, with the cloud stand-in as its back end.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, existsSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { chromium, type Browser, type Page } from "playwright-core";
-import { build } from "vite";
+import type { Browser, Page } from "playwright-core";
 import { startStandin, type RunningStandin } from "../standin";
-
-const CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' http://127.0.0.1:* ws://127.0.0.1:*";
-const TYPES: Record<string, string> = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-};
+import {
+  buildPage,
+  launchChromium,
+  openPage,
+  serveFolder,
+  type BuiltPage,
+  type StaticServer,
+} from "./browserHarness";
 
 let standin: RunningStandin;
-let outDir: string;
-let server: Server;
+let built: BuiltPage;
+let server: StaticServer;
 let pageUrl: string;
 let browser: Browser;
 
-function serve(root: string): Promise<Server> {
-  const http = createServer((request, response) => {
-    const path = new URL(request.url ?? "/", "http://page").pathname;
-    if (path === "/favicon.ico") {
-      response.writeHead(204).end();
-      return;
-    }
-    const file = normalize(join(root, path === "/" ? "index.html" : path));
-    if (!file.startsWith(root) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {
-      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
-      ...(extname(file) === ".html" ? { "Content-Security-Policy": CSP } : {}),
-    });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => http.listen(0, "127.0.0.1", () => resolve(http)));
-}
-
 before(async () => {
   standin = await startStandin();
-  outDir = mkdtempSync(join(tmpdir(), "cvl-page-"));
-  process.env.CVL_BACKEND_URL = standin.url + "/api";
-  await build({
-    root: join(import.meta.dirname, "..", ".."),
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
-  server = await serve(outDir);
-  pageUrl = "http://127.0.0.1:" + (server.address() as AddressInfo).port + "/";
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--no-first-run",
-      "--disable-sync",
-    ],
-    // Playwright gives every launch a fresh --user-data-dir of its own.
-  });
+  built = await buildPage(standin.url + "/api");
+  server = await serveFolder(built.outDir);
+  pageUrl = server.url;
+  browser = await launchChromium();
 });
 
 after(async () => {
   await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
+  await server?.close();
   await standin?.stop();
-  rmSync(outDir, { recursive: true, force: true });
+  built?.remove();
 });
 
-interface Opened {
-  page: Page;
-  problems: string[];
-}
-
 /** Opens the page; `init` runs before the page's own scripts (as the host's scripts do). */
-async function open(path: string, init?: string): Promise<Opened> {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  const problems: string[] = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(message.text());
-  });
-  page.on("pageerror", (error) => problems.push(error.message));
-  if (init) await page.addInitScript(init);
-  await page.goto(pageUrl + path);
-  return { page, problems };
+function open(path: string, init?: string) {
+  return openPage(browser, pageUrl + path, { init });
 }
 
 async function booted(page: Page) {

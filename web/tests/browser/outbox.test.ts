@@ -1,70 +1,38 @@
 // The order action and the outbox drain in Chromium, with a fake host outbox
 // and the cloud stand-in that is first away and then back.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
-import { join, normalize } from "node:path";
+import { join } from "node:path";
 import { after, before, it } from "node:test";
-import { chromium, type Browser } from "playwright-core";
-import { build } from "vite";
+import type { Browser } from "playwright-core";
 import { startStandin, type RunningStandin } from "../standin";
+import {
+  buildPage,
+  freePort,
+  launchChromium,
+  serveFolder,
+  type BuiltPage,
+  type StaticServer,
+} from "./browserHarness";
 
 const TENANT = "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10";
 let port: number;
 let standin: RunningStandin | undefined;
-let outDir: string;
-let server: Server;
+let built: BuiltPage;
+let server: StaticServer;
 let browser: Browser;
-
-function freePort(): Promise<number> {
-  return new Promise((resolve) => {
-    const probe = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address() as AddressInfo;
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 before(async () => {
   port = await freePort();
-  outDir = mkdtempSync(join(tmpdir(), "cvl-orders-"));
-  process.env.CVL_BACKEND_URL = "http://127.0.0.1:" + port + "/api";
-  const web = join(import.meta.dirname, "..", "..");
-  await build({
-    configFile: join(web, "vite.config.ts"),
-    root: join(import.meta.dirname, "orders-harness"),
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
-  server = createServer((request, response) => {
-    const path = new URL(request.url ?? "/", "http://page").pathname;
-    const file = normalize(join(outDir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(outDir) || !existsSync(file)) return void response.writeHead(404).end();
-    const type = file.endsWith(".js") ? "text/javascript" : "text/html";
-    response.writeHead(200, { "Content-Type": type }).end(readFileSync(file));
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--no-first-run",
-      "--disable-sync",
-    ],
-  });
+  built = await buildPage("http://127.0.0.1:" + port + "/api", join(import.meta.dirname, "orders-harness"));
+  server = await serveFolder(built.outDir, { csp: false });
+  browser = await launchChromium();
 });
 
 after(async () => {
   await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
+  await server?.close();
   await standin?.stop();
-  rmSync(outDir, { recursive: true, force: true });
+  built?.remove();
 });
 
 interface Harness {
@@ -78,7 +46,7 @@ interface Harness {
 
 it("queues an order while the cloud is away and sends it once when it is back", async () => {
   const page = await browser.newPage();
-  await page.goto("http://127.0.0.1:" + (server.address() as AddressInfo).port + "/");
+  await page.goto(server.url);
   await page.waitForFunction(() => document.title === "ready");
   await page.evaluate((tenant) => localStorage.setItem("tenant_id", tenant), TENANT);
 

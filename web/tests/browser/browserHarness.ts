@@ -1,0 +1,136 @@
+// What every browser test needs: the page built with Vite into a fresh folder,
+// a loopback static server (optionally under the host's script policy), Debian's
+// Chromium with the flags this closed network needs, and pages that collect
+// their console errors.
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { build } from "vite";
+
+/** The web project folder (holding vite.config.ts). */
+export const WEB_DIR = join(import.meta.dirname, "..", "..");
+
+/** The script policy the host sends with its documents. */
+export const HOST_CSP =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' http://127.0.0.1:* ws://127.0.0.1:*";
+
+const TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+};
+
+/** A free loopback port (for a server a test starts later, e.g. a cloud that comes back). */
+export function freePort(): Promise<number> {
+  return new Promise((resolve) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address() as AddressInfo;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+export interface BuiltPage {
+  outDir: string;
+  remove(): void;
+}
+
+/**
+ * Builds the page (or a harness folder with its own index.html) into a fresh
+ * temporary folder, with the cloud API base fixed to `backendUrl`.
+ */
+export async function buildPage(backendUrl: string, root: string = WEB_DIR): Promise<BuiltPage> {
+  const outDir = mkdtempSync(join(tmpdir(), "cvl-page-"));
+  process.env.CVL_BACKEND_URL = backendUrl;
+  await build({
+    configFile: join(WEB_DIR, "vite.config.ts"),
+    root,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+  return { outDir, remove: () => rmSync(outDir, { recursive: true, force: true }) };
+}
+
+export interface StaticServer {
+  /** Ends with "/". */
+  url: string;
+  close(): Promise<void>;
+}
+
+/** Serves a folder on loopback; documents carry the host's script policy unless `csp` is false. */
+export function serveFolder(root: string, options: { csp?: boolean } = {}): Promise<StaticServer> {
+  const withCsp = options.csp ?? true;
+  const server: Server = createServer((request, response) => {
+    const path = new URL(request.url ?? "/", "http://page").pathname;
+    if (path === "/favicon.ico") return void response.writeHead(204).end();
+    const file = normalize(join(root, path === "/" ? "index.html" : path));
+    if (!file.startsWith(root) || !existsSync(file)) return void response.writeHead(404).end();
+    response.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+      ...(withCsp && extname(file) === ".html" ? { "Content-Security-Policy": HOST_CSP } : {}),
+    });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () =>
+      resolve({
+        url: "http://127.0.0.1:" + (server.address() as AddressInfo).port + "/",
+        close: () => new Promise<void>((done) => server.close(() => done())),
+      }),
+    ),
+  );
+}
+
+export const CHROMIUM_FLAGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--no-first-run",
+  "--disable-sync",
+];
+
+/** Debian's Chromium (or $CHROMIUM); Playwright gives every launch a fresh --user-data-dir. */
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: CHROMIUM_FLAGS,
+  });
+}
+
+export interface OpenedPage {
+  page: Page;
+  /** Console errors and uncaught page errors, in order. */
+  problems: string[];
+  close(): Promise<void>;
+}
+
+export interface OpenOptions {
+  /** Runs before the page's own scripts, as the host's injected scripts do. */
+  init?: string;
+  viewport?: { width: number; height: number };
+}
+
+/** Opens `url` in a fresh browser context (its own storage). */
+export async function openPage(
+  browser: Browser,
+  url: string,
+  options: OpenOptions = {},
+): Promise<OpenedPage> {
+  const context = await browser.newContext(options.viewport ? { viewport: options.viewport } : {});
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  page.on("pageerror", (error) => problems.push(error.message));
+  if (options.init) await page.addInitScript(options.init);
+  await page.goto(url);
+  return { page, problems, close: () => context.close() };
+}
