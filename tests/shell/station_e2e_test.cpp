@@ -285,6 +285,11 @@ TEST_F(StationEndToEnd, WindowCommandsChangeTheWindowAndOpenTheCustomerDisplay) 
   start_station({"--mode=kitchen"});
   const std::string title = "Corvella Kitchen Display";
   ASSERT_TRUE(poll_until(30s, [&] { return window_with_title(display_->display(), title); }));
+  // The page leaves full screen once when its shell mounts; wait for that
+  // before steering the window, or the page's own call may come second.
+  ASSERT_TRUE(poll_until(30s, [&] {
+    return driver_->execute("return document.querySelector('.cvl-shell[data-fullscreen]') !== null;") == true;
+  }));
 
   EXPECT_EQ(driver_->execute_async(invoke_script("enter_fullscreen", "{}")), json({{"ok", nullptr}}));
   EXPECT_TRUE(poll_until(10s, [&] {

@@ -160,6 +160,18 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
         return reply(204);
       }
       if (method === "GET" && path === "/__standin/host-outbox") return reply(200, state.hostOutbox as unknown as Json);
+      if (method === "POST" && path === "/__standin/revoke-sessions") {
+        state.revokeSessions();
+        return reply(204);
+      }
+      if (method === "GET" && path === "/__standin/calls") {
+        return reply(200, {
+          tenantSessions: state.tenantSessionRequests,
+          fleetRegistrations: state.fleet.registrations.length,
+          fleetHeartbeats: state.fleet.heartbeats.length,
+          lastHeartbeat: state.fleet.heartbeats[state.fleet.heartbeats.length - 1] ?? null,
+        });
+      }
       throw new HttpFailure(404, "Not found");
     }
 
@@ -232,6 +244,7 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
     const staff = state.staffById(session.staffId);
 
     if (method === "GET" && api === "/tenants/session") {
+      state.tenantSessionRequests++;
       return reply(200, {
         currentTenant: state.tenant,
         tenantId,
@@ -241,6 +254,24 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
         isHeadquarters: false,
         headquartersTenantId: null,
       });
+    }
+
+    // The device fleet: registration, heartbeats (no remote commands queued here) and results.
+    if (method === "POST" && api.startsWith("/device/fleet/")) {
+      const body = asObject(await readBody(request));
+      const call = api.slice("/device/fleet/".length);
+      if (call === "register") {
+        state.fleet.registrations.push(body);
+        return reply(200, { registered: true, deviceId: body.deviceId ?? null });
+      }
+      if (call === "heartbeat") {
+        state.fleet.heartbeats.push(body);
+        return reply(200, { commands: [] });
+      }
+      if (call === "command-result" || call === "diagnostics") {
+        state.fleet.results.push({ call, ...body });
+        return reply(200, { received: true });
+      }
     }
 
     if (api === "/orders") {

@@ -57,6 +57,13 @@ export class StandinState {
   readonly accessTokens = new Map<string, Session>();
   readonly refreshTokens = new Map<string, Omit<Session, "expiresAt">>();
   readonly resetCodes = new Map<string, string>();
+  /** The device fleet's calls, in order, and how often the tenant session was asked for. */
+  readonly fleet: { registrations: JsonObject[]; heartbeats: JsonObject[]; results: JsonObject[] } = {
+    registrations: [],
+    heartbeats: [],
+    results: [],
+  };
+  tenantSessionRequests = 0;
   private orderCounter = 0;
 
   constructor(
@@ -97,6 +104,12 @@ export class StandinState {
     const session = this.accessTokens.get(token);
     if (!session) return "unknown";
     return session.expiresAt <= Date.now() ? "expired" : session;
+  }
+
+  /** Every session ends: access tokens expire and no refresh token renews them. */
+  revokeSessions(): void {
+    this.expireAccessTokens();
+    this.refreshTokens.clear();
   }
 
   expireAccessTokens(): void {

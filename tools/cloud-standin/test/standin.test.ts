@@ -53,6 +53,28 @@ describe("sign-in and tokens", () => {
     assert.equal((await call("/api/auth/refresh", { method: "POST", body: { refreshToken: "nope" } })).status, 401);
   });
 
+  it("revoking sessions leaves no refresh", async () => {
+    const session = await signIn();
+    await call("/__standin/revoke-sessions", { method: "POST" });
+    assert.equal((await call("/api/tenants/session", { token: session.token })).status, 401);
+    assert.equal((await call("/api/auth/refresh", { method: "POST", body: { refreshToken: session.refreshToken } })).status, 401);
+  });
+
+  it("records the fleet's register and heartbeat calls and the tenant session requests", async () => {
+    const { token } = await signIn();
+    const before = (await call("/__standin/calls")).body;
+    await call("/api/tenants/session", { token });
+    await call("/api/device/fleet/register", { method: "POST", token, body: { deviceId: "dev-12345678" } });
+    const beat = await call("/api/device/fleet/heartbeat", { method: "POST", token, body: { deviceId: "dev-12345678" } });
+    assert.deepEqual(beat, { status: 200, body: { commands: [] } });
+    assert.equal((await call("/api/device/fleet/heartbeat", { method: "POST", body: {} })).status, 401);
+    const after = (await call("/__standin/calls")).body;
+    assert.equal(after.tenantSessions - before.tenantSessions, 1);
+    assert.equal(after.fleetRegistrations - before.fleetRegistrations, 1);
+    assert.equal(after.fleetHeartbeats - before.fleetHeartbeats, 1);
+    assert.equal(after.lastHeartbeat.deviceId, "dev-12345678");
+  });
+
   it("refuses another tenant", async () => {
     const { token } = await signIn();
     const other = await call("/api/orders?tenantId=someone-else", { token });

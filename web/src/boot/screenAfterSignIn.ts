@@ -18,6 +18,9 @@ export function screenAfterSignIn(input: SignInScreenInput): string {
   if (role === "Kiosk" || entry === "kiosk") return "kiosk";
   if (role === "Waiter") return "mobile-order";
   if (role === "Manager") return input.accessGranted(current) ? current : "pos";
-  if (available.length > 0) return available.includes(current) ? current : available[0];
+  // Only a screen the shell's access rule really grants: the available list
+  // alone would leave a Chef on all-orders, which the shell refuses.
+  const reachable = available.filter((id) => input.accessGranted(id));
+  if (reachable.length > 0) return reachable.includes(current) ? current : reachable[0];
   return current;
 }

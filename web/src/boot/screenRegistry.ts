@@ -35,7 +35,7 @@ const MODULES = {
   website: { load: () => import("../screens/website/SiteEditorPanel") },
   guests: { load: () => import("../screens/guests/GuestsPanel") },
   growth: { load: () => import("../screens/growth/GrowthPanel") },
-  "sign-in": { load: () => import("../screens/sign-in/StaffLoginModal") },
+  "sign-in": { load: () => import("../staff/StaffLoginModal") },
   "auto-print": {
     load: () => import("../background/auto-print/AutoPrintDaemon"),
     exportName: "AutoPrintDaemon",

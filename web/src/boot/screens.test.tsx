@@ -83,10 +83,16 @@ describe("screenAfterSignIn", () => {
     ["waiter on a tablet", { role: "Waiter", entry: "tablet" }, "mobile-order"],
     ["keeps an available current screen", { current: "tables" }, "tables"],
     [
-      "a chef gets the first available screen",
-      { role: "Chef", available: ["all-orders", "kitchen"] },
-      "all-orders",
+      "a chef gets the first available screen the shell grants",
+      { role: "Chef", available: ["all-orders", "kitchen"], accessGranted: (id) => id === "kitchen" },
+      "kitchen",
     ],
+    [
+      "an available current screen the shell refuses is left",
+      { current: "all-orders", accessGranted: (id) => id !== "all-orders" },
+      "pos",
+    ],
+    ["nothing granted keeps the current screen", { current: "tables", accessGranted: () => false }, "tables"],
     ["a manager keeps a granted screen", { role: "Manager", current: "staff" }, "staff"],
     [
       "a manager goes to pos otherwise",

@@ -1,58 +1,270 @@
-// The station shell: the window title from the mode table and the current
-// screen. Layouts, navigation and keys are built here.
-import { Suspense, useEffect } from "react";
-import { moduleIdForScreen, SCREEN_COMPONENTS } from "../boot/screenRegistry";
+// The station shell: which layout the station shows, the current screen and
+// the switches between screens, the sign-in gate, keys and full screen,
+// notifications, and the start-up duties of the station.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { screenAfterSignIn } from "../boot/screenAfterSignIn";
 import { getStationMode } from "../boot/stationState";
 import { usePreloadOnSignIn } from "../boot/usePreloadOnSignIn";
 import { useStationModeConfig } from "../boot/useStationModeConfig";
-import type { StationMode } from "../boot/stationModes";
+import { startFleetTelemetry } from "../fleet/fleetTelemetry";
 import { useTranslation } from "../i18n/useTranslation";
-import { HardwarePanel } from "../screens/hardware/HardwarePanel";
+import { ToastStack } from "../notify/ToastStack";
+import { useNotifications } from "../notify/useNotifications";
+import { OfflineIndicator, OfflineProvider } from "../offline/OfflineProvider";
+import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
 import { useStaff } from "../staff/staffContext";
-import { ErrorBoundary } from "../telemetry/ErrorBoundary";
+import { useOptionalTenant } from "../tenant/tenantContext";
+import { LoadingView, BackgroundModule, ScreenView } from "./ScreenView";
+import { SignInGate } from "./SignInGate";
+import { StandardLayout } from "./StandardLayout";
+import { chooseLayout, isCounterScreen, navigationRefusal, shellFlags } from "./shellRules";
+import type { ShellState } from "./shellState";
+import { readAppVersion, PAGE_VERSION, scheduleStationShortcuts, startQueueDrains } from "./startupDuties";
+import { stationPackageId } from "./stationPackage";
+import { useFullscreenAndKeys } from "./useShellKeys";
+import "./shell.css";
 
-/** The kitchen, kiosk and customer entries show their own screen whatever the current screen is. */
-function dedicatedScreen(mode: StationMode): string | null {
-  if (mode === "kitchen") return "kitchen";
-  if (mode === "kiosk") return "kiosk";
-  if (mode === "customer") return "customer-display";
-  return null;
-}
-
-function Screen({ screenId }: { screenId: string }) {
-  const { t } = useTranslation();
-  if (screenId === "hardware") return <HardwarePanel />;
-  const id = moduleIdForScreen(screenId);
-  if (!id) return null;
-  const Component = SCREEN_COMPONENTS[id];
-  return (
-    <ErrorBoundary key={screenId}>
-      <Suspense fallback={<p>{t("shell.loading")}</p>}>
-        <Component />
-      </Suspense>
-    </ErrorBoundary>
-  );
-}
+const INITIAL_COUNTERS: ReadonlySet<string> = new Set(["pos"]);
 
 export function AppShell() {
-  const stationMode = getStationMode();
+  const { t } = useTranslation();
   const config = useStationModeConfig();
-  const { currentStaff } = useStaff();
+  const { currentStaff, login, logout: endSession } = useStaff();
+  const tenant = useOptionalTenant();
+  const notifications = useNotifications();
+  const { notify } = notifications;
+  const [currentScreen, setCurrentScreen] = useState("pos");
+  const [mountedCounters, setMountedCounters] = useState<ReadonlySet<string>>(INITIAL_COUNTERS);
+  const [sidebarOpen, setSidebarOpen] = useState(true);
+  const [version, setVersion] = useState("1.0.0");
+  const [loginOpen, setLoginOpen] = useState(false);
+  const {
+    isFullscreen,
+    settled: windowSettled,
+    toggleFullscreen,
+  } = useFullscreenAndKeys(currentStaff !== null);
   usePreloadOnSignIn(currentStaff?.id ?? null, config.mode);
 
   useEffect(() => {
     document.title = config.title;
   }, [config.title]);
 
-  const screenId = dedicatedScreen(config.mode) ?? "pos";
+  // Start-up duties: the queue drains, the version and the station shortcuts.
+  useEffect(() => {
+    const stopDrains = startQueueDrains();
+    const cancelShortcuts = scheduleStationShortcuts();
+    let active = true;
+    readAppVersion().then(
+      (v) => active && setVersion(v),
+      () => active && setVersion(PAGE_VERSION),
+    );
+    return () => {
+      active = false;
+      stopDrains();
+      cancelShortcuts();
+    };
+  }, []);
+
+  // Fleet reporting runs while the shell's entry is admin.
+  useEffect(() => {
+    if (config.mode !== "admin") return;
+    return startFleetTelemetry();
+  }, [config.mode]);
+
+  // Adjusted while rendering when their inputs change (no extra effect pass).
+  const role = currentStaff?.role;
+  const sidebarKey = (role ?? "") + "|" + config.mode;
+  const [seenSidebarKey, setSeenSidebarKey] = useState("");
+  if (seenSidebarKey !== sidebarKey) {
+    // The sidebar starts open for a Manager outside the kitchen and customer entries.
+    setSeenSidebarKey(sidebarKey);
+    setSidebarOpen(role === "Manager" && config.mode !== "kitchen" && config.mode !== "customer");
+  }
+
+  // The screen after sign-in, when the staff member, the role or the number of
+  // their screens changes: only a screen the shell's access rule grants.
+  const availableCount = getAvailablePanels(currentStaff).length;
+  const ruleKey = currentStaff
+    ? [currentStaff.id, currentStaff.role, availableCount, config.mode].join("|")
+    : "";
+  const [seenRuleKey, setSeenRuleKey] = useState("");
+  if (seenRuleKey !== ruleKey) {
+    setSeenRuleKey(ruleKey);
+    if (currentStaff) {
+      setCurrentScreen(
+        screenAfterSignIn({
+          role: currentStaff.role,
+          entry: config.mode,
+          current: currentScreen,
+          available: getAvailablePanels(currentStaff),
+          accessGranted: (id) => shellAccessGranted(currentStaff, id),
+        }),
+      );
+    }
+  }
+
+  // Counter screens stay mounted once visited.
+  if (currentStaff && isCounterScreen(currentScreen) && !mountedCounters.has(currentScreen)) {
+    setMountedCounters(new Set([...mountedCounters, currentScreen]));
+  }
+
+  const navigate = useCallback(
+    (screenId: string) => {
+      const refusal = navigationRefusal({
+        staff: currentStaff,
+        config,
+        screenId,
+        managerPackage: stationPackageId() === "manager",
+      });
+      if (refusal) {
+        notify(t(refusal), "warning");
+        return;
+      }
+      setCurrentScreen(screenId);
+    },
+    [currentStaff, config, notify, t],
+  );
+
+  const logout = useCallback(() => {
+    endSession();
+    setMountedCounters(INITIAL_COUNTERS);
+    setLoginOpen(false);
+  }, [endSession]);
+
+  const onLoggedIn = useCallback(
+    (staff: StaffRecord) => {
+      // `login` announces the sign-in (one auth change, one heartbeat).
+      login(staff);
+      setLoginOpen(false);
+    },
+    [login],
+  );
+
+  const flags = shellFlags(config.mode, role, currentScreen);
+  const layout = tenant
+    ? chooseLayout({
+        tenantLoading: tenant.loading,
+        signedIn: currentStaff !== null,
+        hasTenant: tenant.currentTenant !== null,
+        flags,
+      })
+    : null;
+
+  const shell = useMemo<ShellState | null>(
+    () =>
+      currentStaff && tenant
+        ? {
+            config,
+            staff: currentStaff,
+            tenant,
+            flags,
+            currentScreen,
+            mountedCounters,
+            navigate,
+            logout,
+            notifications,
+            isFullscreen,
+            toggleFullscreen,
+            version,
+            sidebarOpen,
+            setSidebarOpen,
+          }
+        : null,
+    // `flags` follows from the values listed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [
+      config,
+      currentStaff,
+      tenant,
+      currentScreen,
+      mountedCounters,
+      navigate,
+      logout,
+      notifications,
+      isFullscreen,
+      toggleFullscreen,
+      version,
+      sidebarOpen,
+    ],
+  );
+
+  let body;
+  if (layout === null) {
+    body = <LoadingView />;
+  } else if (layout === "loading") {
+    body = <LoadingView text={t("shell.loadingRestaurant")} />;
+  } else if (layout === "sign-in" || !shell) {
+    body = (
+      <SignInGate
+        config={config}
+        dialogOpen={loginOpen}
+        setDialogOpen={setLoginOpen}
+        onLoggedIn={onLoggedIn}
+        isFullscreen={isFullscreen}
+        toggleFullscreen={toggleFullscreen}
+      />
+    );
+  } else {
+    body = <OfflineProvider>{signedInLayout(layout, shell)}</OfflineProvider>;
+  }
+
   return (
-    <div className="cvl-shell" data-station-mode={stationMode} data-entry-mode={config.mode}>
-      <header className="cvl-shell-header">
-        <span aria-hidden="true">{config.icon}</span> {config.title}
+    <div
+      className="cvl-shell"
+      data-station-mode={getStationMode()}
+      data-entry-mode={config.mode}
+      data-layout={layout ?? "loading"}
+      data-screen={shell ? currentScreen : undefined}
+      data-fullscreen={windowSettled ? String(isFullscreen) : undefined}
+    >
+      {body}
+    </div>
+  );
+}
+
+function signedInLayout(layout: string, shell: ShellState) {
+  switch (layout) {
+    case "kiosk":
+      return (
+        <div className="cvl-fullwindow">
+          <ScreenView screenId="kiosk" props={{ standalone: true }} />
+          <BackgroundModule id="auto-print" />
+        </div>
+      );
+    case "kitchen":
+      return <KitchenLayout shell={shell} />;
+    case "customer":
+      return (
+        <div className="cvl-fullwindow">
+          <ScreenView screenId="customer-display" props={{ standalone: true }} />
+        </div>
+      );
+    case "standard":
+      return <StandardLayout shell={shell} />;
+    default:
+      return <OfflineIndicator />;
+  }
+}
+
+function KitchenLayout({ shell }: { shell: ShellState }) {
+  const { t } = useTranslation();
+  return (
+    <div className="cvl-kitchen">
+      <header className="cvl-kitchen-bar">
+        <span className="cvl-kitchen-title">
+          <span aria-hidden="true">{shell.config.icon}</span> {shell.config.title}
+        </span>
+        <span className="cvl-kitchen-staff">{shell.staff.name}</span>
+        <OfflineIndicator />
+        <button type="button" className="cvl-button cvl-button--dark" onClick={shell.logout}>
+          {t("shell.logout")}
+        </button>
       </header>
-      <main className="cvl-shell-content">
-        <Screen screenId={screenId} />
+      <main className="cvl-kitchen-content">
+        <ScreenView screenId="kitchen" props={{ onNotification: shell.notifications.notify }} />
       </main>
+      <BackgroundModule id="auto-print" />
+      <ToastStack toasts={shell.notifications.toasts} onClose={shell.notifications.closeToast} />
     </div>
   );
 }

@@ -39,30 +39,37 @@ function open(path: string, init?: string) {
   return openPage(browser, pageUrl + path, { init });
 }
 
-async function booted(page: Page) {
-  await page.waitForSelector(".cvl-shell [data-screen]", { timeout: 10000 });
+/** Waits for the sign-in gate (and, when given, the shell's entry) and reads the boot's results. */
+async function booted(page: Page, entry?: string) {
+  await page.waitForSelector('.cvl-shell[data-layout="sign-in"] .cvl-gate-card', { timeout: 10000 });
+  if (entry) {
+    await page.waitForFunction(
+      (e) => document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode") === e,
+      entry,
+    );
+  }
   return page.evaluate(() => ({
     mode: window.__CVL_STATION_MODE__,
     stored: sessionStorage.getItem("cvl_session_station_mode"),
     entry: document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode"),
-    screen: document.querySelector("[data-screen]")?.getAttribute("data-screen"),
+    gate: document.querySelector(".cvl-gate-card h1")?.textContent,
     title: document.title,
   }));
 }
 
 describe("boot in a browser", () => {
-  const cases: [string, string, string, string][] = [
-    ["?mode=pos", "pos", "Corvella POS & Tables", "pos"],
-    ["?mode=kitchen", "kitchen", "Corvella Kitchen Display", "kitchen"],
-    ["?mode=customer", "customer", "Corvella Customer Display", "customer-display"],
-    ["?mode=kiosk", "kiosk", "Corvella Kiosk", "kiosk"],
-    ["?mode=tablet", "tablet", "Corvella Tablet", "pos"],
-    ["?mode=admin", "admin", "Corvella Manager", "pos"],
+  const cases: [string, string, string][] = [
+    ["?mode=pos", "pos", "Corvella POS & Tables"],
+    ["?mode=kitchen", "kitchen", "Corvella Kitchen Display"],
+    ["?mode=customer", "customer", "Corvella Customer Display"],
+    ["?mode=kiosk", "kiosk", "Corvella Kiosk"],
+    ["?mode=tablet", "tablet", "Corvella Tablet"],
+    ["?mode=admin", "admin", "Corvella Manager"],
   ];
-  for (const [query, mode, title, screen] of cases) {
+  for (const [query, mode, title] of cases) {
     it("boots as " + mode + " under the script policy", async () => {
       const { page, problems } = await open(query);
-      assert.deepEqual(await booted(page), { mode, stored: mode, entry: mode, screen, title });
+      assert.deepEqual(await booted(page, mode), { mode, stored: mode, entry: mode, gate: title, title });
       assert.deepEqual(problems, []);
       await page.context().close();
     });
@@ -117,7 +124,7 @@ describe("boot inside a host", () => {
         `{ get_station_package: { id: "till-2" }, get_device_mode: "", get_args: ["C:/corvella.exe", "--mode=pos"] }`,
       ),
     );
-    const state = await booted(page);
+    const state = await booted(page, "pos");
     assert.equal(state.mode, "pos");
     assert.equal(state.entry, "pos");
     assert.equal(await page.evaluate(() => window.__CVL_STATION_PACKAGE__), "till-2");
@@ -139,7 +146,7 @@ describe("languages and the back end", () => {
     const { page, problems } = await open("?mode=pos", "localStorage.setItem('corvella_language', 'ar');");
     await booted(page);
     await page.waitForFunction(() =>
-      document.querySelector("[data-screen]")?.textContent?.includes("هذه الشاشة"),
+      document.querySelector(".cvl-gate-hint")?.textContent?.includes("أمين صندوق"),
     );
     assert.deepEqual(
       await page.evaluate(() => [

@@ -1,0 +1,27 @@
+// Opens a web link from a message in the user's browser: through the host's
+// URL opening inside the station host, else a new browser window. Only
+// http(s) addresses are opened, and nothing is downloaded.
+import { invoke, isInsideHost } from "../host/bridge";
+import { safeWebUrl } from "./messageLinks";
+
+function openInWindow(url: string): void {
+  try {
+    window.open(url, "_blank", "noopener,noreferrer");
+  } catch {
+    // A blocked pop-up leaves the message as it is.
+  }
+}
+
+export async function openWebLink(raw: string): Promise<void> {
+  const url = safeWebUrl(raw);
+  if (!url) return;
+  if (isInsideHost()) {
+    try {
+      await invoke("open_url_prefer_opera", { url });
+      return;
+    } catch {
+      // The host could not start a browser: try the page's own window opening.
+    }
+  }
+  openInWindow(url);
+}

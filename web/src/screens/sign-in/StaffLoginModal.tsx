@@ -1,4 +1,0 @@
-/** The sign-in dialog; renders nothing until it is built. */
-export default function StaffLoginModal() {
-  return null;
-}

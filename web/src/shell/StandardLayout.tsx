@@ -1,0 +1,91 @@
+// The standard layout: offline indicator, sidebar for a Manager, the header
+// (compact or full), the content, and the overlays each in its own boundary.
+import type { ReactNode } from "react";
+import { MessageText, ToastStack } from "../notify/ToastStack";
+import { OfflineIndicator } from "../offline/OfflineProvider";
+import { ErrorBoundary } from "../telemetry/ErrorBoundary";
+import { FullscreenButton } from "./FullscreenButton";
+import { isHeadOfficeView } from "./headOffice";
+import { BackgroundModule } from "./ScreenView";
+import { Sidebar } from "./Sidebar";
+import { CompactToolbar, FullHeader } from "./ShellHeader";
+import { ShellContent } from "./ShellContent";
+import { POS_DRAWS_TOOLBAR } from "./shellRules";
+import type { ShellState } from "./shellState";
+import { UpdateNotificationSlot } from "./UpdateNotificationSlot";
+import { ScreenPlaceholder } from "../shared/ScreenPlaceholder";
+
+function Overlay({ children }: { children: ReactNode }) {
+  return <ErrorBoundary fallback={null}>{children}</ErrorBoundary>;
+}
+
+export function NotificationList({ shell }: { shell: ShellState }) {
+  const list = shell.notifications.notifications;
+  if (list.length === 0) return null;
+  return (
+    <ul className="cvl-notification-list" aria-label="notifications">
+      {list.map((entry) => (
+        <li key={entry.id} className={"cvl-notification cvl-notification--" + entry.type}>
+          <MessageText message={entry.message} />
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function StandardLayout({ shell }: { shell: ShellState }) {
+  const { staff, config, flags } = shell;
+  const headOfficeView = isHeadOfficeView(shell.tenant);
+  const withSidebar = staff.role === "Manager" && !flags.stationLocked && !headOfficeView;
+  const posDrawsToolbar = POS_DRAWS_TOOLBAR && shell.currentScreen === "pos";
+  const entry = config.mode;
+
+  return (
+    <div className={"cvl-standard" + (withSidebar ? " cvl-standard--sidebar" : "")}>
+      <OfflineIndicator />
+      {!flags.compactToolbar && !headOfficeView && (
+        <div className="cvl-floating-fullscreen">
+          <FullscreenButton isFullscreen={shell.isFullscreen} onToggle={shell.toggleFullscreen} />
+        </div>
+      )}
+      {withSidebar && (
+        <ErrorBoundary>
+          <Sidebar shell={shell} />
+        </ErrorBoundary>
+      )}
+      <div className="cvl-main">
+        {headOfficeView ? (
+          <ErrorBoundary>
+            <ScreenPlaceholder screenId="head-office" />
+          </ErrorBoundary>
+        ) : (
+          <>
+            <ErrorBoundary>
+              {flags.compactToolbar ? (
+                !posDrawsToolbar && <CompactToolbar shell={shell} />
+              ) : (
+                <FullHeader shell={shell} />
+              )}
+            </ErrorBoundary>
+            <main className="cvl-content">
+              <ShellContent shell={shell} />
+            </main>
+          </>
+        )}
+      </div>
+      <Overlay>
+        <NotificationList shell={shell} />
+      </Overlay>
+      <Overlay>
+        <ToastStack toasts={shell.notifications.toasts} onClose={shell.notifications.closeToast} />
+      </Overlay>
+      {(entry === "pos" || entry === "tablet" || entry === "admin") && (
+        <BackgroundModule id="incoming-alerts" props={{ onNotification: shell.notifications.notify }} />
+      )}
+      {entry !== "customer" && <BackgroundModule id="auto-print" />}
+      <Overlay>
+        <UpdateNotificationSlot />
+      </Overlay>
+    </div>
+  );
+}

@@ -1,0 +1,236 @@
+// Staff sign-in against the cloud stand-in in Chromium: each role on its
+// station, the navigation it gets, sign-out, session expiry, and the one
+// auth change and one fleet heartbeat of a sign-in. With CVL_SCREENSHOT_DIR
+// set, pictures of the pos, kitchen and admin shells are written there.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import type { Browser, Page } from "playwright-core";
+import { startStandin, type RunningStandin } from "../standin";
+import {
+  buildPage,
+  launchChromium,
+  openPage,
+  serveFolder,
+  type BuiltPage,
+  type StaticServer,
+} from "./browserHarness";
+
+let standin: RunningStandin;
+let built: BuiltPage;
+let server: StaticServer;
+let browser: Browser;
+const shots = process.env.CVL_SCREENSHOT_DIR;
+
+before(async () => {
+  standin = await startStandin();
+  built = await buildPage(standin.url + "/api");
+  server = await serveFolder(built.outDir);
+  browser = await launchChromium();
+  if (shots) mkdirSync(shots, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await standin?.stop();
+  built?.remove();
+});
+
+const VIEWPORT = { width: 1366, height: 800 };
+
+async function calls(): Promise<{
+  tenantSessions: number;
+  fleetRegistrations: number;
+  fleetHeartbeats: number;
+}> {
+  return (await fetch(standin.url + "/__standin/calls")).json() as never;
+}
+
+function layoutOf(page: Page): Promise<string | null> {
+  return page.evaluate(() => document.querySelector(".cvl-shell")?.getAttribute("data-layout") ?? null);
+}
+
+/** Waits for the dialog that opens by itself, and signs in with it. */
+async function signIn(page: Page, who: string): Promise<void> {
+  await page.waitForSelector(".cvl-login input[name=email]", { timeout: 10000 });
+  await page.fill(".cvl-login input[name=email]", who + "@demo.test");
+  await page.fill(".cvl-login input[name=password]", "demo-" + who);
+  await page.click(".cvl-login-submit");
+  await page.waitForFunction(
+    () => {
+      const layout = document.querySelector(".cvl-shell")?.getAttribute("data-layout");
+      return layout !== "sign-in" && layout !== "loading";
+    },
+    undefined,
+    { timeout: 10000 },
+  );
+}
+
+async function openStation(mode: string) {
+  const opened = await openPage(browser, server.url + "?mode=" + mode, { viewport: VIEWPORT });
+  await opened.page.waitForFunction(
+    (m) => document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode") === m,
+    mode,
+  );
+  return opened;
+}
+
+function navIds(page: Page): Promise<string[]> {
+  return page.$$eval("[data-nav]", (items) => items.map((item) => item.getAttribute("data-nav") ?? ""));
+}
+
+function currentScreen(page: Page): Promise<string | null> {
+  return page.evaluate(() => document.querySelector(".cvl-shell")?.getAttribute("data-screen") ?? null);
+}
+
+describe("signing in on each station", () => {
+  // who, station mode, layout, current screen, navigation offered
+  const cases: [string, string, string, string, string[]][] = [
+    [
+      "manager",
+      "admin",
+      "standard",
+      "pos",
+      [
+        "pos",
+        "tables",
+        "delivery",
+        "mobile-order",
+        "kiosk",
+        "customer-display",
+        "kitchen",
+        "group-orders",
+        "menu-manager",
+        "growth",
+        "guests",
+        "communication",
+        "hardware",
+        "staff",
+        "settings",
+      ],
+    ],
+    ["cashier", "pos", "standard", "pos", ["pos", "tables", "all-orders"]],
+    ["waiter", "tablet", "standard", "mobile-order", ["mobile-order"]],
+    // The Chef's first available screen (all-orders) is refused by the shell: kitchen opens.
+    ["chef", "admin", "standard", "kitchen", ["all-orders", "kitchen"]],
+    ["chef", "kitchen", "kitchen", "kitchen", []],
+    ["delivery", "admin", "standard", "delivery", ["delivery"]],
+    ["display", "customer", "customer", "customer-display", []],
+    ["kiosk", "kiosk", "kiosk", "kiosk", []],
+  ];
+  for (const [who, mode, layout, screen, nav] of cases) {
+    it(who + " on the " + mode + " station", async () => {
+      const { page, problems, close } = await openStation(mode);
+      await signIn(page, who);
+      assert.equal(await layoutOf(page), layout);
+      await page.waitForFunction(
+        (s) => document.querySelector(".cvl-shell")?.getAttribute("data-screen") === s,
+        screen,
+      );
+      assert.deepEqual(await navIds(page), nav);
+      assert.equal(await page.locator("text=Loading...").count(), 0);
+      const tokens = await page.evaluate(() =>
+        Object.keys(localStorage)
+          .filter((key) => key.endsWith("auth_token"))
+          .sort(),
+      );
+      assert.deepEqual(tokens, ["cvl.station." + mode + ".auth_token"]);
+      assert.deepEqual(problems, []);
+      if (shots && (mode === "pos" || mode === "kitchen" || (mode === "admin" && who === "manager"))) {
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(shots, "shell-" + mode + ".png") });
+      }
+      await close();
+    });
+  }
+});
+
+describe("the signed-in station", () => {
+  it("shows the gate first, with the dialog opening by itself", async () => {
+    const { page, close } = await openStation("pos");
+    await page.waitForSelector(".cvl-gate-card");
+    assert.equal(await page.locator(".cvl-login").count(), 0);
+    await page.waitForSelector(".cvl-login", { timeout: 3000 });
+    assert.equal(
+      await page.textContent(".cvl-gate-hint"),
+      "Sign in with a Cashier, Waiter, or Manager staff account.",
+    );
+    await page.click(".cvl-login-submit");
+    assert.equal(await page.textContent(".cvl-login-message"), "Email and password are required");
+    await page.fill(".cvl-login input[name=email]", "cashier@demo.test");
+    await page.fill(".cvl-login input[name=password]", "wrong");
+    await page.click(".cvl-login-submit");
+    await page.waitForSelector("text=Login failed: Invalid email or password");
+    assert.equal(await page.inputValue(".cvl-login input[name=email]"), "cashier@demo.test");
+    if (shots) await page.screenshot({ path: join(shots, "gate-pos.png") });
+    await close();
+  });
+
+  it("keeps counter screens mounted, warns on a refused switch, and signs out to the gate", async () => {
+    const { page, close } = await openStation("admin");
+    await signIn(page, "chef");
+    await page.click("[data-nav=all-orders]");
+    await page.waitForSelector(
+      ".cvl-toast--warning >> text=You do not have permission to access this screen",
+    );
+    assert.equal(await currentScreen(page), "kitchen");
+    await page.click(".cvl-tool--logout");
+    await page.waitForSelector(".cvl-gate-card");
+    await page.waitForSelector(".cvl-login", { timeout: 3000 });
+    const left = await page.evaluate(() =>
+      Object.keys(localStorage).filter((k) => k.startsWith("cvl.station.admin.")),
+    );
+    assert.ok(
+      !left.some((k) => /auth_token|refresh_token|current_staff|is_staff_logged_in/.test(k)),
+      String(left),
+    );
+
+    await signIn(page, "cashier");
+    await page.click("[data-nav=tables]");
+    await page.click("[data-nav=pos]");
+    assert.deepEqual(
+      await page.$$eval("[data-screen-slot]", (slots) =>
+        slots.map((s) => [s.getAttribute("data-screen-slot"), (s as HTMLElement).hidden]),
+      ),
+      [
+        ["pos", false],
+        ["tables", true],
+      ],
+    );
+    await page.click(".cvl-tool--logout");
+    await signIn(page, "cashier");
+    assert.deepEqual(
+      await page.$$eval("[data-screen-slot]", (slots) =>
+        slots.map((s) => s.getAttribute("data-screen-slot")),
+      ),
+      ["pos"],
+    );
+    await close();
+  });
+
+  it("announces one auth change and sends one heartbeat per sign-in", async () => {
+    const { page, close } = await openStation("admin");
+    await page.waitForSelector(".cvl-login");
+    const before = await calls();
+    await signIn(page, "manager");
+    await page.waitForTimeout(1000);
+    const afterSignIn = await calls();
+    assert.equal(afterSignIn.tenantSessions - before.tenantSessions, 1);
+    assert.equal(afterSignIn.fleetHeartbeats - before.fleetHeartbeats, 1);
+    assert.equal(afterSignIn.fleetRegistrations - before.fleetRegistrations, 1);
+    await close();
+  });
+
+  it("signs out when the session expires and cannot be refreshed", async () => {
+    const { page, close } = await openStation("pos");
+    await signIn(page, "cashier");
+    await fetch(standin.url + "/__standin/revoke-sessions", { method: "POST" });
+    // Any cloud request now meets a 401 and a refused refresh; the tenant reload is one.
+    await page.evaluate(() => window.dispatchEvent(new Event("cvl:auth-changed")));
+    await page.waitForSelector(".cvl-gate-card", { timeout: 10000 });
+    assert.equal(await page.evaluate(() => localStorage.getItem("cvl.station.pos.auth_token")), null);
+    await close();
+  });
+});
