@@ -1,4 +1,6 @@
-// Where the update banner is mounted in the standard layout.
+// The update banner in the standard layout.
+import { UpdateNotification } from "../update/UpdateNotification";
+
 export function UpdateNotificationSlot() {
-  return null;
+  return <UpdateNotification />;
 }
