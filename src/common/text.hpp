@@ -22,4 +22,7 @@ bool ends_with(std::string_view text, std::string_view suffix);
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// Percent-encodes every byte outside the unreserved URL set (RFC 3986).
+std::string percent_encode(std::string_view text);
+
 }  // namespace cvl

@@ -206,23 +206,6 @@ void clear_teya_token_cache() {
   token_slot() = TokenSlot{};
 }
 
-std::string percent_encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 Result<std::string> validate_teya_base_url(const std::string& base_url) {
   std::string url(trim_ascii(base_url));
   while (!url.empty() && url.back() == '/') url.pop_back();

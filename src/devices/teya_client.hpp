@@ -80,7 +80,4 @@ struct GetPaymentRequest {
 // GET /poslink/v1/payment-requests/{id}, then v3; Teya's JSON answer unchanged.
 Result<json> teya_get_payment(const GetPaymentRequest& request);
 
-// Percent-encodes every byte outside the unreserved URL set.
-std::string percent_encode(std::string_view text);
-
 }  // namespace cvl::teya

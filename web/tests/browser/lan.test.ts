@@ -5,15 +5,14 @@
 // server's log, messages in the pages' handlers, sockets in the pages.
 import assert from "node:assert/strict";
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer, type Server } from "node:http";
+import { existsSync } from "node:fs";
+import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
-import { join, normalize } from "node:path";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, it } from "node:test";
-import { chromium, type Browser, type Page } from "playwright-core";
-import { build } from "vite";
+import type { Browser, Page } from "playwright-core";
+import { buildPage, launchChromium, serveFolder, type BuiltPage, type StaticServer } from "./browserHarness";
 // The harness page's globals (window.cvlLan).
 import type {} from "./lan-harness/main";
 
@@ -69,8 +68,8 @@ class StationHost {
   }
 }
 
-let outDir: string;
-let server: Server;
+let page_: BuiltPage;
+let server: StaticServer;
 let pageUrl: string;
 let browser: Browser;
 let lanPort: number;
@@ -115,42 +114,18 @@ async function openPage(fakeClock: boolean): Promise<Page> {
 }
 
 before(async () => {
-  outDir = mkdtempSync(join(tmpdir(), "cvl-lan-"));
-  await build({
-    configFile: join(web, "vite.config.ts"),
-    root: join(import.meta.dirname, "lan-harness"),
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
-  server = createServer((request, response) => {
-    const path = new URL(request.url ?? "/", "http://page").pathname;
-    const file = normalize(join(outDir, path === "/" ? "index.html" : path));
-    if (!file.startsWith(outDir) || !existsSync(file)) return void response.writeHead(404).end();
-    const type = file.endsWith(".js") ? "text/javascript" : "text/html";
-    response.writeHead(200, { "Content-Type": type }).end(readFileSync(file));
-  });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  pageUrl = "http://127.0.0.1:" + (server.address() as AddressInfo).port + "/";
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--no-first-run",
-      "--disable-sync",
-    ],
-  });
+  page_ = await buildPage("http://127.0.0.1:9/api", join(import.meta.dirname, "lan-harness"));
+  server = await serveFolder(page_.outDir, { csp: false });
+  pageUrl = server.url;
+  browser = await launchChromium();
   lanPort = await freePort();
 });
 
 after(async () => {
   await browser?.close();
   await host?.stop();
-  await new Promise((resolve) => server?.close(resolve));
-  rmSync(outDir, { recursive: true, force: true });
+  await server?.close();
+  page_?.remove();
 });
 
 it("delivers each broadcast once to both listeners, and each reconnects once after the server restarts", async () => {
