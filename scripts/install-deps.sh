@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libhidapi-dev libserialport-dev libbrotli-dev brotli libssl-dev openssl libfmt-dev
   xvfb xauth openbox x11-utils xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
-  nodejs npm chromium
+  nodejs npm chromium fonts-noto-color-emoji
   socat cups cups-client cups-bsd iproute2 procps psmisc
 )
 
