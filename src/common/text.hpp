@@ -25,4 +25,7 @@ bool is_valid_utf8(std::string_view bytes);
 // Percent-encodes every byte outside the unreserved URL set (RFC 3986).
 std::string percent_encode(std::string_view text);
 
+// Percent-decoding ("%20" → " "); malformed escapes stay as they are.
+std::string percent_decode(std::string_view text);
+
 }  // namespace cvl

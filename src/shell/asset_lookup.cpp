@@ -1,5 +1,7 @@
 #include "shell/asset_lookup.hpp"
 
+#include "common/text.hpp"
+
 namespace cvl {
 
 namespace {
@@ -8,12 +10,6 @@ std::string key_of(std::string_view path) {
   return "/" + std::string(path);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 AssetTable::AssetTable(std::span<const EmbeddedAsset> assets) {
@@ -25,24 +21,6 @@ void AssetTable::add(std::string_view path, std::string_view brotli) { assets_[k
 const std::string_view* AssetTable::find(std::string_view path) const {
   auto it = assets_.find(key_of(path));
   return it == assets_.end() ? nullptr : &it->second;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hex_value(text[i + 1]);
-      int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
 }
 
 std::optional<AssetHit> lookup_asset(std::string_view request_path, const AssetTable& table,

@@ -33,10 +33,6 @@ struct AssetHit {
   std::string_view brotli;  // its compressed content
 };
 
-// Percent-decoding of a URI path ("%20" → " "); malformed escapes stay as
-// they are.
-std::string percent_decode(std::string_view text);
-
 // The asset for the request path (as the URI gives it, "/" for the root).
 // A missing path writes "Asset `{path}` not found; fallback to {path}.html"
 // through `log`. nullopt only when the table has no index.html either.

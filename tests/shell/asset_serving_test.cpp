@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.hpp"
 #include "shell/asset_lookup.hpp"
 #include "shell/brotli_decode.hpp"
 #include "shell/content_policy.hpp"
