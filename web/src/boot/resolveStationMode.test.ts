@@ -6,7 +6,7 @@ import {
   type HostModeSources,
   type SyncModeSources,
 } from "./resolveStationMode";
-import type { StationMode } from "./stationModes";
+import type { StationMode } from "../shared/stationMode";
 
 const none: SyncModeSources = { search: "", hash: "", sessionValue: null, launchModeGlobal: undefined };
 

@@ -1,7 +1,8 @@
 // The mode-table entry the shell uses, resolved on its own: the query, the
 // host's commands, else "automatic" from the fragment, the width and touch.
 import { modeFromArgs, queryMode } from "./resolveStationMode";
-import { isStationMode, STATION_MODE_TABLE, type StationModeConfig } from "./stationModes";
+import { STATION_MODE_TABLE, type StationModeConfig } from "./stationModes";
+import { isStationMode } from "../shared/stationMode";
 
 export interface ConfigSources {
   search: string;

@@ -1,13 +1,5 @@
-// The station modes and the mode table the shell uses for title, lock rules and toolbar.
-
-export const STATION_MODES = ["pos", "kitchen", "customer", "tablet", "admin", "kiosk"] as const;
-
-export type StationMode = (typeof STATION_MODES)[number];
-
-/** Only the six texts exactly. */
-export function isStationMode(value: unknown): value is StationMode {
-  return typeof value === "string" && (STATION_MODES as readonly string[]).includes(value);
-}
+// The mode table the shell uses for title, lock rules and toolbar.
+import type { StationMode } from "../shared/stationMode";
 
 export interface StationModeConfig {
   mode: StationMode;

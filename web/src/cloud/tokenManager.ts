@@ -1,6 +1,6 @@
 // The access and refresh tokens, kept per station mode in local storage so
 // that several stations of one PC keep separate sessions; the tenant id is shared.
-import type { StationMode } from "../boot/stationModes";
+import type { StationMode } from "../shared/stationMode";
 
 const TENANT_KEY = "tenant_id";
 

@@ -4,9 +4,10 @@
 // auth change and asks for its own heartbeat) are sent as one heartbeat.
 // Commands in the heartbeat answer are not carried out here yet.
 import { backendRequest, tokenManager } from "../cloud/backendRequest";
-import { getStationMode } from "../boot/stationState";
-import { invoke, isInsideHost } from "../host/bridge";
-import { AUTH_CHANGED_EVENT, setSignInHeartbeat } from "../staff/authEvents";
+import { getStationMode } from "../shared/stationMode";
+import { isInsideHost } from "../host/bridge";
+import { getAppVersion, getPrintQueueStatus, getStationPackage, getSyncQueueStatus } from "../host/commands";
+import { AUTH_CHANGED_EVENT, setSignInHeartbeat } from "../shared/authEvents";
 
 export const HEARTBEAT_INTERVAL_MS = 30000;
 
@@ -71,7 +72,7 @@ function readPackage(): Promise<PackageFacts> {
     const defaults = { id: fallbackId, productName: fallbackId === "manager" ? "Corvella Manager" : null };
     if (!isInsideHost()) return { id: fallbackId, productName: "Corvella Manager" };
     try {
-      const answer = await invoke<{ id?: unknown; productName?: unknown }>("get_station_package");
+      const answer: { id?: unknown; productName?: unknown } = await getStationPackage();
       const id =
         typeof answer?.id === "string" && KNOWN_PACKAGES.includes(answer.id) ? answer.id : fallbackId;
       const productName = typeof answer?.productName === "string" ? answer.productName : defaults.productName;
@@ -83,10 +84,10 @@ function readPackage(): Promise<PackageFacts> {
   return packageFacts;
 }
 
-async function queueCounts(command: string): Promise<[number | null, number | null]> {
+async function queueCounts(ask: () => Promise<object>): Promise<[number | null, number | null]> {
   if (!isInsideHost()) return [null, null];
   try {
-    const answer = await invoke<Record<string, unknown>>(command);
+    const answer = (await ask()) as Record<string, unknown>;
     const pending = Number(answer?.pending ?? answer?.count ?? 0);
     const failed = Number(answer?.failed ?? 0);
     return [Number.isFinite(pending) ? pending : null, Number.isFinite(failed) ? failed : null];
@@ -98,7 +99,7 @@ async function queueCounts(command: string): Promise<[number | null, number | nu
 async function appVersion(): Promise<string | null> {
   if (!isInsideHost()) return null;
   try {
-    return await invoke<string>("get_app_version");
+    return await getAppVersion();
   } catch {
     return null;
   }
@@ -107,8 +108,8 @@ async function appVersion(): Promise<string | null> {
 export async function deviceSnapshot(): Promise<Record<string, unknown>> {
   const pkg = await readPackage();
   const [[syncPending, syncFailed], [printPending, printFailed], version] = await Promise.all([
-    queueCounts("get_sync_queue_status"),
-    queueCounts("get_print_queue_status"),
+    queueCounts(getSyncQueueStatus),
+    queueCounts(getPrintQueueStatus),
     appVersion(),
   ]);
   const signalR = (window as { __CVL_SIGNALR_STATE__?: unknown }).__CVL_SIGNALR_STATE__;

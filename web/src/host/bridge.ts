@@ -65,6 +65,11 @@ export async function hostHttpFetch(request: HostHttpRequest): Promise<HostHttpR
   return http.fetch(request);
 }
 
+/** True inside a host whose shell offers facilities (files, paths, updater, …). */
+export function hasFacilities(): boolean {
+  return typeof window !== "undefined" && typeof window.__CVL_HOST__?.facility === "function";
+}
+
 /** Calls a shell facility; rejects with the host's error text, or when the host has none. */
 export async function facility<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   const host = window.__CVL_HOST__;

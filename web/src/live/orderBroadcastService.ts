@@ -1,6 +1,6 @@
 // Asks this station's host to run the LAN server and to broadcast order
 // events to the screens listening on it. One instance per page.
-import { invoke } from "../host/bridge";
+import { broadcastOrder, broadcastOrderStatusUpdate, startLocalWebsocketServer } from "../host/commands";
 
 export const LAN_SERVER_PORT = 8765;
 
@@ -45,7 +45,7 @@ export class OrderBroadcastService {
     if (this.isServerStarted) return Promise.resolve();
     this.initializationPromise = (async () => {
       try {
-        await invoke("start_local_websocket_server", {
+        await startLocalWebsocketServer({
           port: this.serverPort,
           deviceName: this.deviceType + "-" + Date.now(),
           deviceType: this.deviceType,
@@ -74,7 +74,7 @@ export class OrderBroadcastService {
   async broadcastOrder(order: unknown, source: string): Promise<void> {
     if (!(await this.ensureStarted())) return;
     try {
-      await invoke("broadcast_order", { order, source });
+      await broadcastOrder({ order, source });
     } catch {
       // The broadcasting screen is never told; listeners also get orders from the cloud.
     }
@@ -83,7 +83,7 @@ export class OrderBroadcastService {
   async broadcastOrderStatusUpdate(orderId: string, status: string): Promise<void> {
     if (!(await this.ensureStarted())) return;
     try {
-      await invoke("broadcast_order_status_update", { orderId, status });
+      await broadcastOrderStatusUpdate({ orderId, status });
     } catch {
       // As above: swallowed.
     }

@@ -1,7 +1,8 @@
 // Opens a web link from a message in the user's browser: through the host's
 // URL opening inside the station host, else a new browser window. Only
 // http(s) addresses are opened, and nothing is downloaded.
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { openUrlPreferOpera } from "../host/commands";
 import { safeWebUrl } from "./messageLinks";
 
 function openInWindow(url: string): void {
@@ -17,7 +18,7 @@ export async function openWebLink(raw: string): Promise<void> {
   if (!url) return;
   if (isInsideHost()) {
     try {
-      await invoke("open_url_prefer_opera", { url });
+      await openUrlPreferOpera({ url });
       return;
     } catch {
       // The host could not start a browser: try the page's own window opening.

@@ -1,7 +1,8 @@
 // The browser's online state and a manual sync for the screens; the
 // indicator shows "Offline Mode" while the connection is away.
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { triggerSyncNow } from "../host/commands";
 import { useTranslation } from "../i18n/useTranslation";
 import { triggerSyncQueueDrain } from "../orders/syncQueueDrain";
 import { OfflineContext, useOffline, type OfflineContextValue } from "./offlineContext";
@@ -11,7 +12,7 @@ function navigatorOnline(): boolean {
 }
 
 async function runSync(): Promise<void> {
-  if (isInsideHost()) await invoke("trigger_sync_now");
+  if (isInsideHost()) await triggerSyncNow();
   else await triggerSyncQueueDrain();
 }
 

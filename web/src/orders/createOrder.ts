@@ -2,16 +2,12 @@
 // order is stored locally first and queued; the cloud post carries the local
 // id as idempotency key, so a later drain of the same item cannot double it.
 import { tokenManager } from "../cloud/backendRequest";
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { createOrderLocalFirst, markSyncEntitySynced, type CreatedLocalOrder } from "../host/commands";
 import { buildHostOrder } from "./hostOrder";
 import type { AppOrder, JsonObject } from "./mapCloudOrder";
 import { ordersService } from "./ordersService";
 import { markSuccessfulSync } from "./syncHealth";
-
-interface CreateOrderResult {
-  order_id: string;
-  order_number: string;
-}
 
 export interface PendingOrder {
   id: string;
@@ -34,9 +30,9 @@ export async function createOrder(order: JsonObject): Promise<CreatedOrder | str
   const tenantId = tokenManager.getTenantId() ?? "";
   if (!isInsideHost()) return ordersService.createOrder(tenantId, order);
 
-  let local: CreateOrderResult;
+  let local: CreatedLocalOrder;
   try {
-    local = await invoke<CreateOrderResult>("create_order_local_first", { order: buildHostOrder(order) });
+    local = await createOrderLocalFirst({ order: buildHostOrder(order) });
   } catch (e) {
     if (browserOnline()) return ordersService.createOrder(tenantId, order);
     throw e;
@@ -53,7 +49,7 @@ export async function createOrder(order: JsonObject): Promise<CreatedOrder | str
     try {
       const cloud = await ordersService.createOrder(tenantId, toSend);
       try {
-        await invoke("mark_sync_entity_synced", { entityId: localId, entityType: "order" });
+        await markSyncEntitySynced({ entityId: localId, entityType: "order" });
         markSuccessfulSync();
       } catch {
         // The item stays queued; the drain posts it again under the same key.

@@ -2,7 +2,13 @@
 // interval and on each return of the connection. Only one run is active at a
 // time; a trigger during a run joins it.
 import { backendRequest, tokenManager } from "../cloud/backendRequest";
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import {
+  listPendingSyncItems,
+  markSyncItemFailed,
+  markSyncItemSynced,
+  type SyncItem,
+} from "../host/commands";
 import { browserOnline } from "./createOrder";
 import type { JsonObject } from "./mapCloudOrder";
 import { cloudOrderIdFor, rememberCloudOrderId } from "./offlineOrderIdMap";
@@ -11,16 +17,6 @@ import { markSuccessfulSync } from "./syncHealth";
 
 export const DRAIN_INTERVAL_MS = 60000;
 const BATCH = 25;
-
-export interface SyncItem {
-  id: string;
-  entityId: string;
-  entityType: string;
-  action: string;
-  payload: string;
-  retries: number;
-  maxRetries: number;
-}
 
 export interface DrainResult {
   attempted: number;
@@ -80,18 +76,18 @@ export async function drainSyncQueueOnce(): Promise<DrainResult> {
   const tenantId = tokenManager.getTenantId();
   if (!tenantId || !tokenManager.getToken()) return { ...result, skipped: true, reason: "not authenticated" };
   try {
-    const items = await invoke<SyncItem[]>("list_pending_sync_items", { limit: BATCH });
+    const items = await listPendingSyncItems({ limit: BATCH });
     for (const item of items ?? []) {
       result.attempted++;
       try {
         await sendItem(tenantId, item);
-        await invoke("mark_sync_item_synced", { id: item.id });
+        await markSyncItemSynced({ id: item.id });
         result.synced++;
         markSuccessfulSync();
       } catch (e) {
         result.failed++;
         try {
-          await invoke("mark_sync_item_failed", { id: item.id, error: errorText(e) });
+          await markSyncItemFailed({ id: item.id, error: errorText(e) });
         } catch {
           // The item stays due; the next run tries again.
         }

@@ -3,7 +3,7 @@
 // notifications, and the start-up duties of the station.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { screenAfterSignIn } from "../boot/screenAfterSignIn";
-import { getStationMode } from "../boot/stationState";
+import { getStationMode } from "../shared/stationMode";
 import { usePreloadOnSignIn } from "../boot/usePreloadOnSignIn";
 import { useStationModeConfig } from "../boot/useStationModeConfig";
 import { startFleetTelemetry } from "../fleet/fleetTelemetry";

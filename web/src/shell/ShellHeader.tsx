@@ -1,7 +1,8 @@
 // The standard layout's header: the compact toolbar for counter stations and
 // non-managers, else the full header with branch, welcome and head-office facts.
 import { useEffect, useState } from "react";
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { playNotificationSound } from "../host/commands";
 import { useTranslation } from "../i18n/useTranslation";
 import { getAvailablePanels, shellAccessGranted } from "../staff/accessRules";
 import { FullscreenButton } from "./FullscreenButton";
@@ -159,7 +160,7 @@ export function FullHeader({ shell }: { shell: ShellState }) {
             title={t("shell.notifications")}
             aria-label={t("shell.notifications")}
             onClick={() => {
-              if (isInsideHost()) invoke("play_notification_sound").catch(() => {});
+              if (isInsideHost()) playNotificationSound().catch(() => {});
             }}
           >
             <span aria-hidden="true">🔔</span>

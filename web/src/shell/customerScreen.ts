@@ -1,10 +1,11 @@
 // Opens the small customer screen beside the till: the host's window command,
 // or a browser window with the same page outside the host.
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { openCustomerMiniDisplayWindow } from "../host/commands";
 
 export async function openMiniCustomerDisplay(): Promise<void> {
   if (isInsideHost()) {
-    await invoke("open_customer_mini_display_window").catch(() => {});
+    await openCustomerMiniDisplayWindow().catch(() => {});
     return;
   }
   try {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { STATION_MODE_TABLE, type StationMode } from "../boot/stationModes";
+import { STATION_MODE_TABLE } from "../boot/stationModes";
+import type { StationMode } from "../shared/stationMode";
 import { effectivePermissions, normaliseServerPermissions, type StaffRecord } from "../staff/accessRules";
 import {
   chooseLayout,

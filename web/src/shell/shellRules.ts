@@ -1,6 +1,7 @@
 // The shell's decisions as plain rules: which layout, which navigation items,
 // whether a switch of screen is allowed, and what the content shows.
-import type { StationMode, StationModeConfig } from "../boot/stationModes";
+import type { StationModeConfig } from "../boot/stationModes";
+import type { StationMode } from "../shared/stationMode";
 import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
 
 /** The build's screen switch. */

@@ -2,8 +2,9 @@
 // drains (only in the main window, so one queue has one drainer), fleet
 // reporting on the admin entry, the application version, and the station
 // shortcuts once per installation.
-import { getStationMode } from "../boot/stationState";
-import { invoke, isInsideHost } from "../host/bridge";
+import { getStationMode } from "../shared/stationMode";
+import { isInsideHost } from "../host/bridge";
+import { ensureStationShortcuts, getAppVersion } from "../host/commands";
 import { startOutboxDrain, stopOutboxDrain } from "../orders/syncQueueDrain";
 
 export const PAGE_VERSION = "1.2.20";
@@ -50,7 +51,7 @@ export function startQueueDrains(): () => void {
 export async function readAppVersion(): Promise<string> {
   if (!isInsideHost()) return PAGE_VERSION;
   try {
-    const version = await invoke<unknown>("get_app_version");
+    const version: unknown = await getAppVersion();
     return typeof version === "string" && version !== "" ? version : PAGE_VERSION;
   } catch {
     return PAGE_VERSION;
@@ -69,7 +70,7 @@ function shortcutsDone(): boolean {
 export function scheduleStationShortcuts(): () => void {
   if (!isInsideHost() || shortcutsDone()) return () => {};
   const timer = setTimeout(() => {
-    invoke("ensure_station_shortcuts").then(
+    ensureStationShortcuts().then(
       () => {
         try {
           localStorage.setItem(SHORTCUTS_KEY, "1");

@@ -1,17 +1,18 @@
 // The window operations the shell uses: the host's window commands, with the
 // page's own document full screen where the command cannot be used.
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { closeWindow, enterFullscreen, exitFullscreen } from "../host/commands";
 
 export function enterFullscreenCommand(): Promise<unknown> {
-  return invoke("enter_fullscreen");
+  return enterFullscreen();
 }
 
 export function exitFullscreenCommand(): Promise<unknown> {
-  return invoke("exit_fullscreen");
+  return exitFullscreen();
 }
 
 export function closeWindowCommand(): Promise<unknown> {
-  return invoke("close_window");
+  return closeWindow();
 }
 
 /**

@@ -2,7 +2,7 @@
 // the access rules for the signed-in member.
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { SESSION_EXPIRED_EVENT } from "../cloud/backendRequest";
-import { invoke } from "../host/bridge";
+import { enterFullscreen, moveWindowToSecondaryMonitor } from "../host/commands";
 import {
   canAccessPanel,
   effectivePermissions,
@@ -10,7 +10,7 @@ import {
   type PermissionKey,
   type StaffRecord,
 } from "./accessRules";
-import { announceSignIn } from "./authEvents";
+import { announceSignIn } from "../shared/authEvents";
 import { StaffContext, type StaffContextValue } from "./staffContext";
 import {
   clearSession,
@@ -31,10 +31,10 @@ function queryView(): string | null {
 /** Full screen follows the role: a customer display moves to the second monitor (else full screen), a kiosk enters full screen. */
 async function applyRoleWindow(role: string): Promise<void> {
   if (role === "CustomerDisplay" && queryView() !== "sale") {
-    const moved = await invoke<boolean>("move_window_to_secondary_monitor").catch(() => false);
-    if (moved !== true) await invoke("enter_fullscreen");
+    const moved = await moveWindowToSecondaryMonitor().catch(() => false);
+    if (moved !== true) await enterFullscreen();
   } else if (role === "Kiosk") {
-    await invoke("enter_fullscreen");
+    await enterFullscreen();
   }
 }
 

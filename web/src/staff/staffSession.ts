@@ -1,5 +1,5 @@
 // The staff session in local storage, under the station mode's namespace.
-import { stationStorageKey } from "../boot/stationState";
+import { stationStorageKey } from "../shared/stationMode";
 import { tokenManager } from "../cloud/tokenManager";
 import { effectivePermissions, type StaffRecord } from "./accessRules";
 

@@ -2,7 +2,7 @@
 // facts; reloaded at start and on every `cvl:auth-changed`.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { tokenManager } from "../cloud/backendRequest";
-import { AUTH_CHANGED_EVENT, announceAuthChanged } from "../staff/authEvents";
+import { AUTH_CHANGED_EVENT, announceAuthChanged } from "../shared/authEvents";
 import { TENANT_CHANGED_EVENT, TenantContext, type TenantContextValue } from "./tenantContext";
 import { defaultTenant, type Tenant, type TenantState } from "./tenantRecord";
 import { CURRENT_ID_KEY, CURRENT_KEY, fallbackTenantState, loadTenantSession, write } from "./tenantSession";

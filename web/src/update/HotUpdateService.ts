@@ -4,8 +4,11 @@
 // browser). The banner only offers full updates; this is used by callers
 // that hand it an update record of type "hot".
 import { unzipSync } from "fflate";
-import { invoke, isInsideHost } from "../host/bridge";
-import { appDataFolder, canWriteFiles, createFolder, writeBinaryFile } from "./shellFacilities";
+import { downloadBytes } from "../cloud/download";
+import { hasFacilities, isInsideHost } from "../host/bridge";
+import { downloadFile, restartApp } from "../host/commands";
+import { createDir, writeBinaryFile } from "../host/files";
+import { appDataDir } from "../host/paths";
 import type { UpdateInfo } from "./updateInfo";
 import type { UpdateProgress } from "./UpdateService";
 import { APP_VERSION_KEY, storeDismissal, writeKey } from "./updateStorage";
@@ -13,8 +16,6 @@ import { APP_VERSION_KEY, storeDismissal, writeKey } from "./updateStorage";
 export const HOT_UPDATE_CACHE_DIR_KEY = "hot_update_cache_dir";
 export const HOT_UPDATE_CACHE_STORE = "hot-updates";
 export const CHECKSUM_FAILED = "Checksum verification failed";
-const DOWNLOAD_TIMEOUT_MS = 300_000;
-const PROGRESS_EVERY_MS = 500;
 
 /** Where unpacked files go. */
 export interface HotUpdateSink {
@@ -45,14 +46,14 @@ export async function sha256Hex(bytes: Uint8Array): Promise<string> {
 function hostSink(): HotUpdateSink {
   return {
     async prepare() {
-      const data = await appDataFolder();
+      const data = await appDataDir().catch(() => null);
       if (!data) throw new Error("no application data folder");
-      await createFolder("updates");
+      await createDir("updates");
       return data.replace(/[\\/]+$/, "") + (data.includes("\\") ? "\\" : "/") + "updates";
     },
     async write(relativePath, bytes) {
       const parts = relativePath.split("/");
-      if (parts.length > 1) await createFolder("updates/" + parts.slice(0, -1).join("/"));
+      if (parts.length > 1) await createDir("updates/" + parts.slice(0, -1).join("/"));
       await writeBinaryFile("updates/" + relativePath, bytes);
     },
   };
@@ -71,47 +72,12 @@ function browserSink(): HotUpdateSink {
   };
 }
 
-async function browserDownload(url: string, onProgress?: (p: UpdateProgress) => void): Promise<Uint8Array> {
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), DOWNLOAD_TIMEOUT_MS);
-  try {
-    const response = await fetch(url, { signal: controller.signal });
-    if (!response.ok) throw new Error("HTTP " + response.status);
-    const total = Number(response.headers.get("content-length")) || undefined;
-    if (!response.body) return new Uint8Array(await response.arrayBuffer());
-    const reader = response.body.getReader();
-    const pieces: Uint8Array[] = [];
-    let downloaded = 0;
-    let lastReport = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      pieces.push(value);
-      downloaded += value.length;
-      const now = Date.now();
-      if (onProgress && now - lastReport >= PROGRESS_EVERY_MS) {
-        lastReport = now;
-        onProgress({ percent: total ? (downloaded / total) * 100 : 0, downloaded, total });
-      }
-    }
-    const out = new Uint8Array(downloaded);
-    let at = 0;
-    for (const p of pieces) {
-      out.set(p, at);
-      at += p.length;
-    }
-    return out;
-  } finally {
-    clearTimeout(timer);
-  }
-}
-
 export class HotUpdateService {
   constructor(private readonly sink?: HotUpdateSink) {}
 
   async download(url: string, onProgress?: (p: UpdateProgress) => void): Promise<Uint8Array> {
-    if (isInsideHost()) return Uint8Array.from(await invoke<number[]>("download_file", { url }));
-    return browserDownload(url, onProgress);
+    if (isInsideHost()) return Uint8Array.from(await downloadFile({ url }));
+    return downloadBytes(url, onProgress);
   }
 
   /** Applies a hot package; true on success, false on any failure. */
@@ -124,7 +90,7 @@ export class HotUpdateService {
         if ((await sha256Hex(bytes)) !== expected) throw new Error(CHECKSUM_FAILED);
       }
       const entries = unzipSync(bytes);
-      const sink = this.sink ?? (isInsideHost() && canWriteFiles() ? hostSink() : browserSink());
+      const sink = this.sink ?? (isInsideHost() && hasFacilities() ? hostSink() : browserSink());
       const folder = await sink.prepare();
       for (const [name, content] of Object.entries(entries)) {
         if (name.endsWith("/")) continue;
@@ -151,7 +117,7 @@ export async function restartAfterHotUpdate(version: string): Promise<void> {
   await new Promise((r) => setTimeout(r, 500));
   try {
     if (!isInsideHost()) throw new Error("not inside the host");
-    await invoke("restart_app");
+    await restartApp();
   } catch {
     window.alert("Güncelleme uygulandı! Sayfa yenilenecek...");
     try {

@@ -4,9 +4,10 @@
 // what was downloaded while no banner is up.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useOptionalTenant } from "../tenant/tenantContext";
-import { appDataFolder, openExternal } from "./shellFacilities";
+import { appDataDir } from "../host/paths";
+import { openUrl } from "../host/shellOpen";
+import { installShellUpdate } from "../host/updater";
 import { formatBytes } from "./formatBytes";
-import { installShellUpdate } from "./shellUpdater";
 import type { UpdateInfo } from "./updateInfo";
 import {
   clearDismissal,
@@ -106,10 +107,13 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
 
   useEffect(() => {
     if (!showStatus) return;
-    void appDataFolder().then((dir) => {
-      if (mounted.current && dir)
-        setFolder(dir.replace(/[\\/]+$/, "") + (dir.includes("\\") ? "\\" : "/") + "updater");
-    });
+    void appDataDir().then(
+      (dir) => {
+        if (mounted.current && dir)
+          setFolder(dir.replace(/[\\/]+$/, "") + (dir.includes("\\") ? "\\" : "/") + "updater");
+      },
+      () => {},
+    );
   }, [showStatus]);
 
   const dismiss = () => {
@@ -141,7 +145,11 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
         window.alert("Güncelleme indirilemedi. Lütfen manuel olarak indirin.");
         return;
       }
-      if (!(await openExternal(info.downloadUrl))) window.open(info.downloadUrl, "_blank");
+      const opened = await openUrl(info.downloadUrl).then(
+        () => true,
+        () => false,
+      );
+      if (!opened) window.open(info.downloadUrl, "_blank");
       setProgress({ percent: 100 });
       window.alert(
         "Güncelleme indirme sayfası açıldı. İndirme tamamlandıktan sonra kurulum dosyasını çalıştırın.",

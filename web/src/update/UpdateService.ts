@@ -2,7 +2,8 @@
 // compared with the running version, and the shell's own updater for
 // downloading and installing in the background.
 import { backendRequest } from "../cloud/backendRequest";
-import { getAppVersion } from "../host/hostInfo";
+import type { DownloadProgress } from "../cloud/download";
+import { getAppVersion } from "../host/commands";
 import {
   checkShellUpdater,
   hasShellUpdater,
@@ -10,7 +11,7 @@ import {
   listenShellUpdater,
   type ShellUpdateCheck,
   type ShellUpdaterStatus,
-} from "./shellUpdater";
+} from "../host/updater";
 import { updateInfoFromAnswer, type LatestVersionAnswer, type UpdateInfo } from "./updateInfo";
 import { APP_VERSION_KEY, readKey } from "./updateStorage";
 import { isOlderVersion } from "./versionCompare";
@@ -18,11 +19,7 @@ import { isOlderVersion } from "./versionCompare";
 export const FALLBACK_VERSION = "1.0.0";
 
 /** Download progress: the percentage, and the byte counts once the size is known. */
-export interface UpdateProgress {
-  percent: number;
-  downloaded?: number;
-  total?: number;
-}
+export type UpdateProgress = DownloadProgress;
 
 export interface ShellUpdateOffer {
   available: boolean;
