@@ -1,0 +1,19 @@
+// The stand-in's route table: a screen's calls are added as rows in the module of its concern.
+import { authRoutes } from "./auth.js";
+import { controlRoutes } from "./control.js";
+import { menuRoutes } from "./menu.js";
+import { orderRoutes } from "./orders.js";
+import { placeRoutes } from "./places.js";
+import type { Route } from "./route.js";
+import { settingsRoutes } from "./settings.js";
+import { tenantRoutes } from "./tenant.js";
+
+export const routes: Route[] = [
+  ...controlRoutes,
+  ...authRoutes,
+  ...tenantRoutes,
+  ...orderRoutes,
+  ...menuRoutes,
+  ...settingsRoutes,
+  ...placeRoutes,
+];

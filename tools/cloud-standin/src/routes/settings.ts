@@ -1,0 +1,44 @@
+// The restaurant settings: secrets leave only as "[ENCRYPTED]".
+import { ENCRYPTED, isSecretKey, type Json, type JsonObject } from "../state.js";
+import { API, ok, type Route } from "./route.js";
+
+/** The settings as they leave the stand-in: every secret as "[ENCRYPTED]". */
+function maskSecrets(value: Json): Json {
+  if (Array.isArray(value)) return value.map(maskSecrets);
+  if (value && typeof value === "object") {
+    const result: JsonObject = {};
+    for (const [key, inner] of Object.entries(value)) {
+      result[key] = isSecretKey(key) && typeof inner === "string" && inner !== "" ? ENCRYPTED : maskSecrets(inner);
+    }
+    return result;
+  }
+  return value;
+}
+
+/** A partial settings record over the stored one; "[ENCRYPTED]" keeps the stored secret. */
+function mergeSettings(stored: JsonObject, update: JsonObject): JsonObject {
+  const result: JsonObject = { ...stored };
+  for (const [key, value] of Object.entries(update)) {
+    if (value === ENCRYPTED) continue;
+    const current = stored[key];
+    if (value && typeof value === "object" && !Array.isArray(value) && current && typeof current === "object" && !Array.isArray(current)) {
+      result[key] = mergeSettings(current, value);
+    } else {
+      result[key] = value;
+    }
+  }
+  return result;
+}
+
+export const settingsRoutes: Route[] = [
+  { method: "GET", access: "session", path: API + "/settings", handle: ({ state }) => ok(maskSecrets(state.settings)) },
+  {
+    method: "PUT",
+    access: "session",
+    path: API + "/settings",
+    handle: async ({ state, body }) => {
+      state.settings = mergeSettings(state.settings, await body());
+      return ok(maskSecrets(state.settings));
+    },
+  },
+];

@@ -1,0 +1,52 @@
+// The tenant session and the device fleet's calls.
+import { API, ok, type Route } from "./route.js";
+
+export const tenantRoutes: Route[] = [
+  {
+    method: "GET",
+    access: "session",
+    path: API + "/tenants/session",
+    handle: ({ state, staff }) => {
+      state.tenantSessionRequests++;
+      const tenantId = state.tenant.id;
+      return ok({
+        currentTenant: state.tenant,
+        tenantId,
+        availableTenants: [state.tenant],
+        tenantNames: { [tenantId]: state.tenant.name },
+        isMainBranchManager: staff?.role === "Manager",
+        isHeadquarters: false,
+        headquartersTenantId: null,
+      });
+    },
+  },
+  // Registration, heartbeats (no remote commands queued here) and results.
+  {
+    method: "POST",
+    access: "session",
+    path: API + "/device/fleet/register",
+    handle: async ({ state, body }) => {
+      const request = await body();
+      state.fleet.registrations.push(request);
+      return ok({ registered: true, deviceId: request.deviceId ?? null });
+    },
+  },
+  {
+    method: "POST",
+    access: "session",
+    path: API + "/device/fleet/heartbeat",
+    handle: async ({ state, body }) => {
+      state.fleet.heartbeats.push(await body());
+      return ok({ commands: [] });
+    },
+  },
+  {
+    method: "POST",
+    access: "session",
+    path: /^\/api\/device\/fleet\/(command-result|diagnostics)$/,
+    handle: async ({ state, body, params }) => {
+      state.fleet.results.push({ call: params[0], ...(await body()) });
+      return ok({ received: true });
+    },
+  },
+];
