@@ -191,6 +191,9 @@ export class SecretVault implements SecretStore {
           // the local copy takes over
         }
       }
+      if (!this.hasAPIKey(name)) return null;
+      // The key first: its start may re-encrypt the copies of a legacy installation.
+      await this.vaultKey();
       const copy = localStorage.getItem(STORAGE_PREFIX + name);
       return copy === null ? null : await this.decrypt(copy);
     } catch {
