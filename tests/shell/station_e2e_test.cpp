@@ -472,3 +472,71 @@ TEST(StationTwoMonitors, CustomerDisplayAndMovedWindowsGoToTheSecondMonitor) {
 
 }  // namespace
 }  // namespace cvl
+
+namespace cvl {
+namespace {
+
+// The page's secret vault and settings mirror as one classic script, built
+// from the web sources by the vault harness (web/tests/browser/vault-harness).
+std::string vault_harness_script(std::string* failure) {
+  const char* source = std::getenv("CVL_SOURCE_DIR");
+  if (source == nullptr) {
+    *failure = "CVL_SOURCE_DIR is not set";
+    return "";
+  }
+  ProcessOptions options;
+  options.cwd = (fs::path(source) / "web").string();
+  options.timeout = std::chrono::seconds(120);
+  auto built = run_process({"node", "--import", "tsx", "tests/browser/vault-harness/station-bundle.ts"}, options);
+  if (!built || built->exit_code != 0 || built->out.empty()) {
+    *failure = built ? built->err : built.error();
+    return "";
+  }
+  return built->out;
+}
+
+// The host answers the secure-key commands with "command … not found", so the
+// vault keeps its encrypted copy; WebKitGTK keeps the non-extractable key in
+// IndexedDB across a restart, and the copy still opens.
+TEST_F(StationEndToEnd, VaultedSecretAndSettingsMirrorSurviveARestart) {
+  std::string failure;
+  const std::string harness = vault_harness_script(&failure);
+  ASSERT_FALSE(harness.empty()) << failure;
+  const std::string load = harness + "\nreturn typeof window.cvlVault;";
+
+  start_station({});
+  ASSERT_EQ(driver_->execute(load, &failure), "object") << failure;
+  auto saved = driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "const vault = new window.cvlVault.SecretVault();"
+      "vault.saveAPIKey('stripeSecretKey', 'sk_live_restart').then(() => done({"
+      "  has: vault.hasAPIKey('stripeSecretKey'),"
+      "  mirrored: window.cvlSettingsMirror.saveRestaurantSettingsLocal("
+      "    {restaurantName: 'Restart Bistro', stripeSecretKey: 'sk_live_restart'}),"
+      "  copy: localStorage.getItem('secure_stripeSecretKey')"
+      "}), e => done({error: String(e)}));",
+      &failure);
+  ASSERT_TRUE(saved.is_object()) << failure;
+  ASSERT_EQ(saved["has"], true) << saved.dump();
+  EXPECT_EQ(saved["mirrored"], true);
+  ASSERT_TRUE(saved["copy"].is_string());
+  EXPECT_EQ(saved["copy"].get<std::string>().find("sk_live"), std::string::npos);
+
+  driver_->delete_session();
+  start_station({});
+  ASSERT_EQ(driver_->execute(load, &failure), "object") << failure;
+  auto read = driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "new window.cvlVault.SecretVault().getAPIKey('stripeSecretKey').then(value => done({"
+      "  value, copy: localStorage.getItem('secure_stripeSecretKey'),"
+      "  mirror: window.cvlSettingsMirror.readRestaurantSettingsLocal()"
+      "}), e => done({error: String(e)}));",
+      &failure);
+  ASSERT_TRUE(read.is_object()) << failure;
+  EXPECT_EQ(read["value"], "sk_live_restart") << read.dump();
+  EXPECT_EQ(read["copy"], saved["copy"]);
+  EXPECT_EQ(read["mirror"], json({{"restaurantName", "Restart Bistro"}, {"stripeSecretKey", "[ENCRYPTED]"}}));
+}
+
+}  // namespace
+}  // namespace cvl

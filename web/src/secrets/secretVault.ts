@@ -55,11 +55,17 @@ async function loadOrCreateVaultKey(): Promise<CryptoKey> {
   const candidate = await newVaultKey();
   const db = await openKeyDatabase();
   try {
-    const store = db.transaction(KEY_STORE, "readwrite").objectStore(KEY_STORE);
+    const transaction = db.transaction(KEY_STORE, "readwrite");
+    // Copies are only made under a key that is on disk: a new key counts once its transaction has committed.
+    const committed = new Promise<void>((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error);
+    });
+    const store = transaction.objectStore(KEY_STORE);
     const existing = (await requestResult(store.get(VAULT_KEY_ID))) as CryptoKey | undefined;
-    if (existing) return existing;
-    await requestResult(store.add(candidate, VAULT_KEY_ID));
-    return candidate;
+    if (!existing) store.add(candidate, VAULT_KEY_ID);
+    await committed;
+    return existing ?? candidate;
   } finally {
     db.close();
   }
