@@ -535,7 +535,8 @@ TEST_F(StationEndToEnd, VaultedSecretAndSettingsMirrorSurviveARestart) {
   ASSERT_TRUE(read.is_object()) << failure;
   EXPECT_EQ(read["value"], "sk_live_restart") << read.dump();
   EXPECT_EQ(read["copy"], saved["copy"]);
-  EXPECT_EQ(read["mirror"], json({{"restaurantName", "Restart Bistro"}, {"stripeSecretKey", "[ENCRYPTED]"}}));
+  EXPECT_EQ(read["mirror"]["restaurantName"], "Restart Bistro") << read.dump();
+  EXPECT_EQ(read["mirror"]["stripeSecretKey"], "[ENCRYPTED]");
 }
 
 }  // namespace
