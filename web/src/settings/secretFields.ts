@@ -44,9 +44,9 @@ export function isSecureSettingsField(field: string): field is SecureSettingsFie
   return (SECURE_SETTINGS_FIELDS as readonly string[]).includes(field);
 }
 
-type Json = Record<string, unknown>;
+export type Json = Record<string, unknown>;
 
-function isObject(value: unknown): value is Json {
+export function isObject(value: unknown): value is Json {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 

@@ -5,7 +5,9 @@ import { secretVault, type SecretStore } from "../secrets/secretVault";
 import { currentRestaurantSettings } from "./loadRestaurantSettings";
 import { ENCRYPTED_PLACEHOLDER, type RestaurantSettings } from "./restaurantSettings";
 import {
+  isObject,
   isSecureSettingsField,
+  type Json,
   PAYMENT_KEY_KINDS,
   paymentSecretName,
   SECURE_PAYMENT_PROVIDERS,
@@ -13,12 +15,6 @@ import {
   SMTP_PASSWORD_SECRET,
   type PaymentKeyKind,
 } from "./secretFields";
-
-type Json = Record<string, unknown>;
-
-function isObject(value: unknown): value is Json {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 /** A value that names a secret without being one. */
 export function isSecretMarker(value: unknown): boolean {
