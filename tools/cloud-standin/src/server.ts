@@ -55,6 +55,14 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
       return;
     }
 
+    if (!path.startsWith("/__standin/")) {
+      state.requests.push({ method, path, query: url.search, at: Date.now() });
+      // A long-running stand-in keeps only the recent part of its log.
+      if (state.requests.length > 5000) state.requests.splice(0, state.requests.length - 5000);
+      const fault = state.faults.get(method + " " + path) ?? state.faults.get("* " + path);
+      if (fault !== undefined) throw new HttpFailure(fault, "Failing on purpose");
+    }
+
     let found: { row: Route; params: string[] } | null = null;
     for (const row of routes) {
       if (row.method !== method || (row.access === "control" && !options.control)) continue;

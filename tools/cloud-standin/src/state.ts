@@ -21,6 +21,9 @@ export interface Fixture {
   categories: JsonObject[];
   products: JsonObject[];
   inventory?: JsonObject[];
+  campaigns?: JsonObject[];
+  /** Outcodes near the restaurant, for the delivery-area suggestions. */
+  deliveryOutcodes?: JsonObject[];
   tables: JsonObject[];
   reservations: JsonObject[];
   settings: JsonObject;
@@ -40,12 +43,23 @@ export function isSecretKey(key: string): boolean {
 
 export const ENCRYPTED = "[ENCRYPTED]";
 
+/** One request as the stand-in saw it, for tests to read under "/__standin/requests". */
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  query: string;
+  at: number;
+}
+
 export class StandinState {
   readonly tenant: Fixture["tenant"];
   readonly staff: StaffFixture[];
   menuVersion: number;
   categories: JsonObject[];
   products: JsonObject[];
+  inventory: JsonObject[];
+  campaigns: JsonObject[];
+  deliveryOutcodes: JsonObject[];
   tables: JsonObject[];
   reservations: JsonObject[];
   settings: JsonObject;
@@ -64,6 +78,10 @@ export class StandinState {
     results: [],
   };
   tenantSessionRequests = 0;
+  /** Every request except the "/__standin/" ones, oldest first. */
+  requests: LoggedRequest[] = [];
+  /** Paths made to fail on purpose: "METHOD path" (or "* path") to the status they answer. */
+  readonly faults = new Map<string, number>();
   private orderCounter = 0;
 
   constructor(
@@ -76,6 +94,9 @@ export class StandinState {
     this.menuVersion = copy.menuVersion;
     this.categories = copy.categories;
     this.products = copy.products;
+    this.inventory = copy.inventory ?? [];
+    this.campaigns = copy.campaigns ?? [];
+    this.deliveryOutcodes = copy.deliveryOutcodes ?? [];
     this.tables = copy.tables;
     this.reservations = copy.reservations;
     this.settings = copy.settings;
@@ -114,6 +135,11 @@ export class StandinState {
 
   expireAccessTokens(): void {
     for (const session of this.accessTokens.values()) session.expiresAt = 0;
+  }
+
+  /** Every menu write gives the menu a new version, later than the one before. */
+  touchMenu(): void {
+    this.menuVersion = Math.max(this.menuVersion + 1, Date.now());
   }
 
   staffById(id: string): StaffFixture | undefined {

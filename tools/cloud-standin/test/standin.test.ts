@@ -143,6 +143,65 @@ describe("menu, settings and versions", () => {
     assert.equal(standin.state.settings.onlinePayments && (standin.state.settings.onlinePayments as Record<string, unknown>).stripeSecretKey, "sk_test_standin_only");
   });
 
+  it("moves the menu version on every product, category and order write, not on campaign writes", async () => {
+    const { token } = await signIn();
+    const version = async () => (await call("/api/menu/version", { token })).body.menuVersion as number;
+    let last = await version();
+    const bumped = async () => {
+      const now = await version();
+      assert.ok(now > last, "the version moved on");
+      last = now;
+    };
+    const product = await call("/api/menu/products", { method: "POST", token, body: { name: "Soup", price: 4 } });
+    assert.equal(product.status, 201);
+    await bumped();
+    const id = product.body.id as string;
+    assert.equal((await call("/api/menu/products/" + id, { method: "PUT", token, body: { price: 5 } })).body.price, 5);
+    await bumped();
+    const category = (await call("/api/menu/categories", { method: "POST", token, body: { name: "Soups" } })).body;
+    await bumped();
+    await call("/api/menu/order", { method: "PUT", token, body: { categories: [{ id: category.id, sortOrder: 7 }], products: [{ id, sortOrder: 3 }] } });
+    await bumped();
+    assert.equal(standin.state.products.find((p) => p.id === id)?.sortOrder, 3);
+    assert.equal(standin.state.categories.find((c) => c.id === category.id)?.sortOrder, 7);
+    assert.equal((await call("/api/menu/products/" + id, { method: "DELETE", token })).status, 200);
+    await bumped();
+    assert.deepEqual(await call("/api/menu/products/" + id, { method: "DELETE", token }), { status: 404, body: { error: "Product not found" } });
+    assert.equal((await call("/api/menu/categories/" + category.id, { method: "DELETE", token })).status, 200);
+    await bumped();
+
+    const campaigns = (await call("/api/menu/campaigns", { token })).body as { startDate: string; endDate: string; enabled: boolean }[];
+    const today = new Date().toISOString().slice(0, 10);
+    assert.ok(campaigns.some((c) => c.enabled && c.startDate <= today && today <= c.endDate), "a campaign runs today");
+    const campaign = (await call("/api/menu/campaigns", { method: "POST", token, body: { name: "Lunch" } })).body;
+    await call("/api/menu/campaigns/" + campaign.id, { method: "PUT", token, body: { enabled: false } });
+    await call("/api/menu/campaigns/" + campaign.id, { method: "DELETE", token });
+    assert.equal(await version(), last);
+  });
+
+  it("serves the inventory, the staff without passwords and the two settings helpers", async () => {
+    const { token } = await signIn();
+    assert.ok((await call("/api/inventory", { token })).body.length >= 1);
+    const staff = (await call("/api/staff", { token })).body as Record<string, unknown>[];
+    assert.ok(staff.some((s) => s.role === "Delivery"));
+    assert.ok(staff.every((s) => !("password" in s)));
+    assert.deepEqual((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body, { ok: true, message: "Stripe connection OK." });
+    const near = (await call("/api/settings/suggested-delivery-outcodes?radiusMiles=2", { token })).body.outcodes as { distanceMiles: number }[];
+    assert.ok(near.length >= 1 && near.every((o) => o.distanceMiles <= 2));
+  });
+
+  it("logs requests for tests and fails a path on purpose", async () => {
+    const { token } = await signIn();
+    await call("/__standin/requests", { method: "DELETE" });
+    await call("/__standin/faults", { method: "POST", body: { path: "/api/menu/version" } });
+    assert.equal((await call("/api/menu/version?tenantId=t", { token })).status, 503);
+    await call("/__standin/faults", { method: "DELETE" });
+    assert.equal((await call("/api/menu/version", { token })).status, 200);
+    const log = (await call("/__standin/requests?path=/api/menu/version")).body as { method: string; query: string }[];
+    assert.deepEqual(log.map((r) => [r.method, r.query]), [["GET", "?tenantId=t"], ["GET", ""]]);
+    assert.equal((await call("/__standin/calls")).body.requests, 2);
+  });
+
   it("answers the latest version, 404 when there is none", async () => {
     assert.equal((await call("/api/versions/latest/windows")).body.version, "1.2.20");
     assert.deepEqual(await call("/api/versions/latest/beos"), { status: 404, body: { error: "No version found" } });

@@ -1,4 +1,5 @@
 // Test-only paths under "/__standin/": steer the stand-in and read what it saw.
+import { HttpFailure } from "../http.js";
 import type { Json } from "../state.js";
 import { noContent, ok, type Route } from "./route.js";
 
@@ -37,6 +38,52 @@ export const controlRoutes: Route[] = [
         fleetRegistrations: state.fleet.registrations.length,
         fleetHeartbeats: state.fleet.heartbeats.length,
         lastHeartbeat: state.fleet.heartbeats[state.fleet.heartbeats.length - 1] ?? null,
+        requests: state.requests.length,
       }),
+  },
+  // The request log: every request but these, oldest first; "path" keeps those of one path.
+  {
+    method: "GET",
+    access: "control",
+    path: "/__standin/requests",
+    handle: ({ state, url }) => {
+      const path = url.searchParams.get("path");
+      const method = url.searchParams.get("method");
+      return ok(
+        state.requests.filter((r) => (!path || r.path === path) && (!method || r.method === method)) as unknown as Json,
+      );
+    },
+  },
+  {
+    method: "DELETE",
+    access: "control",
+    path: "/__standin/requests",
+    handle: ({ state }) => {
+      state.requests = [];
+      return noContent();
+    },
+  },
+  // Makes a path answer an error until the faults are cleared: {path, method (else any), status (else 503)}.
+  {
+    method: "POST",
+    access: "control",
+    path: "/__standin/faults",
+    handle: async ({ state, body }) => {
+      const request = await body();
+      if (typeof request.path !== "string" || !request.path.startsWith("/")) throw new HttpFailure(400, "path is required");
+      const method = typeof request.method === "string" ? request.method.toUpperCase() : "*";
+      const status = typeof request.status === "number" && request.status >= 400 && request.status < 600 ? request.status : 503;
+      state.faults.set(method + " " + request.path, status);
+      return noContent();
+    },
+  },
+  {
+    method: "DELETE",
+    access: "control",
+    path: "/__standin/faults",
+    handle: ({ state }) => {
+      state.faults.clear();
+      return noContent();
+    },
   },
 ];

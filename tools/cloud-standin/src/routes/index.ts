@@ -6,6 +6,7 @@ import { orderRoutes } from "./orders.js";
 import { placeRoutes } from "./places.js";
 import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
+import { staffRoutes } from "./staff.js";
 import { tenantRoutes } from "./tenant.js";
 
 export const routes: Route[] = [
@@ -16,4 +17,5 @@ export const routes: Route[] = [
   ...menuRoutes,
   ...settingsRoutes,
   ...placeRoutes,
+  ...staffRoutes,
 ];

@@ -30,6 +30,14 @@ function mergeSettings(stored: JsonObject, update: JsonObject): JsonObject {
   return result;
 }
 
+function valueAt(record: JsonObject, path: string[]): Json | undefined {
+  let value: Json | undefined = record;
+  for (const key of path) {
+    value = value && typeof value === "object" && !Array.isArray(value) ? value[key] : undefined;
+  }
+  return value;
+}
+
 export const settingsRoutes: Route[] = [
   { method: "GET", access: "session", path: API + "/settings", handle: ({ state }) => ok(maskSecrets(state.settings)) },
   {
@@ -39,6 +47,37 @@ export const settingsRoutes: Route[] = [
     handle: async ({ state, body }) => {
       state.settings = mergeSettings(state.settings, await body());
       return ok(maskSecrets(state.settings));
+    },
+  },
+  // No payment provider is reached: a stored Stripe secret counts as a working connection.
+  {
+    method: "POST",
+    access: "session",
+    path: API + "/settings/online-payments/test",
+    handle: ({ state }) => {
+      const secret = [
+        ["stripeSecretKey"],
+        ["onlinePayments", "stripeSecretKey"],
+        ["paymentMethods", "stripe", "secretKey"],
+      ].some((path) => {
+        const value = valueAt(state.settings, path);
+        return typeof value === "string" && value !== "";
+      });
+      return secret
+        ? ok({ ok: true, message: "Stripe connection OK." })
+        : ok({ ok: false, error: "Stripe secret key is not configured." });
+    },
+  },
+  {
+    method: "GET",
+    access: "session",
+    path: API + "/settings/suggested-delivery-outcodes",
+    handle: ({ state, url }) => {
+      const radius = Number(url.searchParams.get("radiusMiles") ?? "");
+      const outcodes = state.deliveryOutcodes.filter(
+        (o) => !Number.isFinite(radius) || radius <= 0 || (typeof o.distanceMiles === "number" && o.distanceMiles <= radius),
+      );
+      return ok({ outcodes });
     },
   },
 ];
