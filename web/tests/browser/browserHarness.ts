@@ -134,3 +134,38 @@ export async function openPage(
   await page.goto(url);
   return { page, problems, close: () => context.close() };
 }
+
+/** The demo restaurant's sign-in: "<role>@demo.test" with the password "demo-<role>". */
+export const DEMO_ROLES = ["manager", "cashier", "waiter", "chef", "delivery", "display", "kiosk"] as const;
+
+/** Opens the page as a station in `mode` and waits until the shell took that mode. */
+export async function openStation(
+  browser: Browser,
+  pageUrl: string,
+  mode: string,
+  options: OpenOptions = {},
+): Promise<OpenedPage> {
+  const url = pageUrl + (pageUrl.includes("?") ? "&" : "?") + "mode=" + encodeURIComponent(mode);
+  const opened = await openPage(browser, url, { viewport: { width: 1366, height: 800 }, ...options });
+  await opened.page.waitForFunction(
+    (m) => document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode") === m,
+    mode,
+  );
+  return opened;
+}
+
+/** Waits for the sign-in dialog that opens by itself and signs a demo role in with it. */
+export async function signInAs(page: Page, who: string): Promise<void> {
+  await page.waitForSelector(".cvl-login input[name=email]", { timeout: 10000 });
+  await page.fill(".cvl-login input[name=email]", who + "@demo.test");
+  await page.fill(".cvl-login input[name=password]", "demo-" + who);
+  await page.click(".cvl-login-submit");
+  await page.waitForFunction(
+    () => {
+      const layout = document.querySelector(".cvl-shell")?.getAttribute("data-layout");
+      return layout !== "sign-in" && layout !== "loading";
+    },
+    undefined,
+    { timeout: 10000 },
+  );
+}

@@ -11,8 +11,9 @@ import { startStandin, type RunningStandin } from "../standin";
 import {
   buildPage,
   launchChromium,
-  openPage,
+  openStation as openHarnessStation,
   serveFolder,
+  signInAs,
   type BuiltPage,
   type StaticServer,
 } from "./browserHarness";
@@ -52,29 +53,10 @@ function layoutOf(page: Page): Promise<string | null> {
   return page.evaluate(() => document.querySelector(".cvl-shell")?.getAttribute("data-layout") ?? null);
 }
 
-/** Waits for the dialog that opens by itself, and signs in with it. */
-async function signIn(page: Page, who: string): Promise<void> {
-  await page.waitForSelector(".cvl-login input[name=email]", { timeout: 10000 });
-  await page.fill(".cvl-login input[name=email]", who + "@demo.test");
-  await page.fill(".cvl-login input[name=password]", "demo-" + who);
-  await page.click(".cvl-login-submit");
-  await page.waitForFunction(
-    () => {
-      const layout = document.querySelector(".cvl-shell")?.getAttribute("data-layout");
-      return layout !== "sign-in" && layout !== "loading";
-    },
-    undefined,
-    { timeout: 10000 },
-  );
-}
+const signIn = signInAs;
 
-async function openStation(mode: string) {
-  const opened = await openPage(browser, server.url + "?mode=" + mode, { viewport: VIEWPORT });
-  await opened.page.waitForFunction(
-    (m) => document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode") === m,
-    mode,
-  );
-  return opened;
+function openStation(mode: string) {
+  return openHarnessStation(browser, server.url, mode, { viewport: VIEWPORT });
 }
 
 function navIds(page: Page): Promise<string[]> {

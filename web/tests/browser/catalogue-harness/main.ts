@@ -1,0 +1,15 @@
+// A page with the menu service and the thumbnail rule reachable from the test.
+import { menuService } from "../../../src/catalogue/menuService";
+import { makeThumbnail } from "../../../src/catalogue/thumbnail";
+
+function imageSize(url: string): Promise<[number, number]> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve([image.naturalWidth, image.naturalHeight]);
+    image.onerror = () => reject(new Error("unreadable image"));
+    image.src = url;
+  });
+}
+
+Object.assign(window, { cvlCatalogue: { menuService, makeThumbnail, imageSize } });
+document.title = "ready";
