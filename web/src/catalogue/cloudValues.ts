@@ -1,10 +1,6 @@
 // Small readers for the cloud's loosely typed records, shared by the
 // catalogue's record mappers.
-export type JsonObject = Record<string, unknown>;
-
-export function isObject(value: unknown): value is JsonObject {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
+export { isObject, type JsonObject } from "../orders/mapCloudOrder";
 
 export function present(value: unknown): boolean {
   return value !== undefined && value !== null;

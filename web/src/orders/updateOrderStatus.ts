@@ -1,5 +1,7 @@
 // The order-status action every front-of-house screen uses: a local order
 // that was never sent needs no request, and a failure answers false.
+import { useCallback } from "react";
+import { useTenant } from "../tenant/tenantContext";
 import { ordersService } from "./ordersService";
 import type { JsonObject } from "./mapCloudOrder";
 
@@ -18,4 +20,18 @@ export async function updateOrderStatus(
   } catch {
     return false;
   }
+}
+
+/** The action for the screens, with the current tenant: (orderId, status, extra). */
+export function useUpdateOrderStatus(): (
+  orderId: string,
+  status: string,
+  extra?: JsonObject,
+) => Promise<boolean> {
+  const { tenantId } = useTenant();
+  return useCallback(
+    (orderId: string, status: string, extra: JsonObject = {}) =>
+      updateOrderStatus(tenantId, orderId, status, extra),
+    [tenantId],
+  );
 }
