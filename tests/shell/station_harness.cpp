@@ -280,6 +280,65 @@ json WebDriver::execute(const std::string& script, std::string* failure) {
   return r.body.is_object() && r.body.contains("value") ? r.body["value"] : json();
 }
 
+CloudStandin::CloudStandin(const std::filesystem::path& log) {
+  if (loopback_port_open(kPort)) {
+    ADD_FAILURE() << "port " << kPort << " is already taken; is another cloud stand-in running?";
+    return;
+  }
+  const char* source = std::getenv("CVL_SOURCE_DIR");
+  if (source == nullptr) {
+    ADD_FAILURE() << "CVL_SOURCE_DIR is not set";
+    return;
+  }
+  const std::string dir = (std::filesystem::path(source) / "tools" / "cloud-standin").string();
+  // tsx resolves from the stand-in's folder; exec keeps node as our child.
+  child_ = Child({"/bin/sh", "-c", "cd \"$0\" && exec node --import tsx src/main.ts", dir},
+                 {{"CVL_STANDIN_PORT", std::to_string(kPort)}, {"CVL_STANDIN_CONTROL", "1"}}, log);
+  ready_ = poll_until(std::chrono::seconds(30), [&] { return !child_.running() || loopback_port_open(kPort); }) &&
+           child_.running();
+  if (!ready_) ADD_FAILURE() << "the cloud stand-in did not start:\n" << read_text_file(log);
+}
+
+json CloudStandin::requests(const std::string& path) const {
+  auto answer = http_request("GET", url() + "/__standin/requests" + (path.empty() ? "" : "?path=" + path));
+  return answer.status == 200 ? answer.body : json::array();
+}
+
+namespace {
+constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+
+std::string find_element(WebDriver& driver, const std::string& css, std::chrono::milliseconds limit) {
+  std::string id;
+  poll_until(limit, [&] {
+    auto r = driver.command("POST", "/element", {{"using", "css selector"}, {"value", css}});
+    if (r.status != 200 || !r.body["value"].is_object() || !r.body["value"].contains(kElementKey)) return false;
+    id = r.body["value"][kElementKey];
+    return true;
+  });
+  return id;
+}
+}  // namespace
+
+std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::chrono::milliseconds limit) {
+  const std::string email = find_element(driver, ".cvl-login input[name=email]", limit);
+  if (email.empty()) return "the sign-in dialog did not open";
+  const std::string password = find_element(driver, ".cvl-login input[name=password]", limit);
+  const std::string submit = find_element(driver, ".cvl-login-submit", limit);
+  if (password.empty() || submit.empty()) return "the sign-in dialog has no password field or button";
+  // Typed as keys, so the page's own input handlers see them.
+  if (driver.command("POST", "/element/" + email + "/value", {{"text", role + "@demo.test"}}).status != 200 ||
+      driver.command("POST", "/element/" + password + "/value", {{"text", "demo-" + role}}).status != 200 ||
+      driver.command("POST", "/element/" + submit + "/click", json::object()).status != 200) {
+    return "the sign-in dialog did not take the keys or the click";
+  }
+  const bool signed_in = poll_until(limit, [&] {
+    return driver.execute(
+               "const l = document.querySelector('.cvl-shell')?.getAttribute('data-layout');"
+               "return l !== undefined && l !== null && l !== 'sign-in' && l !== 'loading';") == true;
+  });
+  return signed_in ? "" : "the shell stayed on the sign-in layout";
+}
+
 bool window_with_title(const std::string& display, const std::string& title) {
   ProcessOptions options;
   options.set_env["DISPLAY"] = display;

@@ -110,6 +110,31 @@ class WebDriver {
   bool ready_ = false;
 };
 
+// The cloud stand-in (tools/cloud-standin, with its test paths) on
+// 127.0.0.1:5000, the API base the embedded page is built with. Every CTest
+// test that uses it carries the resource lock "cvl_cloud_port_5000".
+class CloudStandin {
+ public:
+  static constexpr int kPort = 5000;
+  // Fails the current test (and leaves ready() false) when the port is taken
+  // or the stand-in does not start.
+  explicit CloudStandin(const std::filesystem::path& log);
+  bool ready() const { return ready_; }
+  static std::string url() { return "http://127.0.0.1:5000"; }
+  // The requests the stand-in saw for `path` (all when empty), oldest first.
+  json requests(const std::string& path = "") const;
+
+ private:
+  Child child_;
+  bool ready_ = false;
+};
+
+// The demo restaurant's sign-in: "<role>@demo.test" with "demo-<role>".
+// Signs `role` in through the page's own sign-in dialog and waits until the
+// shell left the sign-in layout; empty on success, else what went wrong.
+std::string sign_in_demo_role(WebDriver& driver, const std::string& role,
+                              std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // The window names xdotool finds on `display` for an exact title.
 bool window_with_title(const std::string& display, const std::string& title);
 
