@@ -55,9 +55,21 @@ function layoutOf(page: Page): Promise<string | null> {
 
 const signIn = signInAs;
 
-function openStation(mode: string) {
-  return openHarnessStation(browser, server.url, mode, { viewport: VIEWPORT });
+function openStation(mode: string, init?: string) {
+  return openHarnessStation(browser, server.url, mode, { viewport: VIEWPORT, init });
 }
+
+// Notes, in page time, when the gate card and the sign-in dialog first appear,
+// so the dialog's delay is measured in the page rather than raced from here.
+const STAMP_GATE_AND_DIALOG = `
+  window.__cvlSeen = {};
+  new MutationObserver(() => {
+    const seen = window.__cvlSeen;
+    const now = performance.now();
+    if (seen.gate === undefined && document.querySelector(".cvl-gate-card")) seen.gate = now;
+    if (seen.login === undefined && document.querySelector(".cvl-login")) seen.login = now;
+  }).observe(document, { childList: true, subtree: true });
+`;
 
 function navIds(page: Page): Promise<string[]> {
   return page.$$eval("[data-nav]", (items) => items.map((item) => item.getAttribute("data-nav") ?? ""));
@@ -135,10 +147,15 @@ describe("signing in on each station", () => {
 
 describe("the signed-in station", () => {
   it("shows the gate first, with the dialog opening by itself", async () => {
-    const { page, close } = await openStation("pos");
+    const { page, close } = await openStation("pos", STAMP_GATE_AND_DIALOG);
     await page.waitForSelector(".cvl-gate-card");
-    assert.equal(await page.locator(".cvl-login").count(), 0);
     await page.waitForSelector(".cvl-login", { timeout: 3000 });
+    const seen = await page.evaluate(
+      () => (window as unknown as { __cvlSeen: { gate?: number; login?: number } }).__cvlSeen,
+    );
+    assert.ok(seen.gate !== undefined && seen.login !== undefined, JSON.stringify(seen));
+    // The dialog opens by itself half a second after the gate shows, never with it.
+    assert.ok(seen.login - seen.gate >= 450, JSON.stringify(seen));
     assert.equal(
       await page.textContent(".cvl-gate-hint"),
       "Sign in with a Cashier, Waiter, or Manager staff account.",
