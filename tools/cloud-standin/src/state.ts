@@ -1,6 +1,7 @@
 // The stand-in's data: the fixture's demo restaurant, held in memory and
 // changed by the calls. Nothing is written back to the fixture.
 import { randomBytes, randomUUID } from "node:crypto";
+import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: Json };
@@ -28,6 +29,7 @@ export interface Fixture {
   reservations: JsonObject[];
   settings: JsonObject;
   versions: Record<string, JsonObject>;
+  loyalty?: LoyaltyFixture;
 }
 
 export interface Session {
@@ -59,6 +61,7 @@ export class StandinState {
   products: JsonObject[];
   inventory: JsonObject[];
   campaigns: JsonObject[];
+  readonly loyalty: LoyaltyStore;
   deliveryOutcodes: JsonObject[];
   tables: JsonObject[];
   reservations: JsonObject[];
@@ -96,6 +99,7 @@ export class StandinState {
     this.products = copy.products;
     this.inventory = copy.inventory ?? [];
     this.campaigns = copy.campaigns ?? [];
+    this.loyalty = new LoyaltyStore(copy.loyalty);
     this.deliveryOutcodes = copy.deliveryOutcodes ?? [];
     this.tables = copy.tables;
     this.reservations = copy.reservations;

@@ -59,7 +59,7 @@ describe("category tree", () => {
   });
 
   it("tree rows go three levels deep", () => {
-    expect(categoryTreeRows(menu).map((r) => r.category.name + r.depth)).toEqual([
+    expect(categoryTreeRows(menu).map((r) => String(r.category.name) + r.depth)).toEqual([
       "Food1",
       "Pizza2",
       "Vegan3",

@@ -6,12 +6,12 @@ export interface ExtrasInventoryItem {
   id?: string | null;
   name?: string | null;
   category?: string | null;
-  quantity?: number | null;
-  unit?: string | null;
+  quantity?: unknown;
+  unit?: unknown;
   is_customizable?: boolean | null;
   isCustomizable?: boolean | null;
-  customization_price?: number | null;
-  customizationPrice?: number | null;
+  customization_price?: unknown;
+  customizationPrice?: unknown;
   is_removable?: boolean | null;
   isRemovable?: boolean | null;
 }
@@ -134,7 +134,7 @@ export function inventoryItemToExtra(item: ExtrasInventoryItem): Extra {
     group: String(item.category ?? "").trim() || OTHER_GROUP,
     price: priceOf(item),
     stock: typeof item.quantity === "number" && Number.isFinite(item.quantity) ? item.quantity : null,
-    unit: item.unit || "each",
+    unit: typeof item.unit === "string" && item.unit !== "" ? item.unit : "each",
     isRemovable: item.is_removable === true || item.isRemovable === true,
   };
 }

@@ -1,6 +1,7 @@
 // The stand-in's route table: a screen's calls are added as rows in the module of its concern.
 import { authRoutes } from "./auth.js";
 import { controlRoutes } from "./control.js";
+import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
 import { orderRoutes } from "./orders.js";
 import { placeRoutes } from "./places.js";
@@ -18,4 +19,5 @@ export const routes: Route[] = [
   ...settingsRoutes,
   ...placeRoutes,
   ...staffRoutes,
+  ...loyaltyRoutes,
 ];
