@@ -2,8 +2,8 @@
 // and tables payment dialogs.
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
-import "../shared/styles/catalogue.css";
 import { round2 } from "./round2";
+import "./splitTender.css";
 import {
   acceptLegAmountText,
   autoFillLegs,

@@ -1,22 +1,23 @@
 // The rules that decide whether a campaign is running, where it applies and
 // how much it takes off.
+import type { Campaign } from "../catalogue/campaign";
 import { campaignChannels } from "./channels";
 import { round2 } from "./round2";
 
 /** What the pricing rules read of a campaign record. */
-export interface PricingCampaign {
-  id: string;
-  name: string;
-  startDate: string | null;
-  endDate: string | null;
-  discount: { type: string; value: number; minimumTotal: number };
-  products: readonly string[];
-  allProducts: boolean;
-  orderType: string;
-  channels: readonly string[];
-  priority?: number | null;
-  enabled: boolean;
-}
+export type PricingCampaign = Pick<
+  Campaign,
+  | "id"
+  | "name"
+  | "startDate"
+  | "endDate"
+  | "discount"
+  | "products"
+  | "allProducts"
+  | "orderType"
+  | "channels"
+  | "enabled"
+> & { priority?: number | null };
 
 const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
 const DAY_MS = 86_400_000;

@@ -20,7 +20,7 @@ function campaign(
     name: "Promo",
     startDate: null,
     endDate: null,
-    discount: { type, value, minimumTotal },
+    discount: { type: type as "percentage" | "fixed", value, minimumTotal },
     products: [],
     allProducts: true,
     orderType: "all",

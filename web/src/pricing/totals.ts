@@ -1,14 +1,11 @@
 // Cart totals of the ordering screens: subtotal, discounts, VAT and total.
+import type { RestaurantSettings } from "../settings/restaurantSettings";
 import { campaignDiscountAmount, type PricingCampaign } from "./campaigns";
 import { campaignDiscount, cartSubtotal, type AppliedCampaign, type PricedLine } from "./discounts";
 import { round2 } from "./round2";
 
 /** What the totals read of the restaurant settings. */
-export interface VatSettings {
-  vatRate?: number | null;
-  vatInclusive?: boolean | null;
-  showVAT?: boolean | null;
-}
+export type VatSettings = { [K in "vatRate" | "vatInclusive" | "showVAT"]?: RestaurantSettings[K] | null };
 
 export const DEFAULT_VAT_RATE = 20;
 

@@ -74,15 +74,16 @@ describe("ProductCustomizationDialog", () => {
   });
 
   it.each([
-    ["three options", 3, 20],
-    ["ten options", 10, 30],
-  ])("a quantity step with %s allows %i items", (_, n, max) => {
+    ["three options", 20, 3],
+    ["ten options", 30, 10],
+  ])("a quantity step with %s allows %i items in all", (_, max, n) => {
     const options = Array.from({ length: n }, (_, i) => ({ id: "o" + i, name: "Wing " + i }));
     open({ modifiers: [step({ allowQty: true, options })] });
-    const plus = () => screen.getAllByRole("button", { name: "More" })[0];
+    // Role queries are slow in jsdom; the steppers are found by their label.
+    const plus = () => document.querySelector<HTMLButtonElement>('[aria-label="More"]')!;
     for (let i = 0; i < max + 5; i++) fireEvent.click(plus());
-    expect(screen.getAllByText(String(max)).length).toBeGreaterThan(0);
-    expect(plus().hasAttribute("disabled")).toBe(true);
+    expect(document.querySelector(".cvl-stepper-value")!.textContent).toBe(String(max));
+    expect(plus().disabled).toBe(true);
   });
 
   it("a multiple step takes each option once, up to the option count", () => {
