@@ -1,6 +1,6 @@
 // The ordering screens' category bar: up to three rows (root, sub, third
 // level), as text chips or as icon tiles with arrow and wheel scrolling.
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import {
   ALL,
   childCategories,
@@ -41,6 +41,23 @@ function Row({
 }) {
   const { t } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
+  // Which way the row can still scroll; an arrow with nothing to show is disabled.
+  const [room, setRoom] = useState({ left: false, right: false });
+
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el || look !== "tiles") return;
+    const measure = () =>
+      setRoom({ left: el.scrollLeft > 1, right: el.scrollLeft + el.clientWidth < el.scrollWidth - 1 });
+    measure();
+    el.addEventListener("scroll", measure, { passive: true });
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(el);
+    return () => {
+      el.removeEventListener("scroll", measure);
+      observer?.disconnect();
+    };
+  }, [look, names]);
 
   // Vertical wheel movement scrolls the row sideways.
   useEffect(() => {
@@ -112,6 +129,7 @@ function Row({
           type="button"
           className="cvl-cat-arrow"
           aria-label={t("customise.scrollLeft")}
+          disabled={!room.left}
           onClick={() => scrollBy(-1)}
         >
           ‹
@@ -125,6 +143,7 @@ function Row({
           type="button"
           className="cvl-cat-arrow"
           aria-label={t("customise.scrollRight")}
+          disabled={!room.right}
           onClick={() => scrollBy(1)}
         >
           ›

@@ -49,6 +49,8 @@ const scrollLeft = () => rootRow().evaluate((el) => el.scrollLeft);
 it("shows the menu as tiles and grid, one screenshot of bar and grid", async () => {
   await page.locator(".cvl-product").first().waitFor();
   assert.equal(await columns(), "4");
+  // Everything fits: neither arrow has anything to show.
+  assert.equal(await page.getByRole("button", { name: "Scroll right" }).first().isDisabled(), true);
   assert.deepEqual(await page.locator('.cvl-cat-row[data-level="1"] .cvl-cat-name').allTextContents(), [
     "All",
     "Mains",
@@ -82,6 +84,7 @@ it("scrolls the tile row by its arrows and by the mouse wheel", async () => {
     return el !== null && el.scrollWidth > el.clientWidth;
   });
   assert.equal(await scrollLeft(), 0);
+  assert.equal(await page.getByRole("button", { name: "Scroll left" }).first().isDisabled(), true);
   await page.getByRole("button", { name: "Scroll right" }).first().click();
   await page.waitForFunction(
     () => document.querySelector('.cvl-cat-row[data-level="1"] .cvl-cat-scroll')!.scrollLeft > 0,
@@ -107,10 +110,10 @@ it("customises the meal deal to a finished line", async () => {
   await dialog.getByText("Step 2/3: Choose a side").waitFor();
   await dialog.getByRole("button", { name: /Side salad/ }).click();
   await dialog.getByText("Step 3/3: Choose a drink").waitFor();
+  await page.screenshot({ path: join(process.env.CVL_SCREENSHOT_DIR ?? tmpdir(), "catalogue-dialog.png") });
   await dialog.getByRole("button", { name: /Cloudy lemonade/ }).click();
   // The inventory's customisable items make an extras stage after the steps.
   await dialog.getByText("Burger meal deal · extras").waitFor();
-  await page.screenshot({ path: join(process.env.CVL_SCREENSHOT_DIR ?? tmpdir(), "catalogue-dialog.png") });
   await dialog.getByRole("button", { name: "Add to Cart (£15.00)" }).click();
   await dialog.waitFor({ state: "detached" });
   const lines = await page.evaluate(() => (window as unknown as { cvlLines: unknown[] }).cvlLines);
