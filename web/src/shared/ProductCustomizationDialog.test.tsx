@@ -80,10 +80,11 @@ describe("ProductCustomizationDialog", () => {
     const options = Array.from({ length: n }, (_, i) => ({ id: "o" + i, name: "Wing " + i }));
     open({ modifiers: [step({ allowQty: true, options })] });
     // Role queries are slow in jsdom; the steppers are found by their label.
-    const plus = () => document.querySelector<HTMLButtonElement>('[aria-label="More"]')!;
-    for (let i = 0; i < max + 5; i++) fireEvent.click(plus());
+    const plus = (k: number) => document.querySelectorAll<HTMLButtonElement>('[aria-label="More"]')[k];
+    for (let i = 0; i < max + 5; i++) fireEvent.click(plus(0));
     expect(document.querySelector(".cvl-stepper-value")!.textContent).toBe(String(max));
-    expect(plus().disabled).toBe(true);
+    // The step is full: an option still at 0 cannot be added.
+    expect(plus(1).disabled).toBe(true);
   });
 
   it("a multiple step takes each option once, up to the option count", () => {

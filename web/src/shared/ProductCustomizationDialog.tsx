@@ -334,7 +334,7 @@ function CustomizationBody({
                     <button
                       type="button"
                       aria-label={t("customise.increase")}
-                      disabled={total >= s.maxSelections}
+                      disabled={total >= s.maxSelections && qty === 0}
                       onClick={() => setQty(s, o, qty + 1)}
                     >
                       +
