@@ -1,7 +1,13 @@
 // Log lines: plain lines on standard output or standard error, begun by an
 // emoji status mark or a bracketed tag ("[SYNC] ", "[WebSocket]", ...). There
 // is no log file and no level beyond the tag; callers write the whole line.
-// Each call writes one complete line atomically with respect to other calls.
+//
+// A call only appends the line to a buffer; one writer thread writes the
+// buffer in batches, at least every 100 ms, so that a busy sender (the LAN
+// server writes lines per client per frame) never waits on the terminal or a
+// pipe. Lines keep the order of the calls across both streams, and each line
+// is written whole. The buffer is written out at a normal exit; code that
+// leaves through `_Exit` or `exec` calls `log_flush` first.
 #pragma once
 
 #include <string_view>
@@ -10,5 +16,9 @@ namespace cvl {
 
 void log_out(std::string_view line);
 void log_err(std::string_view line);
+
+// Returns once every line logged before the call has been written and the
+// streams flushed.
+void log_flush();
 
 }  // namespace cvl

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/log.hpp"
 #include "platform/executable_location.hpp"
 
 namespace cvl {
@@ -18,6 +19,7 @@ Status restart_app(Relauncher& relauncher, RestartHooks hooks) {
     hooks.exit_process(0);
     return ok_status();
   }
+  log_flush();
   std::fflush(nullptr);
   // At once: no window closing, and no static destructors racing the
   // runtime's threads.

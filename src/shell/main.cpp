@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
 
   // Command tasks and background loops may still run on the runtime's
   // threads; ending here skips destructors that would race with them.
+  cvl::log_flush();
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void default_exit(int code) {
+  log_flush();
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -35,6 +36,7 @@ void default_exec(const fs::path& exe, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  log_flush();
   std::fflush(nullptr);
   ::execv(exe.c_str(), argv.data());
   // The old program goes on; the next start runs the new file.

@@ -6,18 +6,19 @@
 
 #include <string>
 #include <vector>
+#include "support/captured_output.hpp"
 
 namespace cvl::test {
 
 class SecretOutputGuard {
  public:
   explicit SecretOutputGuard(std::vector<std::string> secrets) : secrets_(std::move(secrets)) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    cvl::testing_support::capture_stdout();
+    cvl::testing_support::capture_stderr();
   }
   ~SecretOutputGuard() {
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string out = cvl::testing_support::captured_stdout();
+    std::string err = cvl::testing_support::captured_stderr();
     for (const auto& s : secrets_) {
       EXPECT_EQ(out.find(s), std::string::npos) << "secret on standard output: " << s;
       EXPECT_EQ(err.find(s), std::string::npos) << "secret on standard error: " << s;

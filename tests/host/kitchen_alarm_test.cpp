@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/runtime.hpp"
+#include "support/captured_output.hpp"
 #include "support/fake_powershell.hpp"
 #include "support/scoped_env.hpp"
 
@@ -145,9 +146,9 @@ TEST(NotificationSound, PlaysThroughTheRunnerAndFailsWithoutPowerShell) {
   }
   {
     FakePowerShell none(std::vector<std::string>{});
-    ::testing::internal::CaptureStderr();
+    cvl::testing_support::capture_stderr();
     auto r = play_notification_sound(*make_windows_beeper());
-    ::testing::internal::GetCapturedStderr();
+    cvl::testing_support::captured_stderr();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to play sound");
   }
@@ -155,11 +156,11 @@ TEST(NotificationSound, PlaysThroughTheRunnerAndFailsWithoutPowerShell) {
 
 TEST(NotificationSound, LinuxWithoutAPlayerSaysSoOnceAndFails) {
   FakePowerShell empty_path(std::vector<std::string>{});  // PATH holds no player
-  ::testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   auto beeper = make_linux_beeper();
   auto first = play_notification_sound(*beeper);
   auto second = play_notification_sound(*beeper);
-  std::string logged = ::testing::internal::GetCapturedStderr();
+  std::string logged = cvl::testing_support::captured_stderr();
   EXPECT_FALSE(first);
   EXPECT_FALSE(second);
   EXPECT_EQ(logged, "[WARN] No sound player (paplay or aplay) found; beeps are skipped\n");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/launch_mode.hpp"
+#include "support/captured_output.hpp"
 
 namespace cvl {
 namespace {
@@ -62,18 +63,18 @@ TEST_F(StationPackageFiles, FirstUsableCandidateWinsAndLogs) {
   auto invalid = write("b.json", "{nope");
   auto blank_mode = write("c.json", R"({"id":"kds","mode":" "})");
   auto later = write("d.json", R"({"id":"late","mode":"pos"})");
-  testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   auto p = load_station_package_from({dir_ / "missing.json", empty_mode, invalid, blank_mode, later});
-  auto log = testing::internal::GetCapturedStderr();
+  auto log = cvl::testing_support::captured_stderr();
   EXPECT_EQ(p.id, "kds");
   EXPECT_EQ(p.mode, " ");
   EXPECT_EQ(log, "[station_package] loaded kds mode=  from " + blank_mode.string() + "\n");
 }
 
 TEST_F(StationPackageFiles, NoFileGivesTheManagerSilently) {
-  testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   auto p = load_station_package_from({dir_ / "missing.json", write("bad.json", "\xFF\xFE")});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(cvl::testing_support::captured_stderr(), "");
   EXPECT_EQ(p, (StationPackage{"manager", "admin", "windows-manager", "Corvella Manager", "Corvella Manager"}));
   EXPECT_EQ(
       station_package_json(p).dump(),

@@ -15,6 +15,7 @@
 #include "network/broadcast_commands.hpp"
 #include "network/network_commands.hpp"
 #include "network/ws_test_client.hpp"
+#include "support/captured_output.hpp"
 
 namespace cvl {
 namespace {
@@ -81,10 +82,10 @@ class WebSocketServerTest : public ::testing::Test {
 };
 
 TEST_F(WebSocketServerTest, BroadcastsAnswerNotStartedBeforeTheFirstStart) {
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   EXPECT_EQ(broadcast_order(state_, order("A", "Pending"), "pos").error(), "WebSocket server başlatılmamış");
   EXPECT_EQ(broadcast_order_status_update(state_, "A", "served").error(), "WebSocket server başlatılmamış");
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = cvl::testing_support::captured_stdout();
   EXPECT_EQ(out, "⚠️ [broadcast_order] WebSocket server başlatılmamış, mesaj gönderilemedi\n");
   EXPECT_TRUE(state_.history->messages.empty());
 }
@@ -94,9 +95,9 @@ TEST_F(WebSocketServerTest, SecondStartAndPortInUse) {
   ASSERT_NE(port, 0);
   EXPECT_TRUE(state_.running->load());
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   auto again = start_websocket_server(state_, port == 1 ? 2 : 1, io_);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = cvl::testing_support::captured_stdout();
   ASSERT_TRUE(again.ok());
   EXPECT_TRUE(again->already_running);
   EXPECT_EQ(out, "⚠️ WebSocket server zaten başlatılmış, tekrar başlatılmıyor\n");
@@ -145,9 +146,9 @@ TEST_F(WebSocketServerTest, RestartBindsThePortWhileOldConnectionsLingerInTimeWa
 
 TEST_F(WebSocketServerTest, BroadcastOrderReachesClientsAndIsKeptForReplay) {
   std::uint16_t port = start();
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   ASSERT_TRUE(broadcast_order(state_, order("early", "Pending"), "pos").ok());  // nobody connected yet
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("⚠️ [broadcast_order] No active receivers (channel closed), but message saved to history: "
                      "channel closed\n"),
             std::string::npos);
@@ -159,9 +160,9 @@ TEST_F(WebSocketServerTest, BroadcastOrderReachesClientsAndIsKeptForReplay) {
   auto b = subscribed_client(port);
   EXPECT_EQ(parsed(b->read())["data"]["id"], "early");
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   ASSERT_TRUE(broadcast_order(state_, {{"id", "O1"}, {"status", "Pending"}, {"z", 1}, {"a", 2}}, "kiosk").ok());
-  out = ::testing::internal::GetCapturedStdout();
+  out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("✅ [broadcast_order] Message sent successfully to 2 receivers\n"), std::string::npos);
   EXPECT_NE(out.find("📤 [broadcast_order] Sending message: {\"message_type\":\"new_order\""), std::string::npos);
 
@@ -187,15 +188,15 @@ TEST_F(WebSocketServerTest, StatusUpdatesPurgeFinishedOrdersFromTheHistory) {
   auto client = subscribed_client(port);
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(client->read().has_value());
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   ASSERT_TRUE(broadcast_order_status_update(state_, "A", "ready").ok());
-  EXPECT_EQ(lines_with(::testing::internal::GetCapturedStdout(), "[broadcast_order_status_update]"), "");
+  EXPECT_EQ(lines_with(cvl::testing_support::captured_stdout(), "[broadcast_order_status_update]"), "");
   EXPECT_EQ(state_.history->messages.size(), 4u);
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   ASSERT_TRUE(broadcast_order_status_update(state_, "A", "Cancelled").ok());
   ASSERT_TRUE(broadcast_order_status_update(state_, "7", "served").ok());
-  std::string out = lines_with(::testing::internal::GetCapturedStdout(), "[broadcast_order_status_update]");
+  std::string out = lines_with(cvl::testing_support::captured_stdout(), "[broadcast_order_status_update]");
   EXPECT_EQ(out,
             "🗑️ [broadcast_order_status_update] Removing cancelled order from history: A\n"
             "🗑️ [broadcast_order_status_update] Removing cancelled order from history: A\n"
@@ -229,12 +230,12 @@ TEST_F(WebSocketServerTest, LateJoinerGetsOnlyOpenOrders) {
   ASSERT_TRUE(broadcast_order(state_, order("B", "CANCELLED"), "pos").ok());
   ASSERT_TRUE(broadcast_order(state_, order("C", "served"), "pos").ok());
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   auto late = subscribed_client(port);
   EXPECT_EQ(parsed(late->read())["data"]["id"], "A");
   ASSERT_TRUE(broadcast_order(state_, order("D", "Pending"), "pos").ok());
   EXPECT_EQ(parsed(late->read())["data"]["id"], "D");  // nothing else came in between
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("⚠️ [WebSocket] Filtering out cancelled/served order from history: B\n"), std::string::npos);
   EXPECT_NE(out.find("⚠️ [WebSocket] Filtering out cancelled/served order from history: C\n"), std::string::npos);
   EXPECT_NE(out.find("📦 [WebSocket] Sending 1 filtered messages from history to client 127.0.0.1:"), std::string::npos);
@@ -242,11 +243,11 @@ TEST_F(WebSocketServerTest, LateJoinerGetsOnlyOpenOrders) {
   // A history of only finished orders replays nothing.
   state_.history->messages.erase(state_.history->messages.begin());
   state_.history->messages.pop_back();
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   auto other = subscribed_client(port);
   ASSERT_TRUE(broadcast_order_status_update(state_, "X", "ready").ok());
   EXPECT_EQ(parsed(other->read())["message_type"], "order_status_update");
-  out = ::testing::internal::GetCapturedStdout();
+  out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("📦 [WebSocket] No active orders in history to send to client 127.0.0.1:"), std::string::npos);
 }
 
@@ -255,7 +256,7 @@ TEST_F(WebSocketServerTest, RelaysValidClientMessagesToEveryClient) {
   auto a = subscribed_client(port);
   auto b = subscribed_client(port);
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   a->send(R"({"message_type":"table_moved","data":null,"source":"tablet","timestamp":"client-time","x":1})");
   const std::string expected =
       R"({"message_type":"table_moved","data":null,"source":"tablet","timestamp":"client-time"})";
@@ -269,7 +270,7 @@ TEST_F(WebSocketServerTest, RelaysValidClientMessagesToEveryClient) {
   const std::string marker = R"({"message_type":"marker","data":1,"source":"b","timestamp":"t"})";
   EXPECT_EQ(a->read(), marker);
   EXPECT_EQ(b->read(), marker);
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("📥 [WebSocket] Received message: [not json\n"), std::string::npos);
   EXPECT_NE(out.find("❌ [WebSocket] Failed to parse message\n"), std::string::npos);
   EXPECT_NE(out.find("✅ [WebSocket] Parsed message type: table_moved\n"), std::string::npos);
@@ -281,10 +282,10 @@ TEST_F(WebSocketServerTest, RelaysValidClientMessagesToEveryClient) {
   ASSERT_TRUE(a->read().has_value());
   EXPECT_EQ(a->last_pong(), "hello");
 
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   a->close();
   EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
-  out = ::testing::internal::GetCapturedStdout();
+  out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("❌ WebSocket connection closed: 127.0.0.1:"), std::string::npos);
 }
 
@@ -356,13 +357,13 @@ TEST_F(WebSocketServerTest, LimitsOnClientsAndMessageSize) {
   std::uint16_t port = start(limits);
   auto a = subscribed_client(port);
   auto b = subscribed_client(port);
-  ::testing::internal::CaptureStdout();
+  cvl::testing_support::capture_stdout();
   EXPECT_ANY_THROW(WsTestClient third(port));
 
   a->send(R"(["big",")" + std::string(2000, 'x') + R"(","a","t"])");
   EXPECT_FALSE(a->read().has_value());  // the server drops the connection
   EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = cvl::testing_support::captured_stdout();
   EXPECT_NE(out.find("❌ [WebSocket] Dropped malformed frame from client 127.0.0.1:"), std::string::npos);
   EXPECT_NE(out.find("⚠️ [WebSocket] Too many clients, refusing connection from 127.0.0.1:"), std::string::npos);
 

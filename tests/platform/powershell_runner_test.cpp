@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/captured_output.hpp"
 #include "support/fake_powershell.hpp"
 
 namespace cvl {
@@ -72,9 +73,9 @@ TEST(PowerShellRunner, AFailingPwshIsNotRetried) {
 
 TEST(PowerShellRunner, NeitherProgramGivesTheFallbackOutputAndOneErrorLine) {
   FakePowerShell fake(std::vector<std::string>{});
-  ::testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   auto r = run_powershell_hidden("Get-Date");
-  std::string logged = ::testing::internal::GetCapturedStderr();
+  std::string logged = cvl::testing_support::captured_stderr();
   EXPECT_EQ(r.exit_code, 1u);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");

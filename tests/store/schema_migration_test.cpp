@@ -11,6 +11,7 @@
 
 #include "store/database_setup.hpp"
 #include "store_fixture.hpp"
+#include "support/captured_output.hpp"
 
 namespace cvl {
 namespace {
@@ -136,9 +137,9 @@ TEST(SchemaMigration, StartUpFailuresCarryTheirMessage) {
   // A folder that cannot be created: reported, then the open fails.
   std::filesystem::path blocked = dir.path() / "file";
   { std::ofstream(blocked) << "x"; }
-  ::testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   auto r = open_local_database(blocked / "sub");
-  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err = cvl::testing_support::captured_stderr();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "failed to open local sqlite db: unable to open database file");
   EXPECT_EQ(err.rfind("Failed to create app data dir: ", 0), 0u) << err;

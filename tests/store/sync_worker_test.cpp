@@ -8,6 +8,7 @@
 #include "common/text.hpp"
 #include "store/sync_trigger.hpp"
 #include "store_fixture.hpp"
+#include "support/captured_output.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/scoped_env.hpp"
 
@@ -47,9 +48,9 @@ class SyncWorker : public testing::StoreTest {
 
   // One pass with its standard output.
   std::string pass(const SyncSettings& settings = {}) {
-    ::testing::internal::CaptureStdout();
+    cvl::testing_support::capture_stdout();
     auto r = run_sync_pass(*db_, settings);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = cvl::testing_support::captured_stdout();
     EXPECT_TRUE(r) << r.error();
     return out;
   }
@@ -192,13 +193,13 @@ TEST_F(SyncWorker, ASilentBackEndTimesOutAsASendError) {
 
 TEST(SyncWorkerReport, CountsOfflinePassesAndSaysWhenTheBackEndIsBack) {
   SyncWorkerReport report;
-  ::testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   report.after_pass(error("tcp connect error: connection refused"));
   for (int i = 1; i < 1000; ++i) report.after_pass(error("connection refused"));
   report.after_pass(error("no such table: sync_queue"));
   report.after_pass(ok_status());
   report.after_pass(ok_status());
-  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err = cvl::testing_support::captured_stderr();
   EXPECT_EQ(err,
             "[SYNC] Backend server not available (this is normal in offline mode). Sync will retry automatically.\n"
             "[SYNC] Still offline. Error count: 1000 (sync will continue when backend is available)\n"
@@ -213,11 +214,11 @@ TEST_F(SyncWorker, TheWorkerRepeatsPassesAndTheTriggerRunsOne) {
   Runtime runtime(1, 2, 1);
   SyncSettings fast;
   fast.period = 30ms;
-  ::testing::internal::CaptureStderr();
+  cvl::testing_support::capture_stderr();
   start_sync_worker(runtime, *db_, fast);
   std::this_thread::sleep_for(200ms);
   runtime.shutdown();
-  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err = cvl::testing_support::captured_stderr();
   auto first = err.find("[SYNC] sync worker error: no such table: sync_queue\n");
   ASSERT_NE(first, std::string::npos) << err;
   EXPECT_NE(err.find("[SYNC] sync worker error: no such table: sync_queue\n", first + 1), std::string::npos);

@@ -44,8 +44,11 @@ int main() {
            else
              out["error"] = answer.error();
            cvl::log_out("= " + out.dump());
+           // The page test waits for each answer.
+           cvl::log_flush();
          }});
   }
+  cvl::log_flush();
   std::fflush(stdout);
   std::_Exit(0);
 }
