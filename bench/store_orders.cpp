@@ -1,7 +1,12 @@
 // Local-first order creation with durable commits (WAL, synchronous=FULL):
 // orders per second through the command body, the latency distribution of
 // one create_order_local_first, and raw SQLite inserts of the same two rows
-// on the same file system as a baseline.
+// on the same file system as a baseline: once on a minimal schema, and once
+// on the station's own migrated schema with the host's statements, which is
+// the pair that shows what the host adds.
+//
+// Paired runs, A B A B in one process:
+//   store_orders --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -142,6 +147,69 @@ void BM_RawSqliteOrderAndOutbox(benchmark::State& state) {
   report_latency(state, micros);
 }
 BENCHMARK(BM_RawSqliteOrderAndOutbox)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The host's two inserts, as the host writes them, on a file migrated by the
+// host: same columns, indexes, pragmas and transaction, but no order-number
+// check and no JSON work.
+void BM_RawSqliteSameSchema(benchmark::State& state) {
+  BenchFolder dir("raw-same");
+  auto migrated = open_local_database(dir.path());
+  if (!migrated) {
+    state.SkipWithError(migrated.error().c_str());
+    return;
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open(migrated->options().file.string().c_str(), &db);
+  sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
+               nullptr);
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* order = nullptr;
+  sqlite3_stmt* item = nullptr;
+  sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO orders (id, order_number, table_number, customer_name, customer_phone, "
+                     "customer_address, items, total, status, source, staff_member, created_at, updated_at) "
+                     "VALUES (?1, ?2, 7, NULL, NULL, NULL, ?3, 13.5, 'pending', 'pos', NULL, ?4, ?4)",
+                     -1, &order, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, priority, retries, "
+                     "queued_at) VALUES (?1, ?2, 'order', 'create', ?3, 2, 0, ?4)",
+                     -1, &item, nullptr);
+  const std::string items = sample_order()["items"].dump();
+  const std::string payload = sample_order().dump();
+  const std::string now = "2026-12-15T10:00:00.000000+00:00";
+  std::vector<double> micros;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string id = new_uuid_v4();
+    std::string number = "ORD-" + id;
+    sqlite3_step(begin);
+    sqlite3_reset(begin);
+    sqlite3_bind_text(order, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(order, 2, number.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(order, 3, items.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(order, 4, now.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(order) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_reset(order);
+    std::string item_id = new_uuid_v4();
+    sqlite3_bind_text(item, 1, item_id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(item, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(item, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(item, 4, now.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(item) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_reset(item);
+    sqlite3_step(commit);
+    sqlite3_reset(commit);
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  for (auto* s : {begin, commit, order, item}) sqlite3_finalize(s);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations());
+  report_latency(state, micros);
+}
+BENCHMARK(BM_RawSqliteSameSchema)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -157,6 +158,9 @@ class DbPool : public std::enable_shared_from_this<DbPool> {
   explicit DbPool(DbOptions options) : options_(std::move(options)) {}
 
   const DbOptions& options() const { return options_; }
+
+  // -1 unknown, else 0 or 1.
+  std::atomic<int> orders_payload_column{-1};
 
   Result<std::unique_ptr<PooledConnection>> open_connection() const {
     auto c = std::make_unique<PooledConnection>();
@@ -342,5 +346,15 @@ Result<SqlRow> DbState::query_one(std::string_view sql, const SqlParams& params)
 }
 
 const DbOptions& DbState::options() const { return pool_->options(); }
+
+std::optional<bool> DbState::orders_payload_column() const {
+  int known = pool_->orders_payload_column.load(std::memory_order_relaxed);
+  if (known < 0) return std::nullopt;
+  return known == 1;
+}
+
+void DbState::note_orders_payload_column(bool present) const {
+  pool_->orders_payload_column.store(present ? 1 : 0, std::memory_order_relaxed);
+}
 
 }  // namespace cvl

@@ -157,6 +157,12 @@ class DbState {
 
   const DbOptions& options() const;
 
+  // Whether `orders` has the `payload` column of an older layout. Learnt once,
+  // at migration, so that an insert need not ask SQLite each time; empty on a
+  // pool whose schema nobody has read yet.
+  std::optional<bool> orders_payload_column() const;
+  void note_orders_payload_column(bool present) const;
+
  private:
   explicit DbState(std::shared_ptr<DbPool> pool) : pool_(std::move(pool)) {}
   std::shared_ptr<DbPool> pool_;

@@ -44,12 +44,16 @@ std::string allocate_order_number(DbConnection& conn, const Order& order, const 
   return candidate;
 }
 
-bool orders_have_payload_column(DbConnection& conn) {
+// Known from the migration; a pool nobody migrated reads it once here.
+bool orders_have_payload_column(const DbState& db, DbConnection& conn) {
+  if (auto known = db.orders_payload_column()) return *known;
   auto rows = conn.query("PRAGMA table_info(orders)");
   if (!rows) return false;
+  bool present = false;
   for (const auto& row : *rows)
-    if (row.text("name") == "payload") return true;
-  return false;
+    if (row.text("name") == "payload") present = true;
+  db.note_orders_payload_column(present);
+  return present;
 }
 
 constexpr const char* kInsertOrder13 =
@@ -173,7 +177,7 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
                 created_at,
                 updated_at};
   const char* insert = kInsertOrder13;
-  if (orders_have_payload_column(*conn)) {
+  if (orders_have_payload_column(db, *conn)) {
     json p = json::object();
     p["id"] = id;
     p["order_number"] = number;

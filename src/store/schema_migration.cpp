@@ -168,9 +168,11 @@ bool order_number_has_unique_index(Migration& m) {
   return n && *n > 0;
 }
 
-Status migrate_orders(Migration& m) {
+Status migrate_orders(Migration& m, const DbState& db) {
   if (auto s_ = m.required(kCreateOrders, "failed creating orders table"); !s_) return s_;
   auto cols = m.columns("PRAGMA table_info(orders)");
+  // No step below adds or drops `payload`.
+  db.note_orders_payload_column(cols.count("payload") > 0);
   auto missing = [&](const char* name) { return cols.count(name) == 0; };
   if (missing("items")) m.optional("ALTER TABLE orders ADD COLUMN items TEXT NOT NULL DEFAULT '[]'");
   if (missing("total")) m.optional("ALTER TABLE orders ADD COLUMN total REAL NOT NULL DEFAULT 0");
@@ -256,7 +258,7 @@ Status migrate_local_database(const DbState& db) {
   if (auto s_ = m.required(kCreateProducts, "failed creating products table"); !s_) return s_;
   if (auto s_ = m.required(kCreateStaff, "failed creating staff table"); !s_) return s_;
   if (auto s_ = m.required(kCreateTables, "failed creating tables table"); !s_) return s_;
-  if (auto s_ = migrate_orders(m); !s_) return s_;
+  if (auto s_ = migrate_orders(m, db); !s_) return s_;
   if (auto s_ = migrate_reservations(m); !s_) return s_;
   if (auto s_ = m.required(kCreateSyncQueue, "failed creating sync_queue table"); !s_) return s_;
   if (auto s_ = m.required(kCreatePrintJobs, "failed creating print_jobs table"); !s_) return s_;

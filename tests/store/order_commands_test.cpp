@@ -4,6 +4,8 @@
 
 #include "common/clock.hpp"
 #include "store/app_state.hpp"
+#include "store/local_orders.hpp"
+#include "store/schema_migration.hpp"
 #include "store_fixture.hpp"
 
 namespace cvl {
@@ -158,6 +160,8 @@ TEST_F(OrderCommands, OrderAndOutboxItemAreWrittenTogether) {
 
 TEST_F(OrderCommands, OldFilesWithAPayloadColumnGetTheShortPayload) {
   ASSERT_TRUE(db_->execute("ALTER TABLE orders ADD COLUMN payload TEXT NOT NULL DEFAULT ''").ok());
+  // The column is learnt at migration, which runs when such a file is opened.
+  ASSERT_TRUE(migrate_local_database(*db_).ok());
   ASSERT_TRUE(create(an_order("p-1")).ok());
   auto row = db_->query_one("SELECT order_number, payload FROM orders WHERE id = 'p-1'");
   auto payload = json::parse(*row->text("payload"));
@@ -165,6 +169,19 @@ TEST_F(OrderCommands, OldFilesWithAPayloadColumnGetTheShortPayload) {
   EXPECT_EQ(payload.begin().key(), "id");
   EXPECT_EQ(payload["order_number"], *row->text("order_number"));
   EXPECT_EQ(payload["total"], 9.5);
+}
+
+TEST_F(OrderCommands, APoolThatWasNotMigratedReadsThePayloadColumnItself) {
+  ASSERT_TRUE(db_->execute("ALTER TABLE orders ADD COLUMN payload TEXT NOT NULL DEFAULT ''").ok());
+  DbOptions options = db_->options();
+  auto fresh = DbState::open(options);
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  Order order;
+  order.id = "p-2";
+  order.total = 3.0;
+  ASSERT_TRUE(create_order_local_first(*fresh, order).ok());
+  auto row = fresh->query_one("SELECT payload FROM orders WHERE id = 'p-2'");
+  EXPECT_EQ(json::parse(*row->text("payload"))["id"], "p-2");
 }
 
 TEST_F(OrderCommands, ArgumentErrorsStoreNothing) {
