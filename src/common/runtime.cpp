@@ -5,11 +5,77 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 namespace cvl {
+
+namespace {
+
+// Starts a thread only when work arrives and no started thread is free, up to
+// `limit`; a started thread stays for later work. Most stations never use
+// more than a few of the blocking threads, so they are not started up front.
+class LazyThreadPool {
+ public:
+  explicit LazyThreadPool(unsigned limit) : limit_(std::max(1u, limit)) {}
+
+  void post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    queue_.push_back(std::move(work));
+    if (queue_.size() > idle_ && threads_.size() < limit_)
+      threads_.emplace_back([this] { run(); });
+    else
+      wake_.notify_one();
+  }
+
+  // Drops the work not yet begun; threads end after their current work.
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    queue_.clear();
+    wake_.notify_all();
+  }
+
+  void join() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
+      --idle_;
+      if (stopped_) return;
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+
+  const unsigned limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
 
 struct Runtime::Impl {
   Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n)
@@ -17,7 +83,7 @@ struct Runtime::Impl {
     for (unsigned i = 0; i < io_n; ++i) io_threads.emplace_back([this] { io.run(); });
   }
   boost::asio::thread_pool tasks;
-  boost::asio::thread_pool blocking;
+  LazyThreadPool blocking;
   boost::asio::io_context io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
   std::vector<std::thread> io_threads;
@@ -30,7 +96,7 @@ Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_t
 Runtime::~Runtime() { shutdown(); }
 
 void Runtime::post_task(std::function<void()> work) { boost::asio::post(impl_->tasks, std::move(work)); }
-void Runtime::post_blocking(std::function<void()> work) { boost::asio::post(impl_->blocking, std::move(work)); }
+void Runtime::post_blocking(std::function<void()> work) { impl_->blocking.post(std::move(work)); }
 boost::asio::io_context& Runtime::io() { return impl_->io; }
 
 void Runtime::shutdown() {

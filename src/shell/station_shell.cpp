@@ -236,6 +236,9 @@ void StationShell::Impl::make_context() {
   context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(context, *assets);
+  // Any request to the network process starts it now, so that its launch
+  // overlaps the store's start-up rather than waiting for the first load.
+  webkit_web_context_prefetch_dns(context, "localhost");
   if (options.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
