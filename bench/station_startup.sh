@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Measures the real station program under a private Xvfb, driven through
-# WebKitWebDriver in automation mode (run by hand, not by CTest):
-#   - process start to the first command answered from the page;
-#   - bridge round trip (sequential and concurrent calls);
-#   - resident memory of all its processes (UI, web, network) once loaded.
-# Usage: bench/station_startup.sh [build folder] [runs]
+# The station program beside a bare WebKitGTK window (bench_bare_webview),
+# under one private Xvfb, both driven through WebKitWebDriver in automation
+# mode, alternately (bare, station, bare, station, ...) so that the machine's
+# load falls on both alike. Run by hand, not by CTest. Per program:
+#   - process start to the first command answered from the page (includes
+#     the WebDriver session set-up, the same for both);
+#   - bridge round trip (1,000 sequential calls timed inside the page);
+#   - RSS and PSS of all its processes (UI, web, network) once loaded;
+#   - idle CPU of all its processes over IDLE_SECONDS on the settled page.
+# Each figure is printed as the station's median over the bare one's.
+# Usage: bench/station_startup.sh [build folder] [runs]   (IDLE_SECONDS=20)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
 runs="${2:-5}"
-program="$build/src/shell/corvella-manager"
-[[ -x "$program" ]] || { echo "build the program first: $program" >&2; exit 1; }
+idle_seconds="${IDLE_SECONDS:-20}"
+station="$build/src/shell/corvella-manager"
+bare="$build/bench/bench_bare_webview"
+for p in "$station" "$bare"; do [[ -x "$p" ]] || { echo "build it first: $p" >&2; exit 1; }; done
 
 work="$(mktemp -d)"
 pids=()
@@ -42,39 +49,77 @@ now_ms() { date +%s%3N; }
 value_of() { sed -n 's/.*"value":\([^,}]*\).*/\1/p'; }
 session_of() { sed -n 's/.*"sessionId":"\([^"]*\)".*/\1/p'; }
 exec_async() { curl -s -X POST "$base/session/$1/execute/async" -d "{\"args\":[],\"script\":\"$2\"}"; }
+descendants() { local c; for c in $(pgrep -P "$1" || true); do echo "$c"; descendants "$c"; done; }
+# CPU ticks (user + system) of the given processes.
+ticks_of() {
+  local total=0 pid t
+  for pid in "$@"; do
+    t=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
+    total=$((total + t))
+  done
+  echo "$total"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
-caps="{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"binary\":\"$program\",\"args\":[\"--automation\",\"--mode=kitchen\"]}}}}"
 first_call="const done = arguments[0]; if (!window.__CVL_HOST__) { done(null); return; } window.__CVL_HOST__.invoke('get_app_version').then(done, done);"
+round_trips="const done = arguments[0]; (async () => { const t = performance.now(); for (let i = 0; i < 1000; i++) await window.__CVL_HOST__.invoke('get_app_version'); done((performance.now() - t) / 1000); })();"
+hz=$(getconf CLK_TCK)
 
-startup=()
-for run in $(seq "$runs"); do
+declare -A startup rtt rss pss cpu
+measure() {  # name program [args...]
+  local name="$1" program="$2"
+  shift 2
+  local args="" a
+  for a in "$@"; do args+="\"$a\","; done
+  local caps="{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"binary\":\"$program\",\"args\":[${args%,}]}}}}"
+  local start session answer=""
   start=$(now_ms)
   session=$(curl -s -X POST "$base/session" -d "$caps" | session_of)
-  session_at=$(now_ms)
-  [[ -n "$session" ]] || { echo "no session:" >&2; cat "$work/driver.log" >&2; exit 1; }
-  answer=""
+  [[ -n "$session" ]] || { echo "no session for $name:" >&2; cat "$work/driver.log" >&2; exit 1; }
   until [[ "$answer" == '"1.2.20"' ]]; do answer=$(exec_async "$session" "$first_call" | value_of); done
-  startup+=($(($(now_ms) - start)))
-  [[ -n "${BENCH_VERBOSE:-}" ]] && echo "run $run: session in $((session_at - start)) ms, answer in $(($(now_ms) - start)) ms" >&2
-
-  if [[ "$run" == "$runs" ]]; then
-    # Round trips, timed inside the page.
-    sequential=$(exec_async "$session" "const done = arguments[0]; (async () => { const t = performance.now(); for (let i = 0; i < 1000; i++) await window.__CVL_HOST__.invoke('get_app_version'); done((performance.now() - t) / 1000); })();" | value_of)
-    concurrent=$(exec_async "$session" "const done = arguments[0]; const t = performance.now(); Promise.all(Array.from({length: 1000}, () => window.__CVL_HOST__.invoke('get_app_version'))).then(() => done(performance.now() - t));" | value_of)
-    sleep 2  # let the page settle before reading memory
-    ui=$(pgrep -n -f "^$program --automation" || true)
-    rss=0 pss=0 procs=""
-    for pid in $ui $(pgrep -P "$ui" || true); do
-      r=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-      p=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-      rss=$((rss + r)) pss=$((pss + p))
-      procs+=" $(cat "/proc/$pid/comm" 2>/dev/null)=$((r / 1024))MB"
-    done
-  fi
+  startup[$name]+=" $(($(now_ms) - start))"
+  rtt[$name]+=" $(exec_async "$session" "$round_trips" | value_of)"
+  sleep 3  # let the page settle
+  local ui procs r p total_rss=0 total_pss=0
+  ui=$(pgrep -n -f "^$program" || true)
+  procs="$ui $(descendants "$ui")"
+  for pid in $procs; do
+    r=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    p=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+    total_rss=$((total_rss + ${r:-0})) total_pss=$((total_pss + ${p:-0}))
+  done
+  rss[$name]+=" $total_rss"
+  pss[$name]+=" $total_pss"
+  local t0 t1
+  t0=$(ticks_of $procs)
+  sleep "$idle_seconds"
+  t1=$(ticks_of $procs)
+  cpu[$name]+=" $(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * d / hz / s }')"
   curl -s -X DELETE "$base/session/$session" >/dev/null
+  sleep 1
+}
+
+for run in $(seq "$runs"); do
+  measure bare "$bare" --automation
+  measure station "$station" --automation --mode=kitchen
+  [[ -n "${BENCH_VERBOSE:-}" ]] && echo "run $run done" >&2
 done
 
-sorted=($(printf '%s\n' "${startup[@]}" | sort -n))
-echo "start to first command answered: median ${sorted[$((runs / 2))]} ms (runs: ${startup[*]} ms; includes the WebDriver session set-up)"
-printf 'bridge round trip: %.3f ms per call (1,000 sequential), 1,000 concurrent calls in %.0f ms\n' "$sequential" "$concurrent"
-echo "resident memory once loaded: $((rss / 1024)) MB RSS, $((pss / 1024)) MB PSS across:$procs"
+echo "load at the end: $(uptime)"
+printf '%-34s %12s %12s %8s\n' "figure (median of $runs)" bare station ratio
+row() {  # label unit array-name
+  local label="$1" unit="$2"
+  local -n values="$3"
+  local b s
+  b=$(median ${values[bare]})
+  s=$(median ${values[station]})
+  printf '%-34s %12s %12s %8s\n' "$label" "$b $unit" "$s $unit" "$(ratio "$s" "$b")"
+}
+row "start to first answer" ms startup
+row "bridge round trip" ms rtt
+row "RSS of all processes" KiB rss
+row "PSS of all processes" KiB pss
+row "idle CPU over ${idle_seconds} s" "%" cpu
+echo "runs, bare:    start ${startup[bare]} | rtt ${rtt[bare]} | cpu ${cpu[bare]}"
+echo "runs, station: start ${startup[station]} | rtt ${rtt[station]} | cpu ${cpu[station]}"

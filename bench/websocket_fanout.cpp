@@ -1,9 +1,20 @@
 // Fan-out of the LAN station server: how long one broadcast takes until the
 // last of N loopback clients has the frame (median and p99), and how many
-// frames per second the server keeps up for N clients. The server's own log
-// lines go to /dev/null so that they do not measure the terminal.
+// frames per second the server keeps up for N clients.
+//
+// The relay pair: one client harness sends a message that the server relays
+// to all N clients, once against the station's server and once against a
+// plain Node `ws` broadcast server (websocket_fanout_node.mjs), 1,000 frames
+// each. Run them paired, A B A B in one process:
+//   bench_websocket_fanout --benchmark_filter=Relay --benchmark_repetitions=4
+//     --benchmark_enable_random_interleaving=true
+// The server's log lines go to a file, as a station's standard output does
+// (CVL_FANOUT_LOG names it; a temporary file otherwise).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,14 +27,23 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "common/log.hpp"
 #include "network/broadcast_commands.hpp"
+#include "network/websocket_message.hpp"
 #include "network/websocket_server.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -65,6 +85,13 @@ class Client : public std::enable_shared_from_this<Client> {
     ws_.handshake("127.0.0.1", "/");
   }
   void start() { read(); }
+  // One text frame, written on the client's strand beside its pending read.
+  void send(std::shared_ptr<const std::string> text) {
+    net::post(ws_.get_executor(), [self = shared_from_this(), text] {
+      self->ws_.text(true);
+      self->ws_.async_write(net::buffer(*text), [self, text](beast::error_code, std::size_t) {});
+    });
+  }
   void close() {
     beast::error_code ec;
     ws_.next_layer().close(ec);
@@ -94,26 +121,35 @@ struct Setup {
   std::vector<std::shared_ptr<Client>> clients;
   std::function<void()> close_listener;
 
-  explicit Setup(int n) {
+  // With `external_port`, the clients connect to that server instead of
+  // starting the station's.
+  explicit Setup(int n, std::optional<std::uint16_t> external_port = std::nullopt) {
     server_guard.emplace(net::make_work_guard(server_io));
     client_guard.emplace(net::make_work_guard(client_io));
     for (int i = 0; i < 2; ++i) threads.emplace_back([this] { server_io.run(); });
     for (int i = 0; i < 2; ++i) threads.emplace_back([this] { client_io.run(); });
-    cvl::WebSocketServerLimits limits;
-    auto started = cvl::start_websocket_server(state, 0, server_io, limits);
-    close_listener = started->close_listener;
+    std::uint16_t port = 0;
+    if (external_port) {
+      port = *external_port;
+    } else {
+      cvl::WebSocketServerLimits limits;
+      auto started = cvl::start_websocket_server(state, 0, server_io, limits);
+      close_listener = started->close_listener;
+      port = started->port;
+    }
     for (int i = 0; i < n; ++i) {
       auto c = std::make_shared<Client>(client_io, arrivals);
-      c->connect(started->port);
+      c->connect(port);
       c->start();
       clients.push_back(c);
     }
-    while (state.sender->channel->receiver_count() < static_cast<std::size_t>(n))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!external_port)
+      while (state.sender->channel->receiver_count() < static_cast<std::size_t>(n))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ~Setup() {
     for (auto& c : clients) net::post(client_io, [c] { c->close(); });
-    close_listener();
+    if (close_listener) close_listener();
     server_guard.reset();
     client_guard.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -180,19 +216,123 @@ void BM_SustainedFrames(benchmark::State& bench) {
 }
 BENCHMARK(BM_SustainedFrames)->Arg(10)->Arg(50)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The Node reference server, started once for the whole run.
+struct NodeServer {
+  pid_t pid = -1;
+  int stdin_fd = -1;
+  std::uint16_t port = 0;
+};
+NodeServer node_server;
+
+void start_node_server() {
+  const std::filesystem::path source = CVL_SOURCE_DIR;
+  int to_child[2];
+  int from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, to_child[1]);
+  posix_spawn_file_actions_addclose(&actions, from_child[0]);
+  std::string script = (source / "bench" / "websocket_fanout_node.mjs").string();
+  std::string standin = (source / "tools" / "cloud-standin").string();
+  std::string web = (source / "web").string();
+  std::vector<char*> argv = {const_cast<char*>("node"), script.data(), standin.data(), web.data(), nullptr};
+  int rc = posix_spawnp(&node_server.pid, "node", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (rc != 0) {
+    node_server.pid = -1;
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    return;
+  }
+  node_server.stdin_fd = to_child[1];
+  std::string line;
+  char c = 0;
+  while (::read(from_child[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  ::close(from_child[0]);
+  node_server.port = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+}
+
+void stop_node_server() {
+  if (node_server.pid <= 0) return;
+  ::close(node_server.stdin_fd);
+  int status = 0;
+  ::waitpid(node_server.pid, &status, 0);
+}
+
+// One client of the harness sends a valid station message; the server relays
+// it to every client, the sender included. The time until the last has it.
+void BM_RelayLatency(benchmark::State& bench) {
+  const bool against_node = bench.range(0) == 1;
+  const int n = static_cast<int>(bench.range(1));
+  if (against_node && node_server.port == 0) {
+    bench.SkipWithError("the Node server did not start (node on PATH, ws installed?)");
+    return;
+  }
+  std::optional<Setup> s;
+  s.emplace(n, against_node ? std::optional<std::uint16_t>(node_server.port) : std::nullopt);
+  cvl::WebSocketMessage message{
+      "order_status_update", {{"order_id", "order-1"}, {"status", "ready"}}, "bench", cvl::websocket_timestamp_now()};
+  auto text = std::make_shared<const std::string>(*cvl::websocket_message_text(message));
+  // A first frame that every client has proves every connection is served.
+  std::uint64_t expected = n;
+  s->arrivals.target = expected;
+  s->clients.front()->send(text);
+  if (!s->arrivals.wait_for(expected)) {
+    bench.SkipWithError("a client did not get the first frame");
+    return;
+  }
+  std::vector<double> micros;
+  for (auto _ : bench) {
+    expected += n;
+    s->arrivals.target = expected;
+    auto t0 = Clock::now();
+    s->clients.front()->send(text);
+    if (!s->arrivals.wait_for(expected)) {
+      bench.SkipWithError("a client did not get the frame");
+      break;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(s->arrivals.last - t0).count());
+    bench.SetIterationTime(micros.back() / 1e6);
+  }
+  if (!micros.empty()) {
+    bench.counters["median_us"] = percentile(micros, 0.5);
+    bench.counters["p99_us"] = percentile(micros, 0.99);
+  }
+}
+BENCHMARK(BM_RelayLatency)
+    ->ArgNames({"node", "clients"})
+    ->ArgsProduct({{0, 1}, {10, 50, 200}})
+    ->Iterations(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Keep the reports on the real standard output; the server's log lines go nowhere.
+  // Keep the reports on the real standard output; the server's log lines go
+  // to a file, as a station's do.
   int report_fd = ::dup(STDOUT_FILENO);
-  int null_fd = ::open("/dev/null", O_WRONLY);
-  ::dup2(null_fd, STDOUT_FILENO);
+  const char* named = std::getenv("CVL_FANOUT_LOG");
+  std::string log_path =
+      named != nullptr ? named : (std::filesystem::temp_directory_path() / "cvl-fanout-log.XXXXXX").string();
+  int log_fd =
+      named != nullptr ? ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : ::mkstemp(log_path.data());
+  ::dup2(log_fd, STDOUT_FILENO);
   std::ofstream report("/dev/fd/" + std::to_string(report_fd));
+  start_node_server();
   benchmark::Initialize(&argc, argv);
   benchmark::ConsoleReporter reporter;
   reporter.SetOutputStream(&report);
   reporter.SetErrorStream(&report);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  stop_node_server();
+  cvl::log_flush();
+  if (named == nullptr) std::filesystem::remove(log_path);
   return 0;
 }
