@@ -79,7 +79,7 @@ measure() {  # name program [args...]
   [[ -n "$session" ]] || { echo "no session for $name:" >&2; cat "$work/driver.log" >&2; exit 1; }
   until [[ "$answer" == '"1.2.20"' ]]; do answer=$(exec_async "$session" "$first_call" | value_of); done
   startup[$name]+=" $(($(now_ms) - start))"
-  rtt[$name]+=" $(exec_async "$session" "$round_trips" | value_of)"
+  rtt[$name]+=" $(printf '%.3f' "$(exec_async "$session" "$round_trips" | value_of)")"
   sleep 3  # let the page settle
   local ui procs r p total_rss=0 total_pss=0
   ui=$(pgrep -n -f "^$program" || true)
