@@ -132,7 +132,9 @@ export function FullHeader({ shell }: { shell: ShellState }) {
       </div>
       <div className="cvl-header-end">
         <span className="cvl-welcome">
-          {t("shell.welcome")} <strong>{staff.name}</strong> <span className="cvl-role">{staff.role}</span>
+          <span className="cvl-welcome-word">{t("shell.welcome")}</span>
+          <strong>{staff.name}</strong>
+          <span className="cvl-role">{staff.role}</span>
         </span>
         {showHqButton && (
           <button

@@ -236,4 +236,50 @@ describe("the signed-in station", () => {
     assert.equal(await page.evaluate(() => localStorage.getItem("cvl.station.pos.auth_token")), null);
     await close();
   });
+
+  it("keeps the manager's header on one row at the station window's 800 × 600, with a drawn full-screen icon", async () => {
+    const { page, close } = await openHarnessStation(browser, server.url, "admin", {
+      viewport: { width: 800, height: 600 },
+    });
+    await signIn(page, "manager");
+    await page.waitForSelector(".cvl-header");
+    // Each header item's box, and whether the welcome's parts share one line.
+    const measure = () =>
+      page.evaluate(`(() => {
+        const header = document.querySelector(".cvl-header").getBoundingClientRect();
+        const items = [...document.querySelectorAll(".cvl-header-start > *, .cvl-header-end > *")]
+          .filter((e) => e.getClientRects().length > 0)
+          .map((e) => e.getBoundingClientRect());
+        const parts = [...document.querySelectorAll(".cvl-welcome > *")]
+          .filter((e) => e.getClientRects().length > 0)
+          .map((e) => e.getBoundingClientRect());
+        const button = document.querySelector(".cvl-floating-fullscreen button");
+        return {
+          headerHeight: header.height,
+          itemsInside: items.every((r) => r.top >= header.top && r.bottom <= header.bottom),
+          welcomeRows: new Set(parts.map((r) => Math.round(r.top + r.height / 2))).size,
+          welcomeShown: parts.length > 0,
+          iconDrawn: button !== null && button.querySelector("svg") !== null && button.textContent.trim() === "",
+        };
+      })()`) as Promise<{
+        headerHeight: number;
+        itemsInside: boolean;
+        welcomeRows: number;
+        welcomeShown: boolean;
+        iconDrawn: boolean;
+      }>;
+    const open = await measure();
+    assert.ok(open.headerHeight < 70, "header height " + open.headerHeight);
+    assert.ok(open.itemsInside);
+    assert.ok(open.iconDrawn);
+    // With the sidebar narrowed the welcome returns, on one line.
+    await page.click(".cvl-sidebar-brand button");
+    await page.waitForSelector(".cvl-sidebar--narrow");
+    const narrow = await measure();
+    assert.ok(narrow.headerHeight < 70, "header height " + narrow.headerHeight);
+    assert.ok(narrow.itemsInside);
+    assert.ok(narrow.welcomeShown);
+    assert.ok(narrow.welcomeRows <= 1, "welcome rows " + narrow.welcomeRows);
+    await close();
+  });
 });
