@@ -1,9 +1,24 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { readFileSync } from "node:fs";
+
+// The program's version is set in the top CMakeLists.txt only. CMake's web
+// build passes it as CVL_APP_VERSION; a build or test run by hand reads it
+// from there.
+function appVersion(): string | undefined {
+  if (process.env.CVL_APP_VERSION) return process.env.CVL_APP_VERSION;
+  try {
+    const cmake = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
+    return /\bproject\s*\([^)]*\bVERSION\s+([0-9][0-9.]*)/.exec(cmake)?.[1];
+  } catch {
+    return undefined;
+  }
+}
 
 // Build settings come from the environment of the build and are fixed in the
 // page; unset ones keep the defaults of src/shared/buildSettings.ts.
 const buildSettings = {
+  APP_VERSION: appVersion(),
   BACKEND_URL: process.env.CVL_BACKEND_URL,
   DEFAULT_TENANT_ID: process.env.CVL_DEFAULT_TENANT_ID,
   ENABLE_CUSTOMER_AI_ASSISTANT: process.env.CVL_ENABLE_CUSTOMER_AI_ASSISTANT,

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app_version.hpp"
+
 namespace cvl {
 
 inline constexpr std::string_view kProductName = "Corvella Manager";
-inline constexpr std::string_view kAppVersion = "1.2.20";
 // Reverse-domain identifier; it names the per-user data folder.
 inline constexpr std::string_view kAppIdentifier = "com.corvella.manager";
 

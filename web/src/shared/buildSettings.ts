@@ -1,6 +1,7 @@
 // Settings fixed when the page is built (see vite.config.ts); read once.
 
 interface RawBuildSettings {
+  APP_VERSION?: string;
   BACKEND_URL?: string;
   DEFAULT_TENANT_ID?: string;
   ENABLE_CUSTOMER_AI_ASSISTANT?: string;
@@ -25,6 +26,9 @@ export function parseFlag(value: unknown, fallback: boolean): boolean {
 function text(value: string | undefined, fallback: string): string {
   return value !== undefined && value.trim() !== "" ? value.trim() : fallback;
 }
+
+/** The program's version this page was built with. */
+export const APP_VERSION = text(raw.APP_VERSION, "0.0.0");
 
 /** The local cloud stand-in, which the shell's HTTP scope admits, unless the build names the service. */
 export const BACKEND_URL = text(raw.BACKEND_URL, "http://127.0.0.1:5000/api");

@@ -4,10 +4,12 @@
 // shortcuts once per installation.
 import { getStationMode } from "../shared/stationMode";
 import { isInsideHost } from "../host/bridge";
+import { APP_VERSION } from "../shared/buildSettings";
 import { ensureStationShortcuts, getAppVersion } from "../host/commands";
 import { startOutboxDrain, stopOutboxDrain } from "../orders/syncQueueDrain";
 
-export const PAGE_VERSION = "1.2.20";
+/** The version the page was built with, shown when the host does not say. */
+export const PAGE_VERSION = APP_VERSION;
 export const PRINT_DRAIN_INTERVAL_MS = 45000;
 export const SHORTCUTS_DELAY_MS = 10000;
 export const SHORTCUTS_KEY = "cvl_station_shortcuts_v1.0.16";
