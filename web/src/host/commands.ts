@@ -527,9 +527,21 @@ export function broadcastOrderStatusUpdate(args: { orderId: string; status: stri
 }
 
 // ---- Asked for, not (yet) in the host ---------------------------------------
+// Today's host refuses these names like any unknown one; each caller carries
+// on without them (unknown counts, the page's own encrypted copy).
 
-// Fleet reporting asks for the print outbox's counts; today's host refuses the
-// name like any unknown one, and the caller reports the counts as unknown.
 export function getPrintQueueStatus(): Promise<HostRecord> {
   return invoke("get_print_queue_status");
+}
+
+export function getSecureKey(args: { key: string }): Promise<string> {
+  return invoke("get_secure_key", args);
+}
+
+export function saveSecureKey(args: { key: string; value: string }): Promise<null> {
+  return invoke("save_secure_key", args);
+}
+
+export function deleteSecureKey(args: { key: string }): Promise<null> {
+  return invoke("delete_secure_key", args);
 }

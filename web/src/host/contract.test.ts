@@ -49,7 +49,7 @@ function camelCase(name: string): string {
 
 // Names the page asks for that the host's table does not have yet; the host
 // refuses them, and the caller copes.
-const NOT_IN_TABLE = ["get_print_queue_status"];
+const NOT_IN_TABLE = ["get_print_queue_status", "get_secure_key", "save_secure_key", "delete_secure_key"];
 
 afterEach(() => {
   delete window.__CVL_HOST__;

@@ -5,7 +5,8 @@
 // non-extractable key per installation, kept in IndexedDB as a key object so
 // that no script can read it out as text.
 import { base64ToBytes, bytesToBase64 } from "../host/binary";
-import { invoke, isInsideHost } from "../host/bridge";
+import { isInsideHost } from "../host/bridge";
+import { deleteSecureKey, getSecureKey, saveSecureKey } from "../host/commands";
 
 export const ALGORITHM = "AES-GCM";
 export const KEY_LENGTH = 256;
@@ -177,7 +178,7 @@ export class SecretVault implements SecretStore {
     const text = value as string;
     if (isInsideHost()) {
       try {
-        await invoke("save_secure_key", { key: name, value: text });
+        await saveSecureKey({ key: name, value: text });
         return;
       } catch {
         // the local copy takes over
@@ -191,7 +192,7 @@ export class SecretVault implements SecretStore {
     try {
       if (isInsideHost()) {
         try {
-          const answer = await invoke<unknown>("get_secure_key", { key: name });
+          const answer: unknown = await getSecureKey({ key: name });
           if (typeof answer === "string" && answer !== "") return answer;
         } catch {
           // the local copy takes over
@@ -210,7 +211,7 @@ export class SecretVault implements SecretStore {
   async deleteAPIKey(name: string): Promise<void> {
     if (isInsideHost()) {
       try {
-        await invoke("delete_secure_key", { key: name });
+        await deleteSecureKey({ key: name });
       } catch {
         // nothing to report
       }
