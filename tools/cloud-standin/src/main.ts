@@ -21,6 +21,9 @@ const standin = await startStandin({
   log: (line) => console.log("[standin] " + line),
 });
 console.log("[standin] listening on " + standin.url);
+// The sign-in a person trying the station needs first.
+console.log("[standin] sign in to " + fixture.tenant.name + " as:");
+for (const s of fixture.staff) console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + ")");
 
 const stop = () => {
   void standin.close().then(() => process.exit(0));
