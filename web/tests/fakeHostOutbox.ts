@@ -1,4 +1,6 @@
-// A stand-in for the host's local store commands over an in-memory outbox.
+// A recording stand-in for the host: the local store commands over an
+// in-memory outbox, and the print commands over an in-memory print-job queue
+// that keeps the host's rules (oldest first, five failures at most).
 // Self-contained (no imports, no outer names) so a browser test can inject
 // it with page.addInitScript before the page's scripts run.
 export interface FakeSyncRow {
@@ -13,9 +15,37 @@ export interface FakeSyncRow {
   dueAt: number;
 }
 
+export interface FakePrintJob {
+  id: string;
+  orderId: string;
+  orderNumber: string | null;
+  template: string;
+  payload: string;
+  status: "pending" | "printed" | "failed";
+  retries: number;
+  maxRetries: number;
+  lastError: string | null;
+}
+
+export interface FakePrinter {
+  name: string;
+  port: string;
+  driver?: string;
+  connection: string;
+}
+
 export interface FakeHostState {
   rows: FakeSyncRow[];
   orders: Record<string, unknown>[];
+  printJobs: FakePrintJob[];
+  /** Every `print_receipt` that printed: its request and port. */
+  receipts: { orderData: Record<string, unknown>; printerPort: string | null }[];
+  /** Every `print_test_page` port. */
+  testPages: string[];
+  printers: FakePrinter[];
+  networkPrinters: FakePrinter[];
+  /** While true every `print_receipt` fails as a printer that is off. */
+  printerOff: boolean;
   calls: { name: string; args: Record<string, unknown> }[];
   /** Command name → number of further calls to refuse with "fake failure". */
   failNext: Record<string, number>;
@@ -26,10 +56,23 @@ export interface FakeHostOptions {
   backoff?: boolean;
   /** Give the bridge an HTTP facility that uses the page's fetch. */
   http?: boolean;
+  printers?: FakePrinter[];
+  networkPrinters?: FakePrinter[];
 }
 
 export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
-  const state: FakeHostState = { rows: [], orders: [], calls: [], failNext: {} };
+  const state: FakeHostState = {
+    rows: [],
+    orders: [],
+    printJobs: [],
+    receipts: [],
+    testPages: [],
+    printers: options.printers ?? [],
+    networkPrinters: options.networkPrinters ?? [],
+    printerOff: false,
+    calls: [],
+    failNext: {},
+  };
   let counter = 0;
   const newId = () => "00000000-0000-4000-8000-" + String(++counter).padStart(12, "0");
   const due = () => state.rows.filter((r) => r.dueAt <= Date.now() && r.retries < r.maxRetries);
@@ -111,6 +154,81 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
       row.retries += 1;
       row.lastError = String(args.error);
       row.dueAt = options.backoff === false ? 0 : Date.now() + delay;
+      return null;
+    },
+    print_receipt(args) {
+      const data = args.orderData as Record<string, unknown>;
+      // The host's reader: the required fields and whole numbers.
+      for (const key of [
+        "order_number",
+        "date",
+        "time",
+        "restaurant_name",
+        "customer_name",
+        "items",
+        "payment_method",
+      ]) {
+        if (data[key] === undefined || data[key] === null)
+          throw "Invalid order data: missing field `" + key + "`";
+      }
+      for (const key of ["title_font_scale", "body_font_scale", "number_of_people"]) {
+        const v = data[key];
+        if (v !== undefined && v !== null && !(typeof v === "number" && Number.isInteger(v) && v >= 0))
+          throw "Invalid order data: invalid type: " + key;
+      }
+      if (state.printerOff)
+        throw "Ethernet printer connect failed (" + String(args.printerPort) + "): Connection refused";
+      state.receipts.push({ orderData: data, printerPort: (args.printerPort as string | undefined) ?? null });
+      return null;
+    },
+    print_test_page(args) {
+      state.testPages.push(String(args.printerPort ?? ""));
+      return null;
+    },
+    list_windows_printers() {
+      return state.printers;
+    },
+    scan_escpos_network_printers() {
+      return state.networkPrinters;
+    },
+    enqueue_print_job(args) {
+      const id = newId();
+      state.printJobs.push({
+        id,
+        orderId: String(args.orderId),
+        orderNumber: (args.orderNumber as string | null | undefined) ?? null,
+        template: (args.template as string | undefined) || "POS",
+        payload: String(args.payload),
+        status: "pending",
+        retries: 0,
+        maxRetries: 5,
+        lastError: null,
+      });
+      return id;
+    },
+    list_pending_print_jobs(args) {
+      const asked = typeof args.limit === "number" ? args.limit : 20;
+      const limit = Math.min(100, Math.max(1, asked));
+      return state.printJobs
+        .filter((j) => j.status !== "printed" && j.retries < j.maxRetries)
+        .slice(0, limit)
+        .map((j) => ({ ...j }));
+    },
+    mark_print_job_printed(args) {
+      const job = state.printJobs.find((j) => j.id === args.id);
+      if (job) {
+        job.status = "printed";
+        job.lastError = null;
+      }
+      return null;
+    },
+    mark_print_job_failed(args) {
+      const job = state.printJobs.find((j) => j.id === args.id);
+      if (job) {
+        job.status = "failed";
+        job.retries += 1;
+        job.lastError = String(args.error);
+      }
       return null;
     },
     mark_sync_entity_synced(args) {

@@ -8,3 +8,14 @@ export function markSuccessfulSync(): void {
 export function getLastSuccessfulSync(): Date | null {
   return lastSuccessfulSync;
 }
+
+// The instant of the last receipt printed from the print queue.
+let lastSuccessfulPrint: Date | null = null;
+
+export function markSuccessfulPrint(): void {
+  lastSuccessfulPrint = new Date();
+}
+
+export function getLastSuccessfulPrint(): Date | null {
+  return lastSuccessfulPrint;
+}

@@ -7,6 +7,7 @@ import { isInsideHost } from "../host/bridge";
 import { APP_VERSION } from "../shared/buildSettings";
 import { ensureStationShortcuts, getAppVersion } from "../host/commands";
 import { startOutboxDrain, stopOutboxDrain } from "../orders/syncQueueDrain";
+import { drainPrintQueue } from "../printing/printQueue";
 
 /** The version the page was built with, shown when the host does not say. */
 export const PAGE_VERSION = APP_VERSION;
@@ -23,8 +24,8 @@ export function isCustomerWindow(): boolean {
   return getStationMode() === "customer";
 }
 
-type PrintDrain = () => void | Promise<void>;
-let printDrain: PrintDrain | null = null;
+type PrintDrain = () => unknown;
+let printDrain: PrintDrain | null = drainPrintQueue;
 
 /** The print pipeline plugs its queue drain in here; the shell runs it every 45 s. */
 export function setPrintQueueDrain(drain: PrintDrain | null): void {
