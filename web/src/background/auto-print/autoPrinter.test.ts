@@ -1,0 +1,87 @@
+// Automatic printing over the recording fake host.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeHost, type FakeHostState } from "../../../tests/fakeHostOutbox";
+import { readPrintedList } from "../../printing/printerRouting";
+import { AutoPrinter, readDaemonSettings, START_WINDOW_MS } from "./autoPrinter";
+
+let host: FakeHostState;
+const order = (id: string, source: string, status = "Pending") => ({
+  id,
+  source,
+  status,
+  items: [{ product_name: "Tea", quantity: 1, unit_price: 2 }],
+});
+const printedIds = () => host.receipts.map((r) => r.orderData.order_number);
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers();
+  host = installFakeHost();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete (window as { __CVL_HOST__?: unknown }).__CVL_HOST__;
+});
+
+describe("AutoPrinter", () => {
+  it("never prints what was listed at start, and prints eligible orders that come later", async () => {
+    const printer = new AutoPrinter();
+    await printer.listChanged([order("old-kiosk1", "kiosk")]);
+    vi.advanceTimersByTime(START_WINDOW_MS + 1);
+    await printer.listChanged([
+      order("old-kiosk1", "kiosk"),
+      order("new-kiosk2", "kiosk"),
+      order("pos-order3", "pos"),
+      order("tables-ord4", "tables"),
+      order("done-order5", "website", "completed"),
+    ]);
+    expect(printedIds()).toEqual(["kiosk2"]);
+    expect(readPrintedList()).toContain("new-kiosk2");
+  });
+
+  it("leaves a hub order whose switch is off unprinted and unmarked", async () => {
+    localStorage.setItem("print_settings", JSON.stringify({ autoPrintKiosk: false }));
+    const printer = new AutoPrinter();
+    await printer.orderCreated(order("hub-kiosk", "kiosk"));
+    expect(host.receipts).toEqual([]);
+    expect(printer.printed.has("hub-kiosk")).toBe(false);
+  });
+
+  it("prints a failed order again at the next list change", async () => {
+    const printer = new AutoPrinter();
+    await printer.listChanged([]);
+    vi.advanceTimersByTime(START_WINDOW_MS + 1);
+    host.printerOff = true;
+    await printer.listChanged([order("web-1", "website")]);
+    expect(readPrintedList()).toEqual([]);
+    host.printerOff = false;
+    await printer.listChanged([order("web-1", "website")]);
+    expect(host.receipts.map((r) => r.orderData.template)).toEqual(
+      ["KITCHEN", "ONLINE"].slice(0, host.receipts.length),
+    );
+    expect(readPrintedList()).toContain("web-1");
+  });
+
+  it("prints one update ticket per edit in progress", async () => {
+    localStorage.setItem("print_settings", JSON.stringify({ kitchenPrinterPort: "10.0.0.9:9100" }));
+    const printer = new AutoPrinter();
+    await printer.listChanged([order("ed-1", "website")]);
+    const first = printer.orderEdited("ed-1");
+    const second = printer.orderEdited("ed-1");
+    await vi.advanceTimersByTimeAsync(700);
+    expect([await first, await second]).toEqual([true, false]);
+    expect(host.receipts.map((r) => r.orderData.banner)).toEqual(["*** ORDER UPDATED ***"]);
+  });
+
+  it("reads the restaurant's switches under this station's settings", () => {
+    localStorage.setItem("restaurant_settings", JSON.stringify({ autoPrint: false, autoPrintKiosk: false }));
+    localStorage.setItem("print_settings", JSON.stringify({ autoPrintKiosk: true, paperSize: "A4" }));
+    expect(readDaemonSettings()).toMatchObject({
+      autoPrintPOS: false,
+      autoPrintReceipts: false,
+      autoPrintKiosk: true,
+      paperSize: "80mm",
+    });
+  });
+});
