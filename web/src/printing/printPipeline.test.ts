@@ -6,6 +6,7 @@ import type { TransportResponse } from "../cloud/transport";
 import { formatPaymentMethodLabel, printReceipt } from "./printReceipt";
 import { panelSettings, sharedPart } from "./printSettings";
 import { drainPrintQueue, enqueuePrintJob } from "./printQueue";
+import { printerEntries } from "./printerList";
 import { PRINTED_ORDERS_KEY, readPrintedList } from "./printerRouting";
 import {
   printKitchenOrderUpdate,
@@ -322,4 +323,23 @@ describe("print queue", () => {
       payload: JSON.stringify(request(id)),
     });
   }
+});
+
+describe("printer list", () => {
+  it("drops entries without a port, shows each port and name once, and names scan hits [Ethernet]", () => {
+    const entries = printerEntries(
+      [
+        { name: "Epson TM", port: "USB001", connection: "usb" },
+        { name: "EPSON tm", port: "usb001", connection: "usb" },
+        { name: "Ghost", port: "", connection: "other" },
+        { name: "Bar", port: "COM3", connection: "serial" },
+      ],
+      [{ name: "Kitchen printer 10.0.0.7", port: "10.0.0.7:9100", connection: "ethernet" }],
+    );
+    expect(entries.map((e) => [e.name, e.port, e.connection])).toEqual([
+      ["Epson TM", "USB001", "usb"],
+      ["Bar", "COM3", "serial"],
+      ["Kitchen printer 10.0.0.7 [Ethernet]", "10.0.0.7:9100", "ethernet"],
+    ]);
+  });
 });

@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+import { PrintSettingsPanel } from "../../printing/PrintSettingsPanel";
 
+/** The hardware screen; for now its print-settings tab alone. */
 export function HardwarePanel() {
-  return <ScreenPlaceholder screenId="hardware" />;
+  return <PrintSettingsPanel />;
 }
