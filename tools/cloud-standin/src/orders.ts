@@ -9,10 +9,9 @@ function round2(value: number): number {
   return Math.round((value + Number.EPSILON) * 100) / 100;
 }
 
-/** Builds the stored order from a create body; the cloud prices it itself. */
-export function buildOrder(state: StandinState, body: JsonObject, key: string | null, staffName: string): JsonObject {
-  const now = new Date().toISOString();
-  const lines = Array.isArray(body.items) ? body.items : [];
+/** Prices order lines from the menu's products: the lines and their total. */
+export function priceLines(state: StandinState, raw: Json | undefined): { items: JsonObject[]; total: number } {
+  const lines = Array.isArray(raw) ? raw : [];
   let total = 0;
   const items: JsonObject[] = lines.map((raw, index) => {
     const line = (raw && typeof raw === "object" && !Array.isArray(raw) ? raw : {}) as JsonObject;
@@ -33,6 +32,13 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
       modifiers: line.modifiers ?? { added: [], removed: [], modifications: [] },
     };
   });
+  return { items, total: round2(total) };
+}
+
+/** Builds the stored order from a create body; the cloud prices it itself. */
+export function buildOrder(state: StandinState, body: JsonObject, key: string | null, staffName: string): JsonObject {
+  const now = new Date().toISOString();
+  const { items, total } = priceLines(state, body.items);
   return {
     id: state.newId(),
     orderNumber: state.nextOrderNumber(),
@@ -50,7 +56,7 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     source: text(body.source) ?? "pos",
     staffMember: body.staffMember ?? staffName,
     items,
-    totalAmount: round2(total),
+    totalAmount: total,
     tenantId: state.tenant.id,
     createdAt: now,
     updatedAt: now,

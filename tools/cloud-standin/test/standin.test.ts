@@ -249,3 +249,45 @@ describe("hub", () => {
     assert.equal(status, 401);
   });
 });
+
+describe("print pipeline routes", () => {
+  it("issues visit tokens, late or refused when switched so", async () => {
+    const { token, tenantId } = await signIn();
+    const created = await call("/api/orders", { method: "POST", token, body: { items: [], source: "kiosk" } });
+    const path = "/api/orders/" + created.body.id + "/visit-verification/issue?tenantId=" + tenantId;
+    const issued = await call(path + "&rotate=false", { method: "POST", token, body: {} });
+    assert.equal(issued.status, 200);
+    assert.equal(issued.body.available, true);
+    assert.equal(issued.body.rotated, false);
+    assert.match(issued.body.qrPayload, /^https:\/\//);
+
+    await call("/__standin/visit-verification", { method: "POST", body: { failWith: { status: 400, body: { error: "Visit verification is off" } } } });
+    assert.deepEqual(await call(path, { method: "POST", token, body: {} }), { status: 400, body: { error: "Visit verification is off" } });
+    await call("/__standin/visit-verification", { method: "POST", body: { delayMs: 300 } });
+    const started = Date.now();
+    assert.equal((await call(path, { method: "POST", token, body: {} })).status, 200);
+    assert.ok(Date.now() - started >= 290);
+    await call("/__standin/visit-verification", { method: "POST", body: {} });
+  });
+
+  it("replaces an order's lines and publishes it as edited", async () => {
+    const { token } = await signIn();
+    const created = await call("/api/orders", { method: "POST", token, body: { items: [] } });
+    const published: { event: string; record: Record<string, unknown> }[] = [];
+    const original = standin.hub.publish.bind(standin.hub);
+    standin.hub.publish = (tenant, event, record) => {
+      published.push({ event, record: record as Record<string, unknown> });
+      original(tenant, event, record);
+    };
+    const productId = (fixture as unknown as { products: { id: string }[] }).products[0].id;
+    const updated = await call("/api/orders/" + created.body.id + "/items", { method: "PUT", token, body: { items: [{ productId, quantity: 2 }] } });
+    standin.hub.publish = original;
+    assert.equal(updated.status, 200);
+    assert.equal(updated.body.items.length, 1);
+    assert.equal(updated.body.items[0].quantity, 2);
+    assert.deepEqual(
+      published.map((p) => [p.event, p.record.edited, p.record.orderId]),
+      [["OrderStatusChanged", true, created.body.id]],
+    );
+  });
+});

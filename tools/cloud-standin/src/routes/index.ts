@@ -5,6 +5,7 @@ import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
 import { orderRoutes } from "./orders.js";
 import { placeRoutes } from "./places.js";
+import { printingRoutes } from "./printing.js";
 import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
 import { staffRoutes } from "./staff.js";
@@ -15,6 +16,7 @@ export const routes: Route[] = [
   ...authRoutes,
   ...tenantRoutes,
   ...orderRoutes,
+  ...printingRoutes,
   ...menuRoutes,
   ...settingsRoutes,
   ...placeRoutes,
