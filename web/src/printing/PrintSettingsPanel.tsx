@@ -193,6 +193,12 @@ export function PrintSettingsPanel() {
     return entry.name + kind + " — " + entry.port;
   };
 
+  // A typed port that belongs to a listed printer shows that printer.
+  const shownEntry = (chosen: string, port: string) =>
+    entries.find((e) => e.id === chosen)?.id ??
+    entries.find((e) => e.port.toLowerCase() === port.trim().toLowerCase())?.id ??
+    "default";
+
   const printerField = (role: Role) => {
     const chosen = role === "receipt" ? settings.receiptPrinter : settings.kitchenPrinter;
     const port = role === "receipt" ? settings.receiptPrinterPort : settings.kitchenPrinterPort;
@@ -202,10 +208,7 @@ export function PrintSettingsPanel() {
         <h3>{t(role === "receipt" ? "printing.receiptPrinter" : "printing.kitchenPrinter")}</h3>
         <label className="cvl-field">
           {t("printing.choosePrinter")}
-          <select
-            value={entries.some((e) => e.id === chosen) ? chosen : "default"}
-            onChange={(e) => choose(role, e.target.value)}
-          >
+          <select value={shownEntry(chosen, port)} onChange={(e) => choose(role, e.target.value)}>
             <option value="default">{t("printing.typedPort")}</option>
             {entries.map((entry) => (
               <option key={entry.id} value={entry.id}>
