@@ -4,13 +4,13 @@
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
 import { useOptionalTenant } from "../tenant/tenantContext";
+import { isInsideHost } from "../host/bridge";
 import {
-  isInsideHost,
-  listSystemPrinters,
+  listWindowsPrinters,
   printTestPage,
-  scanNetworkPrinters,
-  type HostPrinter,
-} from "./hostPrint";
+  scanEscposNetworkPrinters,
+  type HostRecord,
+} from "../host/commands";
 import { printerEntries, type PrinterEntry } from "./printerList";
 import {
   mergeSharedIntoStation,
@@ -88,8 +88,8 @@ export function PrintSettingsPanel() {
     mergeSharedIntoStation(readRestaurantSettings().printSettings);
     return loadSettings();
   });
-  const [system, setSystem] = useState<HostPrinter[]>([]);
-  const [scanned, setScanned] = useState<HostPrinter[]>([]);
+  const [system, setSystem] = useState<HostRecord[]>([]);
+  const [scanned, setScanned] = useState<HostRecord[]>([]);
   const [listError, setListError] = useState<string | null>(null);
   const [scanning, setScanning] = useState(false);
   const [scanMessage, setScanMessage] = useState<string | null>(null);
@@ -99,7 +99,7 @@ export function PrintSettingsPanel() {
 
   const refresh = useCallback(() => {
     if (!inHost) return;
-    listSystemPrinters().then(
+    listWindowsPrinters().then(
       (list) => {
         setListError(null);
         setSystem(Array.isArray(list) ? list : []);
@@ -139,7 +139,7 @@ export function PrintSettingsPanel() {
   const scan = () => {
     setScanning(true);
     setScanMessage(null);
-    scanNetworkPrinters().then(
+    scanEscposNetworkPrinters().then(
       (found) => {
         const list = Array.isArray(found) ? found : [];
         setScanned(list);
@@ -163,7 +163,7 @@ export function PrintSettingsPanel() {
         TEST_OUTCOME_MS,
       );
     };
-    printTestPage(port).then(
+    printTestPage({ printerPort: port }).then(
       () => show({ ok: true, text: t("printing.testSent", { port }) }),
       (e: unknown) => show({ ok: false, text: t("printing.testFailed", { message: messageOf(e) }) }),
     );

@@ -1,14 +1,8 @@
 // A point-of-sale receipt goes through the host's print-job queue, so that a
 // printer that is off only delays it; the shell drains the queue regularly.
 import { markSuccessfulPrint } from "../orders/syncHealth";
-import {
-  enqueuePrintJobCommand,
-  isInsideHost,
-  listPendingPrintJobs,
-  markPrintJobFailed,
-  markPrintJobPrinted,
-  type QueuedPrintJob,
-} from "./hostPrint";
+import { isInsideHost } from "../host/bridge";
+import * as host from "../host/commands";
 import { printReceipt } from "./printReceipt";
 import { printPosOrderTickets } from "./tickets";
 
@@ -45,9 +39,9 @@ export async function enqueuePrintJob(request: PrintRequest, fallback: () => unk
   }
   let id: unknown;
   try {
-    id = await enqueuePrintJobCommand({
+    id = await host.enqueuePrintJob({
       orderId: request.orderId,
-      orderNumber: request.orderNumber ?? null,
+      ...(request.orderNumber ? { orderNumber: request.orderNumber } : {}),
       template: request.template ?? "POS",
       payload: JSON.stringify(request),
     });
@@ -63,7 +57,7 @@ function messageOf(e: unknown): string {
   return typeof e === "string" ? e : String(e);
 }
 
-async function printQueuedJob(job: QueuedPrintJob): Promise<boolean> {
+async function printQueuedJob(job: host.PrintJob): Promise<boolean> {
   try {
     const request = JSON.parse(job.payload) as PrintRequest;
     const receipt = { ...(request.receipt ?? {}) };
@@ -82,17 +76,17 @@ async function printQueuedJob(job: QueuedPrintJob): Promise<boolean> {
       : await printReceipt(receipt, tenantId);
     // The print functions never throw; a false answer is a failed print and is retried.
     if (!printed) throw new Error(PRINT_FAILED_TEXT);
-    await markPrintJobPrinted(job.id);
+    await host.markPrintJobPrinted({ id: job.id });
     markSuccessfulPrint();
     return true;
   } catch (e) {
-    await markPrintJobFailed(job.id, messageOf(e)).catch(() => undefined);
+    await host.markPrintJobFailed({ id: job.id, error: messageOf(e) }).catch(() => undefined);
     return false;
   }
 }
 
 async function pass(): Promise<DrainResult> {
-  const jobs = await listPendingPrintJobs(DRAIN_BATCH);
+  const jobs = await host.listPendingPrintJobs({ limit: DRAIN_BATCH });
   const list = Array.isArray(jobs) ? jobs : [];
   let ok = 0;
   let failed = 0;

@@ -1,5 +1,6 @@
 // One order → one receipt request → `print_receipt`.
-import { isInsideHost, printReceiptCommand } from "./hostPrint";
+import { isInsideHost } from "../host/bridge";
+import { printReceipt as printReceiptCommand } from "../host/commands";
 import { getStationId, printerRouting } from "./printerRouting";
 import { clampFontScale, getPrintSettings, type PrintSettings } from "./printSettings";
 import { readRestaurantSettings } from "./restaurantSettingsLink";
@@ -286,7 +287,7 @@ export async function printReceipt(
     const lines = (options.loyaltyReceiptLines ?? []).map((l) => String(l).trim()).filter((l) => l !== "");
     const footer = lines.length > 0 ? lines.join("\n") + "\n" + details.footer : details.footer;
     const request = buildReceiptRequest(order, template, settings, details, kitchen ? null : footer, qr);
-    await printReceiptCommand(request, port || undefined);
+    await printReceiptCommand(port ? { orderData: request, printerPort: port } : { orderData: request });
     return true;
   } catch {
     return false;

@@ -1,6 +1,6 @@
 // The printers the settings panel offers: the system's printers with a port,
 // then the network printers found by a scan, each pair of port and name once.
-import type { HostPrinter } from "./hostPrint";
+import type { HostRecord } from "../host/commands";
 
 export type ConnectionKind = "usb" | "network" | "bluetooth" | "serial" | "ethernet" | "other";
 
@@ -18,10 +18,10 @@ function kind(value: unknown): ConnectionKind {
   return (KINDS as string[]).includes(k) ? (k as ConnectionKind) : "other";
 }
 
-export function printerEntries(system: HostPrinter[], scanned: HostPrinter[] = []): PrinterEntry[] {
+export function printerEntries(system: HostRecord[], scanned: HostRecord[] = []): PrinterEntry[] {
   const entries: PrinterEntry[] = [];
   const seen = new Set<string>();
-  const add = (printer: HostPrinter, ethernet: boolean) => {
+  const add = (printer: HostRecord, ethernet: boolean) => {
     const port = typeof printer.port === "string" ? printer.port.trim() : "";
     if (!port) return;
     const base = typeof printer.name === "string" && printer.name.trim() ? printer.name.trim() : "Printer";

@@ -1,7 +1,7 @@
 // Which printer and template an order goes to, from the printer
 // configurations and print rules kept on this station; the station's id; and
 // the lists of orders this station has already printed.
-import { isInsideHost } from "./hostPrint";
+import { isInsideHost } from "../host/bridge";
 
 export const PRINTER_CONFIGS_KEY = "printer_configs";
 export const PRINT_RULES_KEY = "print_rules";

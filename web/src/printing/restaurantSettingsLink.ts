@@ -1,42 +1,34 @@
-// The print module's only contact with the restaurant settings: the local
-// mirror `restaurant_settings` it reads at each print, the merge of what the
-// print settings share, and the cloud save of that shared part.
-import { backendRequest } from "../cloud/backendRequest";
+// The print module's contact with the restaurant settings: the mirror read at
+// each print, the merge of what the print settings share, and the cloud save
+// of that shared part. The record's type does not name `printSettings`, so
+// records here are plain objects.
+import {
+  announceSettingsChanged,
+  mergeRestaurantSettingsLocal as mergeMirror,
+  readRestaurantSettingsLocal,
+  restaurantSettingsLocalText,
+  updateRestaurantSettings,
+  type RestaurantSettings,
+} from "../settings";
 
-export const RESTAURANT_SETTINGS_KEY = "restaurant_settings";
-export const SETTINGS_CHANGED_EVENT = "cvl:settings-changed";
+export { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT } from "../settings";
 
 type Stored = Record<string, unknown>;
 
 /** The mirrored restaurant settings; an empty object when missing or unreadable. */
 export function readRestaurantSettings(): Stored {
-  try {
-    const text = localStorage.getItem(RESTAURANT_SETTINGS_KEY);
-    const value = text === null ? null : (JSON.parse(text) as unknown);
-    return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Stored) : {};
-  } catch {
-    return {};
-  }
+  return (readRestaurantSettingsLocal() ?? {}) as Stored;
 }
 
-/** Merges a partial record into the mirror and tells the screens that follow it. */
+/** Merges into the mirror and, when that changed it, tells the screens that follow it. */
 export function mergeRestaurantSettingsLocal(partial: Stored): boolean {
-  const before = localStorage.getItem(RESTAURANT_SETTINGS_KEY);
-  const next = JSON.stringify({ ...readRestaurantSettings(), ...partial });
-  try {
-    localStorage.setItem(RESTAURANT_SETTINGS_KEY, next);
-  } catch {
-    return false;
-  }
-  if (before !== next) window.dispatchEvent(new Event(SETTINGS_CHANGED_EVENT));
-  return true;
+  const before = restaurantSettingsLocalText();
+  const stored = mergeMirror(partial as Partial<RestaurantSettings>);
+  if (stored && restaurantSettingsLocalText() !== before) announceSettingsChanged();
+  return stored;
 }
 
-/** Saves a partial record to the restaurant's cloud settings, and into the mirror whatever the outcome. */
+/** Saves a partial record to the restaurant's cloud settings (and the mirror, whatever the outcome). */
 export async function saveRestaurantSettings(tenantId: string, partial: Stored): Promise<void> {
-  try {
-    await backendRequest("/settings", { method: "PUT", body: partial, tenantId });
-  } finally {
-    mergeRestaurantSettingsLocal(partial);
-  }
+  await updateRestaurantSettings(tenantId, partial as Partial<RestaurantSettings>);
 }

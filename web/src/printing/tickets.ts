@@ -1,6 +1,6 @@
 // One function per kind of order: the kitchen ticket and the customer copy
 // together, each answering whether every ticket it meant to print printed.
-import { isInsideHost } from "./hostPrint";
+import { isInsideHost } from "../host/bridge";
 import { markOrderPrinted } from "./printerRouting";
 import {
   lineModifiers,

@@ -7,7 +7,7 @@ import { LocalWebSocketClient, RECONNECT_INTERVAL_MS } from "../../live/localWeb
 import { realtimeGateway } from "../../live/realtimeGateway";
 import { isObject, mapCloudOrder, type JsonObject } from "../../orders/mapCloudOrder";
 import { ordersService } from "../../orders/ordersService";
-import { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT } from "../../printing/restaurantSettingsLink";
+import { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT, useRestaurantSettings } from "../../settings";
 import { useOptionalTenant } from "../../tenant/tenantContext";
 import {
   AutoPrinter,
@@ -39,6 +39,8 @@ export function AutoPrintDaemon() {
   }, [printer, tenantId]);
   const [received, setReceived] = useState<JsonObject[]>([]);
   const active = inHost && tenantId !== "";
+  // Keeps the mirror that receipts read current; its changes reach the bridge below.
+  useRestaurantSettings(active ? tenantId : "");
 
   const { data: listed } = usePolledQuery(
     active ? "auto-print:orders:" + tenantId : "",
