@@ -27,6 +27,10 @@ function lanOrder(data: unknown): JsonObject | null {
 
 function hubOrder(record: unknown): JsonObject | null {
   const order = mapCloudOrder(record) as unknown as JsonObject;
+  // The hub's records carry the amount as totalAmount.
+  if (order.total === undefined && isObject(record) && typeof record.totalAmount === "number") {
+    order.total = order.total_amount = record.totalAmount;
+  }
   return orderId(order) ? order : null;
 }
 
