@@ -2,16 +2,18 @@
 // each print, the merge of what the print settings share, and the cloud save
 // of that shared part. The record's type does not name `printSettings`, so
 // records here are plain objects.
+// The settings modules are named one by one: the secrets part of the
+// settings stays out of the start-up bundle that the print queue is part of.
+import { announceSettingsChanged } from "../settings/loadRestaurantSettings";
+import type { RestaurantSettings } from "../settings/restaurantSettings";
 import {
-  announceSettingsChanged,
   mergeRestaurantSettingsLocal as mergeMirror,
   readRestaurantSettingsLocal,
   restaurantSettingsLocalText,
-  updateRestaurantSettings,
-  type RestaurantSettings,
-} from "../settings";
+} from "../settings/settingsMirror";
+import { updateRestaurantSettings } from "../settings/useSettingsMutations";
 
-export { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT } from "../settings";
+export { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT } from "../settings/settingsMirror";
 
 type Stored = Record<string, unknown>;
 

@@ -7,7 +7,6 @@ import { isInsideHost } from "../host/bridge";
 import { APP_VERSION } from "../shared/buildSettings";
 import { ensureStationShortcuts, getAppVersion } from "../host/commands";
 import { startOutboxDrain, stopOutboxDrain } from "../orders/syncQueueDrain";
-import { drainPrintQueue } from "../printing/printQueue";
 
 /** The version the page was built with, shown when the host does not say. */
 export const PAGE_VERSION = APP_VERSION;
@@ -25,7 +24,10 @@ export function isCustomerWindow(): boolean {
 }
 
 type PrintDrain = () => unknown;
-let printDrain: PrintDrain | null = drainPrintQueue;
+// The print queue is the host's: the print module loads with the first pass
+// inside the host, and never in a plain browser.
+let printDrain: PrintDrain | null = () =>
+  isInsideHost() ? import("../printing/printQueue").then((m) => m.drainPrintQueue()) : undefined;
 
 /** The print pipeline plugs its queue drain in here; the shell runs it every 45 s. */
 export function setPrintQueueDrain(drain: PrintDrain | null): void {

@@ -7,7 +7,8 @@ import { LocalWebSocketClient, RECONNECT_INTERVAL_MS } from "../../live/localWeb
 import { realtimeGateway } from "../../live/realtimeGateway";
 import { isObject, mapCloudOrder, type JsonObject } from "../../orders/mapCloudOrder";
 import { ordersService } from "../../orders/ordersService";
-import { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT, useRestaurantSettings } from "../../settings";
+import { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT } from "../../settings/settingsMirror";
+import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useOptionalTenant } from "../../tenant/tenantContext";
 import {
   AutoPrinter,
