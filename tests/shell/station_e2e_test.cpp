@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "common/app_paths.hpp"
 #include "common/process.hpp"
 #include "shell/station_harness.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace cvl {
 namespace {
@@ -537,6 +539,68 @@ TEST_F(StationEndToEnd, VaultedSecretAndSettingsMirrorSurviveARestart) {
   EXPECT_EQ(read["copy"], saved["copy"]);
   EXPECT_EQ(read["mirror"]["restaurantName"], "Restart Bistro") << read.dump();
   EXPECT_EQ(read["mirror"]["stripeSecretKey"], "[ENCRYPTED]");
+}
+
+// The page drains the host's print queue when it starts: reloading the page
+// runs one pass.
+TEST_F(StationEndToEnd, QueuedReceiptPrintsAndWaitsInTheQueueWhileThePrinterIsAway) {
+  auto listener = std::make_unique<testing_support::LoopbackListener>();
+  ASSERT_TRUE(listener->listening());
+  const int port = listener->port();
+  start_station({});
+  std::string failure;
+  driver_->execute("localStorage.setItem('print_settings', JSON.stringify({receiptPrinterPort: '127.0.0.1:" +
+                       std::to_string(port) + "'})); return true;",
+                   &failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+
+  auto enqueue = [&](const std::string& number) {
+    const json receipt = {{"id", "order-" + number},
+                          {"order_number", number},
+                          {"source", "pos"},
+                          {"payment_method", "card"},
+                          {"total", 6.4},
+                          {"items", json::array({{{"name", "Flat white"}, {"quantity", 2}, {"price", 3.2}}})}};
+    const json request = {
+        {"orderId", "order-" + number}, {"orderNumber", number}, {"template", "POS"}, {"dualPrint", true},
+        {"tenantId", nullptr},          {"receipt", receipt}};
+    const json args = {{"orderId", "order-" + number}, {"orderNumber", number}, {"payload", request.dump()}};
+    auto answer = driver_->execute_async(invoke_script("enqueue_print_job", args.dump()), &failure);
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump() << failure;
+  };
+  auto reload = [&] {
+    driver_->execute("location.reload(); return true;");
+    ASSERT_TRUE(poll_until(60s, [&] {
+      return driver_->execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
+    }));
+  };
+  auto pending = [&] { return driver_->execute_async(invoke_script("list_pending_print_jobs", "{limit: 100}"))["ok"]; };
+
+  enqueue("A-1001");
+  reload();
+  auto printed = listener->wait_for_connections(1, 30s);
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_NE(printed[0].find("A-1001"), std::string::npos);
+  EXPECT_NE(printed[0].find("Flat white"), std::string::npos);
+  EXPECT_TRUE(poll_until(10s, [&] { return pending().empty(); })) << pending().dump();
+
+  // The printer is away: the job fails and stays listed.
+  listener.reset();
+  enqueue("A-1002");
+  reload();
+  ASSERT_TRUE(poll_until(30s, [&] {
+    auto jobs = pending();
+    return jobs.size() == 1 && jobs[0]["retries"].get<int>() >= 1;
+  })) << pending().dump();
+
+  // Back on the same port: a later pass prints it.
+  listener = std::make_unique<testing_support::LoopbackListener>("127.0.0.1", port);
+  ASSERT_TRUE(listener->listening());
+  reload();
+  printed = listener->wait_for_connections(1, 30s);
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_NE(printed[0].find("A-1002"), std::string::npos);
+  EXPECT_TRUE(poll_until(10s, [&] { return pending().empty(); })) << pending().dump();
 }
 
 }  // namespace
