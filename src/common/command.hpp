@@ -1,5 +1,5 @@
-// The command framework: a command row (name, argument keys, managed state,
-// where it runs), the context a body reads its arguments and state from, and
+// The command framework: a command row (name, managed state, where it
+// runs), the context a body reads its arguments and state from, and
 // the registry that joins each row with its body.
 //
 // A body returns Result<json>: the answer value, or the error text sent to the
@@ -35,7 +35,6 @@ enum class RunsOn {
 
 struct CommandRow {
   std::string_view name;
-  std::vector<std::string_view> argument_keys;
   std::string_view state_key;  // empty when the command needs no managed state
   RunsOn runs_on;
 };

@@ -7,7 +7,6 @@
 #include "devices/hardware.hpp"
 #include "devices/hardware_status.hpp"
 #include "devices/hid_backend.hpp"
-#include "devices/payment_driver_commands.hpp"
 #include "devices/scale_reader.hpp"
 #include "devices/serial_port_registry.hpp"
 #include "devices/usb_device_registry.hpp"
@@ -99,7 +98,6 @@ void register_devices_commands(CommandRegistry& registry) {
   register_usb_commands(registry);
   register_counter_device_commands(registry);
   register_counter_commands(registry);
-  register_payment_driver_commands(registry);
 }
 
 }  // namespace cvl

@@ -1,5 +1,5 @@
 // Device records that the hardware, payment and card/scale commands exchange
-// with the page: the hardware status summary, a swiped card, a scale reading,
+// with the page: the hardware status summary, a scale reading,
 // a terminal payment result, and the serial-port settings the page sends.
 //
 // Each sent record has a `to_json` that writes its keys in the record's field
@@ -16,6 +16,7 @@
 #include "common/json.hpp"
 #include "common/json_reader.hpp"
 #include "common/result.hpp"
+#include "printing/card_info.hpp"
 
 namespace cvl::hardware {
 
@@ -42,16 +43,6 @@ struct HardwareStatus {
   std::optional<HardwareDevice> pos_terminal;
   HardwareDevice barcode_scanner;
   HardwareDevice scale;
-};
-
-// A swiped card: also the optional `card_info` of a receipt request, so the
-// printing library reads it too. Printing links below this folder, which is
-// why its reader and writer are inline here.
-struct CardInfo {
-  std::string card_number;  // "****" and the last four characters
-  std::string card_type;
-  std::string expiry_date;  // "MM/YY"
-  std::string holder_name;
 };
 
 // The settings of opening a serial port; only ever read. Absent values mean
@@ -97,29 +88,6 @@ json to_json(const HardwareDevice& device);
 json to_json(const HardwareStatus& status);
 json to_json(const ScaleReading& reading);
 json to_json(const PaymentResult& result);
-
-inline json to_json(const CardInfo& card) {
-  json j = json::object();
-  j["card_number"] = card.card_number;
-  j["card_type"] = card.card_type;
-  j["expiry_date"] = card.expiry_date;
-  j["holder_name"] = card.holder_name;
-  return j;
-}
-
-inline Result<CardInfo> read_json_record(const json& value, CardInfo*) {
-  CVL_TRY(r, ObjectReader::open(value, "struct CardInfo"));
-  CardInfo card;
-  CVL_TRY(card_number, r.required<std::string>("card_number"));
-  CVL_TRY(card_type, r.required<std::string>("card_type"));
-  CVL_TRY(expiry_date, r.required<std::string>("expiry_date"));
-  CVL_TRY(holder_name, r.required<std::string>("holder_name"));
-  card.card_number = std::move(card_number);
-  card.card_type = std::move(card_type);
-  card.expiry_date = std::move(expiry_date);
-  card.holder_name = std::move(holder_name);
-  return card;
-}
 
 Result<SerialConfig> read_json_record(const json& value, SerialConfig*);
 

@@ -8,7 +8,7 @@ namespace cvl {
 
 namespace {
 
-using driver_manager::DeviceInfo;
+using drivers::DeviceInfo;
 using hardware::HardwareDevice;
 
 const DeviceInfo* first_of_type(const std::vector<DeviceInfo>& devices, std::string_view type) {
@@ -83,7 +83,7 @@ hardware::HardwareStatus hardware_status_from(const std::vector<DeviceInfo>& dev
     t.name = d.vendor_name + " " + d.product_name;
     t.driver = driver_name(d);
     t.connection = d.connection_type;
-    t.status = d.driver_status.kind == driver_manager::DriverStatus::Kind::installed ? "ready" : "needs_driver";
+    t.status = d.driver_status.kind == drivers::DriverStatus::Kind::installed ? "ready" : "needs_driver";
     t.supported_cards = std::vector<std::string>{"Visa", "Mastercard", "Contactless"};
     status.pos_terminal = std::move(t);
     break;

@@ -7,16 +7,16 @@
 #include <functional>
 #include <vector>
 
-#include "devices/driver_manager.hpp"
 #include "devices/hardware.hpp"
+#include "drivers/driver_records.hpp"
 
 namespace cvl {
 
-hardware::HardwareStatus hardware_status_from(const std::vector<driver_manager::DeviceInfo>& devices);
+hardware::HardwareStatus hardware_status_from(const std::vector<drivers::DeviceInfo>& devices);
 
 // `full`: the whole device scan; otherwise the quick printer scan. A failed
 // scan answers an empty list.
-using DeviceScan = std::function<std::vector<driver_manager::DeviceInfo>(bool full)>;
+using DeviceScan = std::function<std::vector<drivers::DeviceInfo>(bool full)>;
 
 // Installs the scan `check_hardware_status` runs; until one is installed the
 // scan finds nothing and every slot shows disconnected.

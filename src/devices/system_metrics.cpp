@@ -60,7 +60,7 @@ json to_json(const OsInfo& os) {
   return j;
 }
 
-json to_json(const DriverInfo& driver) {
+json to_json(const InstalledDriver& driver) {
   json j = json::object();
   j["name"] = driver.name;
   j["version"] = driver.version;

@@ -1,7 +1,6 @@
 // The metrics snapshot: CPU, memory, disk, network, operating system and the
-// installed drivers, with the time it was taken. Its `DriverInfo` is one
-// installed-driver line and differs from the driver catalogue's record of the
-// same name. `to_json` writes every record with its keys in field order and
+// installed drivers, with the time it was taken. An `InstalledDriver` is one
+// installed-driver line. `to_json` writes every record with its keys in field order and
 // absent optional values as null.
 #pragma once
 
@@ -52,7 +51,7 @@ struct OsInfo {
   bool updates_available = false;
 };
 
-struct DriverInfo {
+struct InstalledDriver {
   std::string name;
   std::string version;
   std::string status;  // "installed", "error" or the device's own status
@@ -68,9 +67,9 @@ struct MissingDriver {
 };
 
 struct DriverStatusInfo {
-  std::vector<DriverInfo> printer;
-  std::vector<DriverInfo> usb;
-  std::vector<DriverInfo> network;
+  std::vector<InstalledDriver> printer;
+  std::vector<InstalledDriver> usb;
+  std::vector<InstalledDriver> network;
   std::vector<MissingDriver> missing;
 };
 
@@ -89,7 +88,7 @@ json to_json(const MemoryInfo& memory);
 json to_json(const DiskInfo& disk);
 json to_json(const NetworkInfo& network);
 json to_json(const OsInfo& os);
-json to_json(const DriverInfo& driver);
+json to_json(const InstalledDriver& driver);
 json to_json(const MissingDriver& missing);
 json to_json(const DriverStatusInfo& drivers);
 json to_json(const SystemMetrics& metrics);

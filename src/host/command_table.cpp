@@ -3,93 +3,89 @@
 namespace cvl {
 
 const std::vector<CommandRow>& host_command_table() {
-  // Matching order matters: the first equal name wins.
+  // Matching order matters: the first equal name wins. The comment after a
+  // row names the argument keys its body reads.
   static const std::vector<CommandRow> table = {
-      {"get_products", {}, "db", RunsOn::blocking},
-      {"get_product_by_id", {"productId"}, "db", RunsOn::blocking},
-      {"update_product_availability", {"productId", "isAvailable"}, "db", RunsOn::blocking},
-      {"sync_products_from_backend", {}, "db", RunsOn::blocking},
-      {"get_orders", {}, "db", RunsOn::blocking},
-      {"create_order_local_first", {"order"}, "db", RunsOn::blocking},
-      {"create_reservation_local_first", {"reservation"}, "db", RunsOn::blocking},
-      {"update_order_status", {"orderId", "status"}, "db", RunsOn::blocking},
-      {"sync_with_wordpress", {"url", "username", "password"}, "", RunsOn::blocking},
-      {"get_kitchen_orders", {}, "state", RunsOn::task},
-      {"play_notification_sound", {}, "", RunsOn::blocking},
-      {"start_kitchen_alarm", {}, "alarm", RunsOn::task},
-      {"stop_kitchen_alarm", {}, "alarm", RunsOn::task},
-      {"trigger_sync_now", {}, "db", RunsOn::blocking},
-      {"get_sync_queue_size", {}, "db", RunsOn::blocking},
-      {"get_sync_queue_status", {}, "db", RunsOn::blocking},
-      {"list_pending_sync_items", {"limit"}, "db", RunsOn::blocking},
-      {"mark_sync_item_synced", {"id"}, "db", RunsOn::blocking},
-      {"mark_sync_item_failed", {"id", "error"}, "db", RunsOn::blocking},
-      {"mark_sync_entity_synced", {"entityId", "entityType"}, "db", RunsOn::blocking},
-      {"enqueue_print_job", {"orderId", "orderNumber", "template", "payload"}, "db", RunsOn::task},
-      {"list_pending_print_jobs", {"limit"}, "db", RunsOn::task},
-      {"mark_print_job_printed", {"id"}, "db", RunsOn::task},
-      {"mark_print_job_failed", {"id", "error"}, "db", RunsOn::task},
-      {"get_args", {}, "", RunsOn::task},
-      {"get_device_mode", {}, "", RunsOn::task},
-      {"get_station_package", {}, "", RunsOn::task},
-      {"ensure_station_shortcuts", {}, "", RunsOn::blocking},
-      {"print_receipt", {"orderData", "printerPort"}, "", RunsOn::blocking},
-      {"open_cash_drawer", {"printerPort"}, "", RunsOn::blocking},
-      {"print_test_page", {"printerPort"}, "", RunsOn::blocking},
-      {"reset_printer_cache", {}, "", RunsOn::main_thread},
-      {"list_windows_printers", {}, "", RunsOn::blocking},
-      {"scan_escpos_network_printers", {}, "", RunsOn::blocking},
-      {"check_hardware_status", {"full"}, "", RunsOn::blocking},
-      {"local_agent_run", {"action"}, "", RunsOn::blocking},
-      {"local_agent_run_mutation", {"action"}, "", RunsOn::blocking},
-      {"local_agent_list_actions", {}, "", RunsOn::main_thread},
-      {"scan_barcode", {}, "", RunsOn::blocking},
-      {"read_card", {}, "", RunsOn::blocking},
-      {"read_scale_weight", {}, "", RunsOn::blocking},
-      {"start_continuous_barcode_scanning", {}, "", RunsOn::blocking},
-      {"print_barcode", {"barcodeData", "barcodeType", "labelWidth"}, "", RunsOn::blocking},
-      {"print_label", {"labelData"}, "", RunsOn::blocking},
-      {"scan_hardware_devices", {}, "", RunsOn::blocking},
-      {"install_hardware_driver", {"deviceData"}, "", RunsOn::blocking},
-      {"auto_install_all_drivers", {}, "", RunsOn::blocking},
-      {"get_device_recommendations", {"deviceType"}, "", RunsOn::blocking},
-      {"check_driver_status", {}, "", RunsOn::blocking},
-      {"scan_printer_ports", {}, "", RunsOn::blocking},
-      {"process_terminal_payment", {"terminalId", "amount", "orderId", "offlineMode"}, "", RunsOn::blocking},
-      {"teya_create_payment",
-       {"accessToken", "baseUrl", "storeId", "terminalId", "amountMinor", "currency", "merchantReference", "clientId",
-        "clientSecret", "eposInstanceId"},
-       "",
-       RunsOn::blocking},
-      {"teya_get_payment",
-       {"accessToken", "baseUrl", "paymentRequestId", "clientId", "clientSecret"},
-       "",
-       RunsOn::blocking},
-      {"send_serial_command", {"portName", "command"}, "", RunsOn::blocking},
-      {"read_serial_response", {"portName", "timeoutMs"}, "", RunsOn::blocking},
-      {"send_usb_command", {"vendorId", "productId", "interface", "command"}, "", RunsOn::blocking},
-      {"read_usb_response", {"vendorId", "productId", "timeoutMs"}, "", RunsOn::blocking},
-      {"open_serial_port", {"config"}, "", RunsOn::blocking},
-      {"close_serial_port", {"portName"}, "", RunsOn::blocking},
-      {"get_app_version", {}, "", RunsOn::task},
-      {"get_system_metrics", {}, "", RunsOn::blocking},
-      {"download_file", {"url"}, "", RunsOn::blocking},
-      {"close_window", {}, "", RunsOn::task},
-      {"toggle_fullscreen", {}, "", RunsOn::task},
-      {"exit_fullscreen", {}, "", RunsOn::task},
-      {"enter_fullscreen", {}, "", RunsOn::task},
-      {"open_customer_display_window", {}, "", RunsOn::task},
-      {"open_customer_mini_display_window", {}, "", RunsOn::task},
-      {"move_window_to_secondary_monitor", {}, "", RunsOn::task},
-      {"list_monitors", {}, "", RunsOn::task},
-      {"start_local_websocket_server", {"port", "deviceName", "deviceType"}, "state", RunsOn::task},
-      {"get_local_ip_address", {}, "", RunsOn::blocking},
-      {"broadcast_order", {"order", "source"}, "state", RunsOn::task},
-      {"broadcast_order_status_update", {"orderId", "status"}, "state", RunsOn::task},
-      {"read_hot_update_file", {"path"}, "", RunsOn::task},
-      {"check_hot_update_file_exists", {"path"}, "", RunsOn::task},
-      {"restart_app", {}, "", RunsOn::blocking},
-      {"open_url_prefer_opera", {"url"}, "", RunsOn::main_thread},
+      {"get_products", "db", RunsOn::blocking},
+      {"get_product_by_id", "db", RunsOn::blocking},            // productId
+      {"update_product_availability", "db", RunsOn::blocking},  // productId, isAvailable
+      {"sync_products_from_backend", "db", RunsOn::blocking},
+      {"get_orders", "db", RunsOn::blocking},
+      {"create_order_local_first", "db", RunsOn::blocking},        // order
+      {"create_reservation_local_first", "db", RunsOn::blocking},  // reservation
+      {"update_order_status", "db", RunsOn::blocking},             // orderId, status
+      {"sync_with_wordpress", "", RunsOn::blocking},               // url, username, password
+      {"get_kitchen_orders", "state", RunsOn::task},
+      {"play_notification_sound", "", RunsOn::blocking},
+      {"start_kitchen_alarm", "alarm", RunsOn::task},
+      {"stop_kitchen_alarm", "alarm", RunsOn::task},
+      {"trigger_sync_now", "db", RunsOn::blocking},
+      {"get_sync_queue_size", "db", RunsOn::blocking},
+      {"get_sync_queue_status", "db", RunsOn::blocking},
+      {"list_pending_sync_items", "db", RunsOn::blocking},  // limit
+      {"mark_sync_item_synced", "db", RunsOn::blocking},    // id
+      {"mark_sync_item_failed", "db", RunsOn::blocking},    // id, error
+      {"mark_sync_entity_synced", "db", RunsOn::blocking},  // entityId, entityType
+      {"enqueue_print_job", "db", RunsOn::task},            // orderId, orderNumber, template, payload
+      {"list_pending_print_jobs", "db", RunsOn::task},      // limit
+      {"mark_print_job_printed", "db", RunsOn::task},       // id
+      {"mark_print_job_failed", "db", RunsOn::task},        // id, error
+      {"get_args", "", RunsOn::task},
+      {"get_device_mode", "", RunsOn::task},
+      {"get_station_package", "", RunsOn::task},
+      {"ensure_station_shortcuts", "", RunsOn::blocking},
+      {"print_receipt", "", RunsOn::blocking},     // orderData, printerPort
+      {"open_cash_drawer", "", RunsOn::blocking},  // printerPort
+      {"print_test_page", "", RunsOn::blocking},   // printerPort
+      {"reset_printer_cache", "", RunsOn::main_thread},
+      {"list_windows_printers", "", RunsOn::blocking},
+      {"scan_escpos_network_printers", "", RunsOn::blocking},
+      {"check_hardware_status", "", RunsOn::blocking},     // full
+      {"local_agent_run", "", RunsOn::blocking},           // action
+      {"local_agent_run_mutation", "", RunsOn::blocking},  // action
+      {"local_agent_list_actions", "", RunsOn::main_thread},
+      {"scan_barcode", "", RunsOn::blocking},
+      {"read_card", "", RunsOn::blocking},
+      {"read_scale_weight", "", RunsOn::blocking},
+      {"start_continuous_barcode_scanning", "", RunsOn::blocking},
+      {"print_barcode", "", RunsOn::blocking},  // barcodeData, barcodeType, labelWidth
+      {"print_label", "", RunsOn::blocking},    // labelData
+      {"scan_hardware_devices", "", RunsOn::blocking},
+      {"install_hardware_driver", "", RunsOn::blocking},  // deviceData
+      {"auto_install_all_drivers", "", RunsOn::blocking},
+      {"get_device_recommendations", "", RunsOn::blocking},  // deviceType
+      {"check_driver_status", "", RunsOn::blocking},
+      {"scan_printer_ports", "", RunsOn::blocking},
+      {"process_terminal_payment", "", RunsOn::blocking},  // terminalId, amount, orderId, offlineMode
+      {"teya_create_payment", "", RunsOn::blocking},       // accessToken, baseUrl, storeId, terminalId, amountMinor,
+                                                           // currency, merchantReference, clientId, clientSecret,
+                                                           // eposInstanceId
+      {"teya_get_payment", "", RunsOn::blocking},      // accessToken, baseUrl, paymentRequestId, clientId, clientSecret
+      {"send_serial_command", "", RunsOn::blocking},   // portName, command
+      {"read_serial_response", "", RunsOn::blocking},  // portName, timeoutMs
+      {"send_usb_command", "", RunsOn::blocking},      // vendorId, productId, interface, command
+      {"read_usb_response", "", RunsOn::blocking},     // vendorId, productId, timeoutMs
+      {"open_serial_port", "", RunsOn::blocking},      // config
+      {"close_serial_port", "", RunsOn::blocking},     // portName
+      {"get_app_version", "", RunsOn::task},
+      {"get_system_metrics", "", RunsOn::blocking},
+      {"download_file", "", RunsOn::blocking},  // url
+      {"close_window", "", RunsOn::task},
+      {"toggle_fullscreen", "", RunsOn::task},
+      {"exit_fullscreen", "", RunsOn::task},
+      {"enter_fullscreen", "", RunsOn::task},
+      {"open_customer_display_window", "", RunsOn::task},
+      {"open_customer_mini_display_window", "", RunsOn::task},
+      {"move_window_to_secondary_monitor", "", RunsOn::task},
+      {"list_monitors", "", RunsOn::task},
+      {"start_local_websocket_server", "state", RunsOn::task},  // port, deviceName, deviceType
+      {"get_local_ip_address", "", RunsOn::blocking},
+      {"broadcast_order", "state", RunsOn::task},                // order, source
+      {"broadcast_order_status_update", "state", RunsOn::task},  // orderId, status
+      {"read_hot_update_file", "", RunsOn::task},                // path
+      {"check_hot_update_file_exists", "", RunsOn::task},        // path
+      {"restart_app", "", RunsOn::blocking},
+      {"open_url_prefer_opera", "", RunsOn::main_thread},  // url
   };
   return table;
 }

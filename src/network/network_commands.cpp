@@ -1,9 +1,9 @@
 #include "network/network_commands.hpp"
 
-#include "host/lan_address.hpp"
 #include "network/broadcast_commands.hpp"
 #include "network/local_agent.hpp"
 #include "network/websocket_server.hpp"
+#include "platform/lan_address.hpp"
 
 namespace cvl {
 

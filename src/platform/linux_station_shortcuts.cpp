@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "common/ids.hpp"
-#include "common/platform.hpp"
 #include "common/text.hpp"
 #include "platform/station_shortcut_platform.hpp"
 
@@ -167,11 +166,6 @@ std::string desktop_entry_text(const ShortcutTarget& target, const StationShortc
 
 std::unique_ptr<StationShortcutPlatform> make_linux_station_shortcuts() {
   return std::make_unique<LinuxStationShortcuts>();
-}
-
-std::unique_ptr<StationShortcutPlatform> make_station_shortcut_platform() {
-  if (current_platform() == Platform::windows) return make_windows_station_shortcuts();
-  return make_linux_station_shortcuts();
 }
 
 }  // namespace cvl

@@ -3,7 +3,6 @@
 // name, inside an escaped `-like` pattern.
 #include <sstream>
 
-#include "common/platform.hpp"
 #include "common/text.hpp"
 #include "platform/hardware_probe.hpp"
 #include "platform/powershell_runner.hpp"
@@ -126,10 +125,5 @@ class WindowsHardwareProbe : public HardwareProbe {
 }  // namespace
 
 std::unique_ptr<HardwareProbe> make_windows_hardware_probe() { return std::make_unique<WindowsHardwareProbe>(); }
-
-std::unique_ptr<HardwareProbe> make_hardware_probe() {
-  if (current_platform() == Platform::windows) return make_windows_hardware_probe();
-  return make_linux_hardware_probe();
-}
 
 }  // namespace cvl

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "common/log.hpp"
-#include "common/platform.hpp"
 #include "common/text.hpp"
 #include "platform/powershell_runner.hpp"
 #include "platform/powershell_values.hpp"
@@ -97,11 +96,6 @@ class WindowsPrinterProvisioning : public PrinterProvisioning {
 
 std::unique_ptr<PrinterProvisioning> make_windows_printer_provisioning() {
   return std::make_unique<WindowsPrinterProvisioning>();
-}
-
-std::unique_ptr<PrinterProvisioning> make_printer_provisioning() {
-  if (current_platform() == Platform::windows) return make_windows_printer_provisioning();
-  return make_linux_printer_provisioning();
 }
 
 }  // namespace cvl

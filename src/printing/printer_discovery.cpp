@@ -7,7 +7,7 @@
 
 #include "common/json_reader.hpp"
 #include "common/text.hpp"
-#include "host/lan_address.hpp"
+#include "platform/lan_address.hpp"
 #include "platform/printer_system.hpp"
 #include "printing/network_printer.hpp"
 #include "printing/printer_address.hpp"

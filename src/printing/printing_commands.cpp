@@ -1,8 +1,8 @@
 #include "printing/printing_commands.hpp"
 
-#include "printing/print_job_queue.hpp"
 #include "printing/printer_routing_commands.hpp"
 #include "store/database.hpp"
+#include "store/print_job_queue.hpp"
 
 namespace cvl {
 

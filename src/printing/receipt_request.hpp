@@ -15,7 +15,7 @@
 #include "common/json.hpp"
 #include "common/json_reader.hpp"
 #include "common/result.hpp"
-#include "devices/hardware.hpp"
+#include "printing/card_info.hpp"
 
 namespace cvl {
 

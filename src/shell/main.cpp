@@ -29,11 +29,10 @@
 #include "shell/setup_app.hpp"
 #include "shell/shell_facilities.hpp"
 #include "shell/station_shell.hpp"
-#include "shell/updater_apply.hpp"
+#include "shell/updater/updater_apply.hpp"
 #include "shell/updater_facilities.hpp"
 #include "shell/window_commands.hpp"
 #include "store/app_state.hpp"
-#include "store/database_setup.hpp"
 
 namespace {
 
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
 
   shell->create_main_window();
   HostContext context{states, runtime, shell.get(), data_dir};
-  setup_app(*shell, context, process_arguments(), database_setup);
+  setup_app(*shell, context, process_arguments(), start_station_states);
   shell->load_main_page();
   shell->run();
 

@@ -2,8 +2,11 @@
 
 #include "common/host_context.hpp"
 #include "common/shell_api.hpp"
+#include "host/alarm_state.hpp"
 #include "host/launch_mode.hpp"
 #include "host/station_package.hpp"
+#include "network/websocket_state.hpp"
+#include "store/database_setup.hpp"
 
 namespace cvl {
 
@@ -18,6 +21,12 @@ void setup_app(ShellApi& shell, HostContext& context, const std::vector<std::str
       (void)shell.evaluate_script_once("main", script);
   }
   start_database(context);
+}
+
+void start_station_states(HostContext& context) {
+  database_setup(context);
+  context.states.manage(std::make_shared<AlarmState>());
+  context.states.manage(std::make_shared<WebSocketState>());
 }
 
 }  // namespace cvl

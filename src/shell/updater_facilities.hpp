@@ -8,7 +8,7 @@
 
 #include "common/json.hpp"
 #include "shell/facility_registry.hpp"
-#include "shell/updater.hpp"
+#include "shell/updater/updater.hpp"
 
 namespace cvl {
 

@@ -4,8 +4,6 @@
 #include <system_error>
 
 #include "common/log.hpp"
-#include "host/alarm_state.hpp"
-#include "network/websocket_state.hpp"
 #include "store/schema_migration.hpp"
 #include "store/sync_worker.hpp"
 
@@ -38,8 +36,6 @@ void database_setup(HostContext& context) {
   }
   auto db_state = std::make_shared<DbState>(*db);
   context.states.manage(db_state);
-  context.states.manage(std::make_shared<AlarmState>());
-  context.states.manage(std::make_shared<WebSocketState>());
 
   start_sync_worker(context.runtime, *db_state);
 }

@@ -1,6 +1,6 @@
 // Start of the local store: opens (or creates) the database in the
-// application-data folder, brings its schema up to date, registers the
-// managed states and starts the sync worker. Blocks until ready; a database
+// application-data folder, brings its schema up to date, registers it as a
+// managed state and starts the sync worker. Blocks until ready; a database
 // that cannot be opened or prepared ends the program with a message.
 #pragma once
 
@@ -26,9 +26,8 @@ std::filesystem::path local_database_folder(const std::filesystem::path& app_dat
 // acquire time-out).
 Result<DbState> open_local_database(const std::filesystem::path& folder, DbOptions options = {});
 
-// The start-up step: open_local_database on the context's folder, then
-// register DbState, AlarmState and WebSocketState (in that order) and start
-// the sync worker. Ends the process after writing the message to standard
+// The store's start-up step: open_local_database on the context's folder,
+// then register DbState and start the sync worker. Ends the process after writing the message to standard
 // error when the database cannot be opened or migrated.
 void database_setup(HostContext& context);
 

@@ -7,8 +7,8 @@
 
 #include "common/command.hpp"
 #include "devices/devices_commands.hpp"
-#include "devices/payment_driver_commands.hpp"
 #include "host/command_table.hpp"
+#include "payments/payment_driver_commands.hpp"
 
 namespace cvl::test {
 

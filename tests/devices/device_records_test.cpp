@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "devices/driver_manager.hpp"
 #include "devices/hardware.hpp"
 #include "devices/system_metrics.hpp"
+#include "drivers/driver_records.hpp"
 
 namespace cvl {
 namespace {
 
-using driver_manager::DeviceInfo;
-using driver_manager::DriverStatus;
+using drivers::DeviceInfo;
+using drivers::DriverStatus;
 
 DeviceInfo epson() {
   DeviceInfo d;
@@ -19,8 +19,8 @@ DeviceInfo epson() {
   d.device_type = "printer";
   d.connection_type = "usb";
   d.driver_status = DriverStatus::with_error("driver missing");
-  d.driver_info = driver_manager::DriverInfo{"Epson ESC/POS Driver", "2.0.0", std::nullopt, "epson.ps1", {"usb"},
-                                             {"windows", "linux"}};
+  d.driver_info =
+      drivers::DriverPackage{"Epson ESC/POS Driver", "2.0.0", std::nullopt, "epson.ps1", {"usb"}, {"windows", "linux"}};
   return d;
 }
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "devices/command_call.hpp"
-#include "devices/driver_catalogue.hpp"
-#include "devices/driver_installer.hpp"
 #include "devices/fake_tools.hpp"
+#include "drivers/driver_catalogue.hpp"
+#include "drivers/driver_installer.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 namespace {
 
 using test::FakeTools;
@@ -133,7 +133,7 @@ TEST(DriverInstaller, OnlyCatalogueScriptsRun) {
       "printer",
       "network",
       DriverStatus::installed(),
-      DriverInfo{"Windows Printer Driver", "unknown", std::nullopt, std::nullopt, {"usb"}, {"windows"}}};
+      DriverPackage{"Windows Printer Driver", "unknown", std::nullopt, std::nullopt, {"usb"}, {"windows"}}};
   EXPECT_TRUE(install_driver(network_printer, catalogue, env));
   network_printer.driver_info.reset();
   EXPECT_EQ(install_driver(network_printer, catalogue, env).error(), "No driver information available");
@@ -208,4 +208,4 @@ TEST(DriverInstallCommands, ReadTheDeviceDataAndAnswerPerDeviceLines) {
 }
 
 }  // namespace
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

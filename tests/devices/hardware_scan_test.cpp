@@ -7,15 +7,15 @@
 #include <set>
 
 #include "devices/command_call.hpp"
-#include "devices/driver_catalogue.hpp"
 #include "devices/fake_tools.hpp"
-#include "devices/hardware_scan.hpp"
+#include "drivers/driver_catalogue.hpp"
+#include "drivers/hardware_scan.hpp"
 #include "platform/hardware_probe.hpp"
 
 namespace cvl {
 namespace {
 
-using namespace driver_manager;
+using namespace drivers;
 using test::FakeTools;
 using test::ScopedEnv;
 

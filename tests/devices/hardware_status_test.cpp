@@ -5,9 +5,9 @@
 namespace cvl {
 namespace {
 
-using driver_manager::DeviceInfo;
-using driver_manager::DriverInfo;
-using driver_manager::DriverStatus;
+using drivers::DeviceInfo;
+using drivers::DriverPackage;
+using drivers::DriverStatus;
 
 DeviceInfo device(std::string vendor, std::string product, std::string type, std::string connection,
                   DriverStatus status, std::optional<std::string> driver) {
@@ -19,7 +19,7 @@ DeviceInfo device(std::string vendor, std::string product, std::string type, std
   d.device_type = std::move(type);
   d.connection_type = std::move(connection);
   d.driver_status = status;
-  if (driver) d.driver_info = DriverInfo{*driver, "unknown", {}, {}, {"usb"}, {"windows"}};
+  if (driver) d.driver_info = DriverPackage{*driver, "unknown", {}, {}, {"usb"}, {"windows"}};
   return d;
 }
 

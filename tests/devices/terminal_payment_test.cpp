@@ -5,14 +5,14 @@
 #include <thread>
 
 #include "devices/fake_hid.hpp"
-#include "devices/terminal_payment.hpp"
+#include "payments/terminal_payment.hpp"
 #include "support/pty_pair.hpp"
 
 namespace cvl::payments {
 namespace {
 
-using driver_manager::DeviceInfo;
-using driver_manager::DriverStatus;
+using drivers::DeviceInfo;
+using drivers::DriverStatus;
 using namespace std::chrono_literals;
 
 DeviceInfo terminal(std::string vid, std::string pid, std::string vendor, std::string connection,

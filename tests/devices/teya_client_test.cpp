@@ -7,7 +7,7 @@
 
 #include "devices/command_call.hpp"
 #include "devices/secret_output_guard.hpp"
-#include "devices/teya_client.hpp"
+#include "payments/teya_client.hpp"
 #include "support/loopback_https_server.hpp"
 
 namespace cvl::teya {

@@ -145,7 +145,6 @@ TEST(CommandTable, MatchesTheHostContract) {
                             "open_url_prefer_opera"};
   for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, expected[i]) << "row " << i + 1;
   for (std::size_t row : {31u, 37u, 77u}) EXPECT_EQ(table[row].runs_on, RunsOn::main_thread) << table[row].name;
-  EXPECT_EQ(table[51].argument_keys.size(), 10u);
 }
 
 class FakeLauncher : public BrowserLauncher {

@@ -9,6 +9,10 @@
 #include "common/host_context.hpp"
 #include "common/runtime.hpp"
 #include "common/shell_api.hpp"
+#include "host/alarm_state.hpp"
+#include "network/websocket_state.hpp"
+#include "store/database.hpp"
+#include "store/temp_folder.hpp"
 
 namespace cvl {
 namespace {
@@ -105,6 +109,17 @@ TEST_F(SetupApp, WithoutMainWindowOnlyTheDatabaseStarts) {
   run(shell, {});
   EXPECT_TRUE(shell.titles.empty());
   EXPECT_EQ(shell.scripts, std::vector<std::string>{"database started"});
+}
+
+TEST(StartStationStates, RegistersTheThreeStates) {
+  testing::TempFolder dir;
+  ManagedStates states;
+  HostContext context{states, Runtime::instance(), nullptr, dir.path()};
+  start_station_states(context);
+  EXPECT_NE(states.get<DbState>(), nullptr);
+  EXPECT_NE(states.get<AlarmState>(), nullptr);
+  EXPECT_NE(states.get<WebSocketState>(), nullptr);
+  EXPECT_FALSE(states.get<AlarmState>()->running->load());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The updater against loopback update servers, with a key pair made for each
 // run: what is checked, what is staged, what is refused, and how a staged
 // package is installed at the next start.
-#include "shell/updater.hpp"
+#include "shell/updater/updater.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -20,10 +20,10 @@
 #include "common/text.hpp"
 #include "shell/base64.hpp"
 #include "shell/host_events.hpp"
-#include "shell/updater_apply.hpp"
+#include "shell/updater/updater_apply.hpp"
+#include "shell/updater/updater_manifest.hpp"
+#include "shell/updater/updater_signature.hpp"
 #include "shell/updater_facilities.hpp"
-#include "shell/updater_manifest.hpp"
-#include "shell/updater_signature.hpp"
 #include "support/fake_powershell.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/scoped_env.hpp"

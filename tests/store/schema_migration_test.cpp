@@ -6,9 +6,6 @@
 #include <set>
 
 #include "common/runtime.hpp"
-#include "host/alarm_state.hpp"
-#include "network/websocket_state.hpp"
-
 #include "store/database_setup.hpp"
 #include "store_fixture.hpp"
 #include "support/captured_output.hpp"
@@ -151,15 +148,12 @@ TEST(SchemaMigration, StartUpFailuresCarryTheirMessage) {
   EXPECT_EQ(bad.error().rfind("failed to open local sqlite db: file is not a database", 0), 0u) << bad.error();
 }
 
-TEST(DatabaseSetup, RegistersTheThreeStatesOrEndsTheProgram) {
+TEST(DatabaseSetup, RegistersTheDatabaseOrEndsTheProgram) {
   testing::TempFolder dir;
   ManagedStates states;
   HostContext context{states, Runtime::instance(), nullptr, dir.path()};
   database_setup(context);
   EXPECT_NE(states.get<DbState>(), nullptr);
-  EXPECT_NE(states.get<AlarmState>(), nullptr);
-  EXPECT_NE(states.get<WebSocketState>(), nullptr);
-  EXPECT_FALSE(states.get<AlarmState>()->running->load());
 
   std::filesystem::path blocked = dir.path() / "file";
   { std::ofstream(blocked) << "x"; }

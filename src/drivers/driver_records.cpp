@@ -1,4 +1,4 @@
-#include "devices/driver_manager.hpp"
+#include "drivers/driver_records.hpp"
 
 #include <array>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include "common/json_fields.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 namespace {
 
@@ -44,7 +44,7 @@ json to_json(const DriverStatus& status) {
   return json(nullptr);
 }
 
-json to_json(const DriverInfo& driver) {
+json to_json(const DriverPackage& driver) {
   json j = json::object();
   j["name"] = driver.name;
   j["version"] = driver.version;
@@ -64,7 +64,7 @@ json to_json(const DeviceInfo& device) {
   j["device_type"] = device.device_type;
   j["connection_type"] = device.connection_type;
   j["driver_status"] = to_json(device.driver_status);
-  j["driver_info"] = json_or_null(device.driver_info, [](const DriverInfo& d) { return to_json(d); });
+  j["driver_info"] = json_or_null(device.driver_info, [](const DriverPackage& d) { return to_json(d); });
   return j;
 }
 
@@ -91,9 +91,9 @@ Result<DriverStatus> read_json_record(const json& value, DriverStatus*) {
   return error(unknown_variant_text(name));
 }
 
-Result<DriverInfo> read_json_record(const json& value, DriverInfo*) {
+Result<DriverPackage> read_json_record(const json& value, DriverPackage*) {
   CVL_TRY(r, ObjectReader::open(value, "struct DriverInfo"));
-  DriverInfo driver;
+  DriverPackage driver;
   CVL_TRY(name, r.required<std::string>("name"));
   CVL_TRY(version, r.required<std::string>("version"));
   CVL_TRY(download_url, r.maybe<std::string>("download_url"));
@@ -119,7 +119,7 @@ Result<DeviceInfo> read_json_record(const json& value, DeviceInfo*) {
   CVL_TRY(device_type, r.required<std::string>("device_type"));
   CVL_TRY(connection_type, r.required<std::string>("connection_type"));
   CVL_TRY(driver_status, r.required<DriverStatus>("driver_status"));
-  CVL_TRY(driver_info, r.maybe<DriverInfo>("driver_info"));
+  CVL_TRY(driver_info, r.maybe<DriverPackage>("driver_info"));
   device.vendor_id = std::move(vendor_id);
   device.product_id = std::move(product_id);
   device.vendor_name = std::move(vendor_name);
@@ -131,4 +131,4 @@ Result<DeviceInfo> read_json_record(const json& value, DeviceInfo*) {
   return device;
 }
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

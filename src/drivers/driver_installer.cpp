@@ -1,4 +1,4 @@
-#include "devices/driver_installer.hpp"
+#include "drivers/driver_installer.hpp"
 
 #include <thread>
 
@@ -6,9 +6,9 @@
 #include "common/log.hpp"
 #include "common/process.hpp"
 #include "common/text.hpp"
-#include "devices/driver_catalogue.hpp"
+#include "drivers/driver_catalogue.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 namespace {
 
@@ -31,7 +31,7 @@ Status check_printer(const std::string& name, const InstallEnvironment& env) {
 
 // The catalogue's script for this device; the caller's own driver record may
 // only repeat it.
-Result<std::optional<std::string>> catalogue_script(const DeviceInfo& device, const DriverManager& catalogue) {
+Result<std::optional<std::string>> catalogue_script(const DeviceInfo& device, const DriverCatalogue& catalogue) {
   const DeviceInfo* known = find_catalogue_device(catalogue, device.vendor_id, device.product_id);
   std::optional<std::string> script;
   if (known != nullptr && known->driver_info) script = known->driver_info->installation_script;
@@ -40,7 +40,7 @@ Result<std::optional<std::string>> catalogue_script(const DeviceInfo& device, co
   return script;
 }
 
-Status run_catalogue_driver(const DeviceInfo& device, const DriverManager& catalogue, const InstallEnvironment& env) {
+Status run_catalogue_driver(const DeviceInfo& device, const DriverCatalogue& catalogue, const InstallEnvironment& env) {
   if (!device.driver_info) {
     if (device.device_type == "printer" && device.connection_type == "usb") return ok_status();
     return error("No driver information available");
@@ -55,7 +55,8 @@ Status run_catalogue_driver(const DeviceInfo& device, const DriverManager& catal
   return ok_status();
 }
 
-Status provision_usb_printer(const DeviceInfo& device, const DriverManager& catalogue, const InstallEnvironment& env) {
+Status provision_usb_printer(const DeviceInfo& device, const DriverCatalogue& catalogue,
+                             const InstallEnvironment& env) {
   const std::string& name = device.product_name;
   std::string port = env.provisioning->find_usb_port(name);
   if (port.empty()) return error("No USB printer port found for " + name);
@@ -85,13 +86,13 @@ std::filesystem::path installation_scripts_folder() {
   return exe.parent_path() / "resources";
 }
 
-Status install_driver(const DeviceInfo& device, const DriverManager& catalogue, const InstallEnvironment& env) {
+Status install_driver(const DeviceInfo& device, const DriverCatalogue& catalogue, const InstallEnvironment& env) {
   if (device.device_type == "printer" && device.connection_type == "usb" && env.provisioning != nullptr)
     return provision_usb_printer(device, catalogue, env);
   return run_catalogue_driver(device, catalogue, env);
 }
 
-std::vector<std::string> install_all_drivers(const std::vector<DeviceInfo>& devices, const DriverManager& catalogue,
+std::vector<std::string> install_all_drivers(const std::vector<DeviceInfo>& devices, const DriverCatalogue& catalogue,
                                              const InstallEnvironment& env) {
   std::vector<std::string> lines;
   for (const auto& d : devices) {
@@ -119,4 +120,4 @@ std::vector<std::string> install_all_drivers(const std::vector<DeviceInfo>& devi
   return lines;
 }
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

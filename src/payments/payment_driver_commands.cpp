@@ -1,18 +1,18 @@
-#include "devices/payment_driver_commands.hpp"
+#include "payments/payment_driver_commands.hpp"
 
-#include "devices/driver_catalogue.hpp"
-#include "devices/driver_installer.hpp"
-#include "devices/hardware_scan.hpp"
 #include "devices/hardware_status.hpp"
 #include "devices/system_metrics_probe.hpp"
-#include "devices/terminal_payment.hpp"
-#include "devices/teya_client.hpp"
+#include "drivers/driver_catalogue.hpp"
+#include "drivers/driver_installer.hpp"
+#include "drivers/hardware_scan.hpp"
+#include "payments/terminal_payment.hpp"
+#include "payments/teya_client.hpp"
 
 namespace cvl {
 
 namespace {
 
-using namespace driver_manager;
+using namespace drivers;
 
 json device_list(const std::vector<DeviceInfo>& devices) {
   json out = json::array();

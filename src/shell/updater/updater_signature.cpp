@@ -1,4 +1,4 @@
-#include "shell/updater_signature.hpp"
+#include "shell/updater/updater_signature.hpp"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "printing/print_job_queue.hpp"
+#include "store/print_job_queue.hpp"
 
 #include <algorithm>
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "devices/driver_manager.hpp"
+#include "drivers/driver_records.hpp"
 #include "platform/printer_provisioning.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 struct InstallEnvironment {
   PrinterProvisioning* provisioning = nullptr;
@@ -29,11 +29,12 @@ struct InstallEnvironment {
 std::filesystem::path installation_scripts_folder();
 
 // Makes one device usable; the error is the cause (callers add their prefix).
-Status install_driver(const DeviceInfo& device, const DriverManager& catalogue, const InstallEnvironment& environment);
+Status install_driver(const DeviceInfo& device, const DriverCatalogue& catalogue,
+                      const InstallEnvironment& environment);
 
 // One line per scanned device, by its driver status: already installed,
 // installed now or failed, a driver error, or no driver available.
-std::vector<std::string> install_all_drivers(const std::vector<DeviceInfo>& devices, const DriverManager& catalogue,
+std::vector<std::string> install_all_drivers(const std::vector<DeviceInfo>& devices, const DriverCatalogue& catalogue,
                                              const InstallEnvironment& environment);
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/updater.hpp"
+#include "shell/updater/updater.hpp"
 
 namespace cvl {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "shell/updater_manifest.hpp"
+#include "shell/updater/updater_manifest.hpp"
 
 namespace cvl {
 

@@ -1,4 +1,4 @@
-#include "shell/updater_apply.hpp"
+#include "shell/updater/updater_apply.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "common/process.hpp"
 #include "common/text.hpp"
 #include "platform/executable_location.hpp"
-#include "shell/updater_signature.hpp"
+#include "shell/updater/updater_signature.hpp"
 
 namespace cvl {
 

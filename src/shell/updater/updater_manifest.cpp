@@ -1,4 +1,4 @@
-#include "shell/updater_manifest.hpp"
+#include "shell/updater/updater_manifest.hpp"
 
 #include "common/http_client.hpp"
 #include "common/json_reader.hpp"

@@ -1,4 +1,4 @@
-#include "devices/terminal_payment.hpp"
+#include "payments/terminal_payment.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -6,18 +6,18 @@
 #include "common/clock.hpp"
 #include "common/number_format.hpp"
 #include "common/text.hpp"
-#include "devices/driver_catalogue.hpp"
-#include "devices/hardware_scan.hpp"
 #include "devices/serial_line.hpp"
 #include "devices/serial_line_settings.hpp"
 #include "devices/serial_port_path.hpp"
+#include "drivers/driver_catalogue.hpp"
+#include "drivers/hardware_scan.hpp"
 #include "platform/hardware_probe.hpp"
 
 namespace cvl::payments {
 
 namespace {
 
-using driver_manager::DeviceInfo;
+using drivers::DeviceInfo;
 using hardware::PaymentResult;
 using Clock = std::chrono::steady_clock;
 
@@ -226,7 +226,7 @@ SerialAnswer read_serial_answer(std::string_view bytes) {
 TerminalAccess default_terminal_access() {
   TerminalAccess access;
   auto probe = std::shared_ptr<HardwareProbe>(make_hardware_probe());
-  access.scan = [probe] { return driver_manager::scan_devices(driver_manager::build_driver_catalogue(), *probe); };
+  access.scan = [probe] { return drivers::scan_devices(drivers::build_driver_catalogue(), *probe); };
   access.serial_ports = [probe](const DeviceInfo& d) {
     return probe->serial_ports_of_usb_device(d.vendor_id, d.product_id);
   };
@@ -248,7 +248,7 @@ Result<PaymentResult> process_terminal_payment(const TerminalPaymentRequest& req
     terminal = &d;
   }
   if (terminal == nullptr) return error("Terminal not found");
-  if (terminal->driver_status.kind != driver_manager::DriverStatus::Kind::installed)
+  if (terminal->driver_status.kind != drivers::DriverStatus::Kind::installed)
     return error("Terminal driver not installed");
   if (terminal->connection_type == "serial") return pay_over_serial(*terminal, request, access);
   if (terminal->connection_type == "usb") return pay_over_usb(*terminal, request, minor_units, access);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/json.hpp"
-#include "devices/driver_manager.hpp"
+#include "drivers/driver_records.hpp"
 #include "platform/hardware_probe.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 // The installed printer queues and the USB printer ports without a printer.
 std::vector<DeviceInfo> scan_printers(HardwareProbe& probe);
@@ -19,13 +19,13 @@ std::vector<DeviceInfo> scan_printers(HardwareProbe& probe);
 // the plug-and-play printers and the system's printer list (each added only
 // when no device of the same product name was listed before its step), then
 // the final driver status of every device.
-std::vector<DeviceInfo> scan_devices(const DriverManager& catalogue, HardwareProbe& probe);
+std::vector<DeviceInfo> scan_devices(const DriverCatalogue& catalogue, HardwareProbe& probe);
 
 // The full scan with the probe of this platform.
-std::vector<DeviceInfo> scan_devices(const DriverManager& catalogue);
+std::vector<DeviceInfo> scan_devices(const DriverCatalogue& catalogue);
 
 // For each device, vendor name + " " + product name -> the status's display
 // text; a later device of the same key wins.
 json driver_status_summary(const std::vector<DeviceInfo>& devices);
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

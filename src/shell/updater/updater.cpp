@@ -1,4 +1,4 @@
-#include "shell/updater.hpp"
+#include "shell/updater/updater.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "common/log.hpp"
 #include "common/service_hosts.hpp"
 #include "common/text.hpp"
-#include "shell/updater_signature.hpp"
+#include "shell/updater/updater_signature.hpp"
 
 namespace cvl {
 

@@ -1,16 +1,16 @@
-#include "devices/hardware_scan.hpp"
+#include "drivers/hardware_scan.hpp"
 
 #include <set>
 
 #include "common/text.hpp"
-#include "devices/driver_catalogue.hpp"
+#include "drivers/driver_catalogue.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 namespace {
 
-DriverInfo windows_driver(std::string name) {
-  return DriverInfo{std::move(name), "unknown", std::nullopt, std::nullopt, {"usb"}, {"windows"}};
+DriverPackage windows_driver(std::string name) {
+  return DriverPackage{std::move(name), "unknown", std::nullopt, std::nullopt, {"usb"}, {"windows"}};
 }
 
 DeviceInfo unknown_printer(std::string vendor_name, std::string product_name, std::string connection,
@@ -72,7 +72,7 @@ std::vector<DeviceInfo> scan_printers(HardwareProbe& probe) {
   return devices;
 }
 
-std::vector<DeviceInfo> scan_devices(const DriverManager& catalogue, HardwareProbe& probe) {
+std::vector<DeviceInfo> scan_devices(const DriverCatalogue& catalogue, HardwareProbe& probe) {
   std::vector<DeviceInfo> devices;
   for (const auto& id : probe.usb_devices())
     if (const DeviceInfo* known = find_catalogue_device(catalogue, id.vendor_id, id.product_id))
@@ -115,7 +115,7 @@ std::vector<DeviceInfo> scan_devices(const DriverManager& catalogue, HardwarePro
   return devices;
 }
 
-std::vector<DeviceInfo> scan_devices(const DriverManager& catalogue) {
+std::vector<DeviceInfo> scan_devices(const DriverCatalogue& catalogue) {
   auto probe = make_hardware_probe();
   return scan_devices(catalogue, *probe);
 }
@@ -126,4 +126,4 @@ json driver_status_summary(const std::vector<DeviceInfo>& devices) {
   return out;
 }
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

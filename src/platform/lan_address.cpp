@@ -1,4 +1,4 @@
-#include "host/lan_address.hpp"
+#include "platform/lan_address.hpp"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,7 +1,6 @@
 // Device and driver catalogue records: a device found by a scan or listed in
 // the catalogue (`DeviceInfo`), the state of its driver (`DriverStatus`) and
-// the driver itself (`driver_manager::DriverInfo`, not to be confused with the
-// metrics snapshot's record of the same name).
+// the driver package it needs (`DriverPackage`).
 //
 // `to_json` writes each record with its keys in field order; `read_json<T>`
 // reads the forms the page sends back (a `deviceData` argument).
@@ -16,7 +15,7 @@
 #include "common/json_reader.hpp"
 #include "common/result.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 // Six states; only `error` carries a text. Travels as "Installed",
 // "Available", "NotAvailable", "NeedsUpdate", "Installing", or {"Error": text}.
@@ -33,7 +32,7 @@ struct DriverStatus {
   bool operator==(const DriverStatus&) const = default;
 };
 
-struct DriverInfo {
+struct DriverPackage {
   std::string name;
   std::string version;
   std::optional<std::string> download_url;
@@ -50,23 +49,23 @@ struct DeviceInfo {
   std::string device_type;      // "printer", "scanner", "card_reader", "scale", "cash_drawer"
   std::string connection_type;  // "usb", "serial", "network", "unknown"
   DriverStatus driver_status;
-  std::optional<DriverInfo> driver_info;
+  std::optional<DriverPackage> driver_info;
 };
 
 // The driver catalogue: catalogue devices by model key ("Epson TM-T20") and
 // generic drivers by key ("generic_usb_hid"). Built by each command that
 // needs it and dropped afterwards; never sent.
-struct DriverManager {
+struct DriverCatalogue {
   std::map<std::string, DeviceInfo> devices;
-  std::map<std::string, DriverInfo> generic_drivers;
+  std::map<std::string, DriverPackage> generic_drivers;
 };
 
 json to_json(const DriverStatus& status);
-json to_json(const DriverInfo& driver);
+json to_json(const DriverPackage& driver);
 json to_json(const DeviceInfo& device);
 
 Result<DriverStatus> read_json_record(const json& value, DriverStatus*);
-Result<DriverInfo> read_json_record(const json& value, DriverInfo*);
+Result<DriverPackage> read_json_record(const json& value, DriverPackage*);
 Result<DeviceInfo> read_json_record(const json& value, DeviceInfo*);
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

@@ -1,4 +1,4 @@
-#include "devices/teya_client.hpp"
+#include "payments/teya_client.hpp"
 
 #include <openssl/sha.h>
 

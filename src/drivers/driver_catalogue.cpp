@@ -1,8 +1,8 @@
-#include "devices/driver_catalogue.hpp"
+#include "drivers/driver_catalogue.hpp"
 
 #include "common/text.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 namespace {
 
@@ -20,19 +20,19 @@ DeviceInfo catalogue_device(std::string vendor_id, std::string product_id, std::
   d.device_type = std::move(device_type);
   d.connection_type = "usb";
   d.driver_status = DriverStatus::available();
-  d.driver_info = DriverInfo{std::move(driver_name), std::move(version),       std::move(download_url),
-                             std::move(script),      {std::move(requirement)}, kAllSystems};
+  d.driver_info = DriverPackage{std::move(driver_name), std::move(version),       std::move(download_url),
+                                std::move(script),      {std::move(requirement)}, kAllSystems};
   return d;
 }
 
-DriverInfo generic_driver(std::string name, std::string requirement) {
-  return DriverInfo{std::move(name), "1.0.0", std::nullopt, std::nullopt, {std::move(requirement)}, kAllSystems};
+DriverPackage generic_driver(std::string name, std::string requirement) {
+  return DriverPackage{std::move(name), "1.0.0", std::nullopt, std::nullopt, {std::move(requirement)}, kAllSystems};
 }
 
 }  // namespace
 
-DriverManager build_driver_catalogue() {
-  DriverManager m;
+DriverCatalogue build_driver_catalogue() {
+  DriverCatalogue m;
   m.devices["Epson TM-T20"] =
       catalogue_device("04B8", "0202", "Epson", "TM-T20 Thermal Printer", "printer", "Epson ESC/POS Driver", "2.0.0",
                        "https://epson.com/pos-software", "install_epson_driver.sh", "usb");
@@ -55,7 +55,7 @@ DriverManager build_driver_catalogue() {
   return m;
 }
 
-const DeviceInfo* find_catalogue_device(const DriverManager& catalogue, std::string_view vendor_id,
+const DeviceInfo* find_catalogue_device(const DriverCatalogue& catalogue, std::string_view vendor_id,
                                         std::string_view product_id) {
   std::string v = ascii_lower(vendor_id);
   std::string p = ascii_lower(product_id);
@@ -64,7 +64,7 @@ const DeviceInfo* find_catalogue_device(const DriverManager& catalogue, std::str
   return nullptr;
 }
 
-std::vector<DeviceInfo> device_recommendations(const DriverManager& catalogue, std::string_view device_type) {
+std::vector<DeviceInfo> device_recommendations(const DriverCatalogue& catalogue, std::string_view device_type) {
   std::vector<DeviceInfo> out;
   for (const auto& [key, device] : catalogue.devices)
     if (device.device_type == device_type) out.push_back(device);
@@ -104,4 +104,4 @@ std::string driver_status_display(const DriverStatus& status) {
   return "Error";
 }
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

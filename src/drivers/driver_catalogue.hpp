@@ -9,20 +9,20 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/driver_manager.hpp"
+#include "drivers/driver_records.hpp"
 
-namespace cvl::driver_manager {
+namespace cvl::drivers {
 
 // A fresh catalogue; each command builds its own.
-DriverManager build_driver_catalogue();
+DriverCatalogue build_driver_catalogue();
 
 // The catalogue device whose vendor and product ids equal these, compared
 // in lower case; the first in model-key order.
-const DeviceInfo* find_catalogue_device(const DriverManager& catalogue, std::string_view vendor_id,
+const DeviceInfo* find_catalogue_device(const DriverCatalogue& catalogue, std::string_view vendor_id,
                                         std::string_view product_id);
 
 // The catalogue devices whose device type equals `device_type` exactly.
-std::vector<DeviceInfo> device_recommendations(const DriverManager& catalogue, std::string_view device_type);
+std::vector<DeviceInfo> device_recommendations(const DriverCatalogue& catalogue, std::string_view device_type);
 
 // True when the text, in lower case, contains "onenote", "xps", "pdf",
 // "fax" or "microsoft print".
@@ -35,4 +35,4 @@ std::string printer_connection_type(std::string_view port_name);
 // Available", "Needs Update", "Installing" or "Error".
 std::string driver_status_display(const DriverStatus& status);
 
-}  // namespace cvl::driver_manager
+}  // namespace cvl::drivers

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "devices/driver_manager.hpp"
 #include "devices/hardware.hpp"
 #include "devices/hid_backend.hpp"
+#include "drivers/driver_records.hpp"
 
 namespace cvl::payments {
 
@@ -35,9 +35,9 @@ struct TerminalPaymentRequest {
 // What a payment reaches the terminal through.
 struct TerminalAccess {
   // The full device scan.
-  std::function<std::vector<driver_manager::DeviceInfo>()> scan;
+  std::function<std::vector<drivers::DeviceInfo>()> scan;
   // The serial ports that belong to one scanned device.
-  std::function<std::vector<std::string>(const driver_manager::DeviceInfo&)> serial_ports;
+  std::function<std::vector<std::string>(const drivers::DeviceInfo&)> serial_ports;
   std::shared_ptr<HidBackend> hid;
   // How long the terminal may take to answer.
   std::chrono::milliseconds answer_timeout{30'000};

@@ -1,2 +1,0 @@
-// Platform layers for the Windows facilities live in this folder.
-namespace cvl {}
