@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/command_table.hpp"
+#include "shell/all_commands.hpp"
 
 namespace cvl {
 namespace {
@@ -118,6 +119,17 @@ class WindowCommands : public ::testing::Test {
   CommandRegistry registry;
   FakeOps ops;
 };
+
+// The page may name any row of the table; a row left without a body would be
+// answered as an unknown command.
+TEST(CommandTable, EveryRowHasABodyOnceTheProgramRegistersItsCommands) {
+  FakeOps ops;
+  CommandRegistry registry(host_command_table());
+  register_all_commands(registry);
+  register_window_commands(registry, ops);
+  ASSERT_FALSE(registry.table().empty());
+  for (const CommandRow& row : registry.table()) EXPECT_TRUE(registry.defined(row.name)) << row.name;
+}
 
 TEST(CustomerMonitor, SecondListedOrTheOnlyOne) {
   EXPECT_FALSE(pick_customer_monitor({}));
