@@ -45,7 +45,57 @@ std::string invalid_value_integer_text(const json& value, std::string_view expec
 }
 }  // namespace json_reader_detail
 
-Result<json> parse_json_text(std::string_view text, bool refuse_duplicates) {
+std::optional<std::string> json_depth_error(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  std::size_t line = 1;
+  std::size_t column = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    ++column;
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit)
+          return "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                 ": nesting depth exceeds " + std::to_string(limit);
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      case '\n':
+        ++line;
+        column = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string json_exception_text(const json::exception& e) {
+  std::string what = e.what();
+  auto pos = what.find("] ");
+  return pos == std::string::npos ? what : what.substr(pos + 2);
+}
+
+namespace {
+
+Result<json> parse_checked_text(std::string_view text, bool refuse_duplicates) {
   // One set of seen keys per open object; the parser callback reports keys
   // before their values, so a repeated key is caught where it appears.
   std::vector<std::set<std::string>> open_objects;
@@ -73,17 +123,20 @@ Result<json> parse_json_text(std::string_view text, bool refuse_duplicates) {
   if (!duplicate.empty()) return error("duplicate field `" + duplicate + "`");
   if (value.is_discarded()) {
     // Name the cause the way a strict reader would; nlohmann does not say
-    // where without exceptions, so ask again for the message.
-    try {
-      (void)json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-      std::string what = e.what();
-      auto pos = what.find("] ");
-      return error(pos == std::string::npos ? what : what.substr(pos + 2));
-    }
+    // where without exceptions, so ask again for the message. The second
+    // parse throws whichever kind fits (a number beyond a double is an
+    // out_of_range), and every kind reads the same way.
+    (void)json::parse(text.begin(), text.end());
     return error("invalid JSON");
   }
   return value;
+}
+
+}  // namespace
+
+Result<json> parse_json_text(std::string_view text, bool refuse_duplicates) {
+  if (auto deep = json_depth_error(text)) return error(std::move(*deep));
+  return read_guarded([&] { return parse_checked_text(text, refuse_duplicates); });
 }
 
 Result<ObjectReader> ObjectReader::open(const json& value, std::string_view what) {

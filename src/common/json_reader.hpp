@@ -27,9 +27,37 @@ std::string describe_json_value(const json& value);
 // The reader's "invalid type: {found}, expected {expected}" text.
 std::string invalid_type_text(const json& found, std::string_view expected);
 
+// The deepest nesting of arrays and objects accepted from a text. Deeper
+// values would overflow the stack in the recursive copies and comparisons of
+// nlohmann's values, so they are refused before any value is built.
+inline constexpr std::size_t kJsonDepthLimit = 512;
+
+// The reader's error for a text nested deeper than `limit`, located at the
+// bracket that goes too deep ("parse error at line 1, column 513: nesting
+// depth exceeds 512"); nullopt when the text stays within it. Only brackets
+// outside strings count; the text need not be valid JSON.
+std::optional<std::string> json_depth_error(std::string_view text, std::size_t limit = kJsonDepthLimit);
+
+// An nlohmann exception as the reader's error text: its message without the
+// "[json.exception.kind.id] " tag.
+std::string json_exception_text(const json::exception& e);
+
+// Runs `read`, turning any nlohmann exception it lets out (parse_error,
+// out_of_range, type_error, invalid_iterator, other_error) into the reader's
+// error text.
+template <class F>
+auto read_guarded(F&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const json::exception& e) {
+    return error(json_exception_text(e));
+  }
+}
+
 // Parses one JSON text. White space may surround the value; anything after it
 // is an error. With `refuse_duplicates`, an object that names a key twice is
-// refused with "duplicate field `key`".
+// refused with "duplicate field `key`". A text nested deeper than
+// kJsonDepthLimit is refused with json_depth_error's text. Never throws.
 Result<json> parse_json_text(std::string_view text, bool refuse_duplicates = true);
 
 namespace json_reader_detail {
@@ -115,7 +143,7 @@ Result<T> read_json(const json& value) {
     }
     return out;
   } else {
-    return read_json_record(value, static_cast<T*>(nullptr));
+    return read_guarded([&] { return read_json_record(value, static_cast<T*>(nullptr)); });
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace cvl {
 namespace {
 
@@ -58,6 +60,78 @@ TEST(JsonReader, ParsesTextStrictly) {
   EXPECT_FALSE(parse_json_text("{} x"));
   EXPECT_FALSE(parse_json_text(""));
   EXPECT_TRUE(parse_json_text("  [1, 2]\n"));
+}
+
+std::string parse_error_text(const std::string& text) {
+  auto r = parse_json_text(text);
+  return r ? "ok" : r.error();
+}
+
+std::string nested(std::size_t depth, const std::string& open, const std::string& close) {
+  std::string s;
+  for (std::size_t i = 0; i < depth; ++i) s += open;
+  for (std::size_t i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+TEST(JsonReader, RefusesWhatNlohmannThrowsOnAsItsOwnErrors) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1e400", "number overflow parsing '1e400'"},
+      {"-1e400", "number overflow parsing '-1e400'"},
+      {"7e516", "number overflow parsing '7e516'"},
+      {R"({"unread":1e400})", "number overflow parsing '1e400'"},
+      {"[1,2,1e999]", "number overflow parsing '1e999'"},
+      {"1e308", "ok"},
+      {"{",
+       "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; "
+       "expected string literal"},
+      {nested(512, "[", "]"), "ok"},
+      {nested(513, "[", "]"), "parse error at line 1, column 513: nesting depth exceeds 512"},
+      {nested(512, "{\"a\":", "}").replace(512 * 5, 0, "1"), "ok"},
+      {nested(513, "{\"a\":", "}").replace(513 * 5, 0, "1"),
+       "parse error at line 1, column 2561: nesting depth exceeds 512"},
+      {"\n\n" + nested(100000, "[", "]"), "parse error at line 3, column 513: nesting depth exceeds 512"},
+      // Brackets inside strings are text, however many.
+      {"[\"" + nested(600, "[", "]") + "\\\"{\"]", "ok"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parse_error_text(text), expected) << text.substr(0, 40);
+}
+
+struct Thrower {};
+Result<Thrower> read_json_record(const json& value, Thrower*) {
+  (void)value.at("name").get<std::string>();
+  return Thrower{};
+}
+
+TEST(JsonReader, EveryKindOfNlohmannExceptionBecomesTheReadersText) {
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[] { (void)json::parse("[1,"); },
+       "parse error at line 1, column 4: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', or a literal"},
+      {[] { (void)json::array().at(3); }, "array index 3 is out of range"},
+      {[] { (void)json(5).at("x"); }, "cannot use at() with number"},
+      {[] {
+         json a = json::array({1});
+         json b = json::array({2});
+         a.erase(b.begin());
+       },
+       "iterator does not fit current value"},
+      {[] { (void)json::object().patch(json::parse(R"([{"op":"test","path":"/a","value":1}])")); },
+       "key 'a' not found"},
+      {[] { (void)json::object().patch(json::parse(R"([{"op":"test","path":"","value":1}])")); },
+       R"(unsuccessful: {"op":"test","path":"","value":1})"},
+  };
+  for (const auto& [work, expected] : cases) {
+    Status read = read_guarded([&]() -> Status {
+      work();
+      return ok_status();
+    });
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), expected);
+  }
+  // A record's own reading is guarded the same way.
+  EXPECT_EQ(read_json<Thrower>(json::parse(R"({"name":5})")).error(), "type must be string, but is number");
+  EXPECT_EQ(read_json<std::vector<Thrower>>(json::parse(R"([{}])")).error(), "key 'name' not found");
 }
 
 TEST(JsonReader, KeepsInsertionOrder) {
