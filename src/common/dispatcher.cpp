@@ -9,15 +9,12 @@
 namespace cvl {
 
 Result<json> run_command_body(const CommandBody& body, CommandContext& ctx) {
-  try {
-    return body(ctx);
-  } catch (const std::exception& e) {
-    log_err("[ERROR] command " + std::string(ctx.name()) + " failed: " + e.what());
-    return error(std::string(ctx.name()) + " failed: " + e.what());
-  } catch (...) {
-    log_err("[ERROR] command " + std::string(ctx.name()) + " failed");
-    return error(std::string(ctx.name()) + " failed");
+  Result<json> answer = json(nullptr);
+  if (auto escaped = run_guarded([&] { answer = body(ctx); })) {
+    log_err("[ERROR] " + failed_text("command " + std::string(ctx.name()), *escaped));
+    return error(failed_text(ctx.name(), *escaped));
   }
+  return answer;
 }
 
 void Dispatcher::invoke(CommandCall call) const {

@@ -7,14 +7,39 @@
 #include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "common/log.hpp"
+
 namespace cvl {
 
+std::optional<EscapedException> run_guarded(const std::function<void()>& work) {
+  try {
+    work();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return EscapedException{e.what()};
+  } catch (...) {
+    return EscapedException{};
+  }
+}
+
+std::string failed_text(std::string_view label, const EscapedException& escaped) {
+  std::string text = std::string(label) + " failed";
+  if (!escaped.cause.empty()) text += ": " + escaped.cause;
+  return text;
+}
+
 namespace {
+
+// Work that nobody answers: an escaped exception is only logged.
+void run_logged(std::string_view label, const std::function<void()>& work) {
+  if (auto escaped = run_guarded(work)) log_err("[ERROR] " + failed_text(label, *escaped));
+}
 
 // Starts a thread only when work arrives and no started thread is free, up to
 // `limit`; a started thread stays for later work. Most stations never use
@@ -80,7 +105,7 @@ class LazyThreadPool {
 struct Runtime::Impl {
   Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n)
       : tasks(tasks_n), blocking(blocking_n), guard(boost::asio::make_work_guard(io)) {
-    for (unsigned i = 0; i < io_n; ++i) io_threads.emplace_back([this] { io.run(); });
+    for (unsigned i = 0; i < io_n; ++i) io_threads.emplace_back([this] { run_io(); });
   }
   boost::asio::thread_pool tasks;
   LazyThreadPool blocking;
@@ -88,6 +113,17 @@ struct Runtime::Impl {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
   std::vector<std::thread> io_threads;
   bool stopped = false;
+
+  // A handler's exception comes out of run(); the context stays usable, so
+  // the thread logs it and goes on with the next handler.
+  void run_io() {
+    bool done = false;
+    while (!done)
+      run_logged("runtime I/O handler", [&] {
+        io.run();
+        done = true;
+      });
+  }
 };
 
 Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads)
@@ -95,8 +131,12 @@ Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_t
 
 Runtime::~Runtime() { shutdown(); }
 
-void Runtime::post_task(std::function<void()> work) { boost::asio::post(impl_->tasks, std::move(work)); }
-void Runtime::post_blocking(std::function<void()> work) { impl_->blocking.post(std::move(work)); }
+void Runtime::post_task(std::function<void()> work) {
+  boost::asio::post(impl_->tasks, [work = std::move(work)] { run_logged("runtime task", work); });
+}
+void Runtime::post_blocking(std::function<void()> work) {
+  impl_->blocking.post([work = std::move(work)] { run_logged("runtime task", work); });
+}
 boost::asio::io_context& Runtime::io() { return impl_->io; }
 
 void Runtime::shutdown() {

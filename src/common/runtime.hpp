@@ -6,12 +6,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace boost::asio {
 class io_context;
 }
 
 namespace cvl {
+
+// An exception that escaped guarded work; `cause` is its text, empty when it
+// was not a std::exception.
+struct EscapedException {
+  std::string cause;
+};
+
+// The one guard of the runtime's threads: runs `work` and catches whatever
+// escapes it, so that a fault in one command, facility, LAN handler or timer
+// never ends the thread or the process. Every task posted to the runtime and
+// every handler on its I/O threads runs inside it; callers that owe an answer
+// use it themselves to answer with failed_text.
+std::optional<EscapedException> run_guarded(const std::function<void()>& work);
+
+// "{label} failed", then ": {cause}" when the cause is known.
+std::string failed_text(std::string_view label, const EscapedException& escaped);
 
 class Runtime {
  public:

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "common/log.hpp"
 #include "common/runtime.hpp"
 
 namespace cvl {
@@ -20,12 +21,11 @@ void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
     Runtime* runtime = call.runtime;
     auto shared = std::make_shared<FacilityCall>(std::move(call));
     runtime->post_blocking([body, shared] {
-      Result<json> answer = error("facility " + shared->name + " failed");
-      try {
-        answer = body(*shared);
-      } catch (const std::exception& e) {
-        answer = error("facility " + shared->name + " failed: " + e.what());
-      } catch (...) {
+      Result<json> answer = json(nullptr);
+      if (auto escaped = run_guarded([&] { answer = body(*shared); })) {
+        const std::string text = failed_text("facility " + shared->name, *escaped);
+        log_err("[ERROR] " + text);
+        answer = error(text);
       }
       shared->answer(std::move(answer));
     });
