@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/runtime.hpp"
 
@@ -151,20 +152,31 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ws_.got_text()) {
       std::string text = beast::buffers_to_string(buffer_.data());
       log_out("📥 [WebSocket] Received message: " + text);
-      auto message = parse_websocket_message(text);
-      if (!message) {
-        log_out("❌ [WebSocket] Failed to parse message");
-      } else {
-        log_out("✅ [WebSocket] Parsed message type: " + message->message_type);
-        auto sent = shared_->channel->send(make_channel_message(std::move(*message)));
-        if (sent)
-          log_out("✅ [WebSocket] Broadcasted successfully");
-        else
-          log_out("❌ [WebSocket] Broadcast failed: " + sent.error());
-      }
+      // A frame nested too deep is no message of any station: only its sender goes.
+      if (auto deep = json_depth_error(text)) return drop_malformed(*deep);
+      if (auto escaped = run_guarded([&] { relay(text); })) return drop_malformed(failed_text("relay", *escaped));
     }
     buffer_.consume(buffer_.size());
     read_next();
+  }
+
+  void relay(const std::string& text) {
+    auto message = parse_websocket_message(text);
+    if (!message) {
+      log_out("❌ [WebSocket] Failed to parse message");
+      return;
+    }
+    log_out("✅ [WebSocket] Parsed message type: " + message->message_type);
+    auto sent = shared_->channel->send(make_channel_message(std::move(*message)));
+    if (sent)
+      log_out("✅ [WebSocket] Broadcasted successfully");
+    else
+      log_out("❌ [WebSocket] Broadcast failed: " + sent.error());
+  }
+
+  void drop_malformed(const std::string& cause) {
+    log_out("❌ [WebSocket] Dropped malformed frame from client " + peer_ + ": " + cause);
+    end();
   }
 
   // Forwarder: sends the channel's messages one at a time, in order.

@@ -1,5 +1,6 @@
 #include "shell/bridge_protocol.hpp"
 
+#include "common/json_reader.hpp"
 #include "shell/facility_registry.hpp"
 
 namespace cvl {
@@ -151,7 +152,10 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   auto newline = text.find('\n');
   if (secret.empty() || newline == std::string_view::npos || !constant_time_equal(text.substr(0, newline), secret))
     return error(std::string(kBridgeRefusedText));
-  json payload = json::parse(text.substr(newline + 1), nullptr, false);
+  const std::string_view body = text.substr(newline + 1);
+  // Refused before parsing: copying a value nested this deep would overflow the stack.
+  if (json_depth_error(body)) return error("invalid bridge message");
+  json payload = json::parse(body, nullptr, false);
   if (payload.is_discarded() || !payload.is_object()) return error("invalid bridge message");
   auto name = payload.find("name");
   if (name == payload.end() || !name->is_string()) return error("invalid bridge message");

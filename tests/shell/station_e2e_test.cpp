@@ -11,6 +11,7 @@
 
 #include "common/app_paths.hpp"
 #include "common/process.hpp"
+#include "network/ws_test_client.hpp"
 #include "shell/station_harness.hpp"
 #include "support/loopback_listener.hpp"
 
@@ -226,6 +227,47 @@ TEST_F(StationEndToEnd, WebLinksOpenInTheBrowserAndTheWindowStaysOnTheApp) {
   EXPECT_EQ(driver_->command("GET", "/window/handles").body["value"].size(), 1u);
   EXPECT_EQ(driver_->execute("return location.href;"), "cvl://localhost/index.html");
   EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
+}
+
+// A number beyond a double and a frame nested 100,000 deep each once ended
+// the whole program. Now the deep frame drops its sender alone, the other
+// stations keep their broadcasts and the page its bridge.
+TEST_F(StationEndToEnd, HostileLanFramesLeaveTheStationAndTheOtherClientsRunning) {
+  start_station({});
+  const int port = free_loopback_port();
+  ASSERT_EQ(driver_->execute_async(
+                invoke_script("start_local_websocket_server",
+                              "{port: " + std::to_string(port) + ", deviceName: 'e2e', deviceType: 'pos'}")),
+            json({{"ok", nullptr}}));
+  WsTestClient listener(static_cast<std::uint16_t>(port));
+  WsTestClient overflow(static_cast<std::uint16_t>(port));
+  overflow.send("1e400");
+  WsTestClient deep(static_cast<std::uint16_t>(port));
+  deep.send(std::string(100000, '[') + std::string(100000, ']'));
+  EXPECT_FALSE(deep.read());
+  EXPECT_NE(deep.last_error(), boost::asio::error::timed_out) << deep.last_error().message();
+
+  EXPECT_EQ(
+      driver_->execute_async(invoke_script("broadcast_order", "{order: {id: 'o-1', status: 'new'}, source: 'pos'}")),
+      json({{"ok", nullptr}}));
+  for (WsTestClient* client : {&listener, &overflow}) {
+    auto message = client->read();
+    ASSERT_TRUE(message) << client->last_error().message();
+    EXPECT_EQ(json::parse(*message)["data"]["id"], "o-1");
+  }
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
+}
+
+// A package that nlohmann cannot even read (a number beyond a double, in a
+// key nothing uses) once stopped start-up; now it counts as no package.
+TEST_F(StationEndToEnd, AnUnreadablePackageFallsBackToTheDefaultOne) {
+  const fs::path package = root_ / "station" / "station_package.json";
+  const std::string kept = read_text_file(package);
+  std::ofstream(package, std::ios::trunc) << R"({"id": "kitchen-e2e", "mode": "pos", "unread": 1e400})";
+  start_station({});
+  std::ofstream(package, std::ios::trunc) << kept;
+  EXPECT_EQ(driver_->execute("return window.__CVL_STATION_PACKAGE__;"), "manager");
+  EXPECT_EQ(driver_->execute_async(invoke_script("get_station_package", "{}"))["ok"]["id"], "manager");
 }
 
 TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
