@@ -19,4 +19,9 @@ std::int64_t sync_backoff_seconds(std::int64_t attempts) {
   return sync_backoff_seconds(attempts, static_cast<std::int64_t>(now));
 }
 
+std::int64_t sync_backoff_longest_seconds() {
+  // 512 ms past a multiple of 513 ms is the largest jitter at k = 10.
+  return sync_backoff_seconds(10, 512);
+}
+
 }  // namespace cvl

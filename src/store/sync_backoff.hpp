@@ -12,5 +12,7 @@ namespace cvl {
 std::int64_t sync_backoff_seconds(std::int64_t attempts);
 // The same with the clock reading given (a time before 1970 counts as 0).
 std::int64_t sync_backoff_seconds(std::int64_t attempts, std::int64_t unix_millis);
+// The longest delay it gives: 2^10 seconds and the whole jitter of 2^9.
+std::int64_t sync_backoff_longest_seconds();
 
 }  // namespace cvl

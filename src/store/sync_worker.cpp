@@ -3,7 +3,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/http_client.hpp"
@@ -17,10 +20,15 @@ namespace cvl {
 
 namespace {
 
+// The most urgent due items; a pass takes the first that no other pass holds.
 constexpr const char* kSelectDue =
     "SELECT id, entity_type, action, payload, retries, max_retries, priority FROM sync_queue "
     "WHERE next_attempt_at IS NULL OR next_attempt_at <= datetime('now') "
-    "ORDER BY priority DESC, queued_at ASC LIMIT 1";
+    "ORDER BY priority DESC, queued_at ASC LIMIT ?1";
+// Whether a claimed item is still there and due: another pass may have sent
+// and deleted it, or put it off, between the select and the claim.
+constexpr const char* kStillDue =
+    "SELECT 1 FROM sync_queue WHERE id = ?1 AND (next_attempt_at IS NULL OR next_attempt_at <= datetime('now'))";
 constexpr const char* kDelete = "DELETE FROM sync_queue WHERE id = ?1";
 constexpr const char* kRetryUpdate =
     "UPDATE sync_queue SET retries = ?2, last_error = ?3, next_attempt_at = datetime('now', ?4 || ' seconds') "
@@ -47,6 +55,73 @@ Result<std::string> text_column(const SqlRow& row, std::string_view name) {
   return *v;
 }
 
+// The items that passes are working on now, per database file. The worker's
+// pass and a triggered pass run side by side; each claims its item here
+// before it sends it and releases it after the row is updated or deleted, so
+// neither sends an item the other holds.
+class InFlightItems {
+ public:
+  static InFlightItems& instance() {
+    static InFlightItems items;
+    return items;
+  }
+
+  bool claim(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return keys_.insert(key).second;
+  }
+  void release(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    keys_.erase(key);
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return keys_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> keys_;
+};
+
+// One claimed item; released when the pass is done with it.
+class ItemClaim {
+ public:
+  ItemClaim() = default;
+  ItemClaim(const ItemClaim&) = delete;
+  ItemClaim& operator=(const ItemClaim&) = delete;
+  ~ItemClaim() { release(); }
+
+  bool take(std::string key) {
+    release();
+    if (!InFlightItems::instance().claim(key)) return false;
+    key_ = std::move(key);
+    return true;
+  }
+  void release() {
+    if (key_) InFlightItems::instance().release(*key_);
+    key_.reset();
+  }
+
+ private:
+  std::optional<std::string> key_;
+};
+
+// Claims the first due item among `rows` that no other pass holds and that
+// is still due once claimed; nullptr when there is none.
+Result<const SqlRow*> claim_due_item(const DbState& db, const std::vector<SqlRow>& rows, ItemClaim& claim) {
+  const std::string file = db.options().file.string();
+  for (const SqlRow& row : rows) {
+    auto id = row.text("id");
+    if (!id) return &row;  // unreadable: the pass reports it as it always has
+    if (!claim.take(file + '\n' + *id)) continue;
+    CVL_TRY(still, db.query(kStillDue, {*id}));
+    if (!still.empty()) return &row;
+    claim.release();
+  }
+  return static_cast<const SqlRow*>(nullptr);
+}
+
 Status retry_update(const DbState& db, const std::string& id, std::int64_t n, const std::string& last_error,
                     std::int64_t delay) {
   auto r = db.execute(kRetryUpdate, {id, n, last_error, delay});
@@ -57,9 +132,14 @@ Status retry_update(const DbState& db, const std::string& id, std::int64_t n, co
 }  // namespace
 
 Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
-  CVL_TRY(rows, db.query(kSelectDue));
+  // Room for every item the other passes hold, and one more.
+  const auto limit = static_cast<std::int64_t>(InFlightItems::instance().size() + 1);
+  CVL_TRY(rows, db.query(kSelectDue, {limit}));
   if (rows.empty()) return ok_status();
-  const SqlRow& row = rows.front();
+  ItemClaim claim;
+  CVL_TRY(claimed, claim_due_item(db, rows, claim));
+  if (claimed == nullptr) return ok_status();
+  const SqlRow& row = *claimed;
   CVL_TRY(id, text_column(row, "id"));
   CVL_TRY(entity, text_column(row, "entity_type"));
   CVL_TRY(action, text_column(row, "action"));
@@ -118,10 +198,13 @@ Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
 
   const std::string& cause = sent.error();
   if (is_connection_failure(cause) && retries >= max_retries) {
-    (void)db.execute("UPDATE sync_queue SET synced_at = ?2, last_error = ?3 WHERE id = ?1",
-                     {id, utc_now_rfc3339(), "Backend unavailable, local-only mode: " + cause});
-    CVL_TRY(deleted, db.execute(kDelete, {id}));
-    (void)deleted;
+    // The back end is away, not refusing the order: the item stays and waits
+    // the longest back-off, then goes once the back end answers again.
+    CVL_TRY(kept,
+            db.execute("UPDATE sync_queue SET last_error = ?2, next_attempt_at = datetime('now', ?3 || ' seconds') "
+                       "WHERE id = ?1",
+                       {id, "Backend unavailable, local-only mode: " + cause, sync_backoff_longest_seconds()}));
+    (void)kept;
     log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for " + entity + " " + id +
             ", marked as done (local-only mode)");
     return ok_status();
@@ -165,7 +248,11 @@ struct SyncLoop : std::enable_shared_from_this<SyncLoop> {
   void pass() {
     auto self = shared_from_this();
     runtime->post_blocking([self] {
-      self->report.after_pass(run_sync_pass(self->db, self->settings));
+      // Whatever a pass throws, the loop goes on to the next one.
+      Status pass = ok_status();
+      if (auto escaped = run_guarded([&] { pass = run_sync_pass(self->db, self->settings); }))
+        pass = error(failed_text("sync pass", *escaped));
+      self->report.after_pass(pass);
       auto timer = std::make_shared<boost::asio::steady_timer>(self->runtime->io(), self->settings.period);
       timer->async_wait([self, timer](const boost::system::error_code& ec) {
         if (!ec) self->pass();

@@ -8,7 +8,13 @@
 // Every request has a finite time-out; a time-out is a send error retried
 // with back-off. An item given up after its last attempt stays in the table
 // (counted as failed) with its next attempt set beyond any date, so no later
-// pass sends it again or lets it hold up the items behind it.
+// pass sends it again or lets it hold up the items behind it. A refused
+// connection never gives an item up: at its limit it waits the longest
+// back-off and goes once the back end is back.
+//
+// The worker's pass and a triggered pass claim an item before sending it, so
+// the host never has one item in flight twice. The page's drain is not part
+// of that claim; it relies on the cloud's idempotency key.
 #pragma once
 
 #include <chrono>

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <thread>
 
 #include "common/runtime.hpp"
 #include "common/text.hpp"
+#include "store/sync_backoff.hpp"
 #include "store/sync_trigger.hpp"
 #include "store_fixture.hpp"
 #include "support/captured_output.hpp"
@@ -156,7 +159,13 @@ TEST_F(SyncWorker, SendErrorsRetryOrEndInLocalOnlyMode) {
   queue("fresh", "order", "create", 0, 3, 0);
   EXPECT_EQ(pass(),
             "\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for order spent, marked as done (local-only mode)\n");
-  EXPECT_FALSE(item("spent"));
+  // Kept, not deleted: it waits the longest back-off for the back end.
+  auto spent = item("spent");
+  ASSERT_TRUE(spent);
+  EXPECT_EQ(spent->text("last_error"), "Backend unavailable, local-only mode: tcp connect error: connection refused");
+  EXPECT_EQ(spent->integer("retries"), 3);
+  EXPECT_GE(spent->integer("wait").value_or(-1), sync_backoff_longest_seconds() - 1);
+  EXPECT_LE(spent->integer("wait").value_or(-1), sync_backoff_longest_seconds());
 
   EXPECT_EQ(pass(),
             "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order fresh (connection error), retrying in 1s (attempt 1/3)\n");
@@ -189,6 +198,77 @@ TEST_F(SyncWorker, ASilentBackEndTimesOutAsASendError) {
   auto row = item("o1");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->text("last_error"), "operation timed out");
+}
+
+// A router restart: the back end refuses connections for longer than every
+// retry of every item, then comes back and gets each order once.
+TEST_F(SyncWorker, AnOutageLongerThanEveryRetryLosesNoOrder) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  env_.set("CVL_BACKEND_BASE", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()));
+  const std::vector<std::string> orders = {"o1", "o2", "o3"};
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    queue(orders[i], "order", "create", 0, 3, 0, "2026-01-0" + std::to_string(i + 1));
+  auto time_passes = [&] { ASSERT_TRUE(db_->execute("UPDATE sync_queue SET next_attempt_at = NULL").ok()); };
+  std::string out;
+  for (int round = 0; round < 6; ++round) {
+    for (std::size_t i = 0; i < orders.size(); ++i) out += pass();
+    time_passes();
+  }
+  EXPECT_NE(out.find("Backend unavailable for order o3, marked as done (local-only mode)"), std::string::npos) << out;
+  for (const auto& id : orders) {
+    auto row = item(id);
+    ASSERT_TRUE(row) << id;
+    EXPECT_EQ(row->integer("retries"), 3);
+  }
+
+  env_.set("CVL_BACKEND_BASE", server_.base_url());
+  for (std::size_t i = 0; i < orders.size(); ++i) pass();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue"), 0);
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), orders.size());
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    EXPECT_EQ(seen[i].body, R"({"client_order_id":")" + orders[i] + "\"}");
+}
+
+// The worker's pass and a triggered pass start together over one item, time
+// after time; the back end must see each item once.
+TEST_F(SyncWorker, AWorkerPassAndATriggeredPassSendOneItemOnce) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  delay_ = 3ms;  // a slow answer keeps the first send in flight while the other pass looks
+  install_sync_pass([](const DbState& d) { return run_sync_pass(d); });
+  constexpr int kRounds = 60;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string id = "race-" + std::to_string(round);
+    queue(id);
+    std::atomic<int> ready{0};
+    auto together = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+    };
+    Status worker = ok_status();
+    Status triggered = ok_status();
+    ::testing::internal::CaptureStdout();
+    std::thread a([&] {
+      together();
+      worker = run_sync_pass(*db_);
+    });
+    std::thread b([&] {
+      together();
+      triggered = run_triggered_sync_pass(*db_);
+    });
+    a.join();
+    b.join();
+    (void)::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(worker) << worker.error();
+    ASSERT_TRUE(triggered) << triggered.error();
+    ASSERT_FALSE(item(id)) << id;
+  }
+  install_sync_pass(nullptr);
+  std::map<std::string, int> posts;
+  for (const auto& r : server_.requests()) ++posts[r.body];
+  EXPECT_EQ(posts.size(), static_cast<std::size_t>(kRounds));
+  for (const auto& [body, n] : posts) EXPECT_EQ(n, 1) << body;
 }
 
 TEST(SyncWorkerReport, CountsOfflinePassesAndSaysWhenTheBackEndIsBack) {
