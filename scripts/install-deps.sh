@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  clang-format clang-tidy
+  clang-format clang-tidy clang libclang-rt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwebkit2gtk-4.1-dev webkit2gtk-driver
   libboost1.81-dev libboost-system1.81-dev
