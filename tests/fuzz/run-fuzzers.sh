@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   rm -rf "$corpus"
   mkdir -p "$corpus"
   cp "$regression"/* "$corpus/"
-  cp tests/fuzz/seeds/"$target"/* "$corpus/"
+  if [[ -d tests/fuzz/seeds/$target ]]; then cp tests/fuzz/seeds/"$target"/* "$corpus/"; fi
   case "$target" in
     receipt_fuzz | json_reader_fuzz | station_package_fuzz | lan_message_fuzz)
       for f in tests/printing/golden/*.json; do cp "$f" "$corpus/golden-$(basename "$f")"; done
