@@ -126,7 +126,8 @@ Result<json> parse_checked_text(std::string_view text, bool refuse_duplicates) {
     // where without exceptions, so ask again for the message. The second
     // parse throws whichever kind fits (a number beyond a double is an
     // out_of_range), and every kind reads the same way.
-    (void)json::parse(text.begin(), text.end());
+    const json strict = json::parse(text.begin(), text.end());
+    (void)strict;
     return error("invalid JSON");
   }
   return value;

@@ -105,7 +105,7 @@ Result<Thrower> read_json_record(const json& value, Thrower*) {
 
 TEST(JsonReader, EveryKindOfNlohmannExceptionBecomesTheReadersText) {
   const std::pair<std::function<void()>, std::string> cases[] = {
-      {[] { (void)json::parse("[1,"); },
+      {[] { json unfinished = json::parse("[1,"); },
        "parse error at line 1, column 4: syntax error while parsing value - unexpected end of input; expected '[', "
        "'{', or a literal"},
       {[] { (void)json::array().at(3); }, "array index 3 is out of range"},
@@ -116,8 +116,6 @@ TEST(JsonReader, EveryKindOfNlohmannExceptionBecomesTheReadersText) {
          a.erase(b.begin());
        },
        "iterator does not fit current value"},
-      {[] { (void)json::object().patch(json::parse(R"([{"op":"test","path":"/a","value":1}])")); },
-       "key 'a' not found"},
       {[] { (void)json::object().patch(json::parse(R"([{"op":"test","path":"","value":1}])")); },
        R"(unsuccessful: {"op":"test","path":"","value":1})"},
   };

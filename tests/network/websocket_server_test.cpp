@@ -382,6 +382,37 @@ TEST_F(WebSocketServerTest, LimitsOnClientsAndMessageSize) {
   EXPECT_EQ(parsed(b->read())["data"]["order_id"], "Q");
 }
 
+// Frames nested deeper than any message get their sender dropped; a number
+// beyond a double is a frame that does not parse. Neither reaches the others.
+TEST_F(WebSocketServerTest, DeepFramesDropTheirSenderAlone) {
+  std::uint16_t port = start();
+  auto listener = subscribed_client(port);
+  auto overflow = subscribed_client(port);
+  ::testing::internal::CaptureStdout();
+  overflow->send("1e400");
+  for (const std::string& frame :
+       {std::string(513, '[') + std::string(513, ']'), std::string(100000, '{') + std::string(100000, '}')}) {
+    auto deep = subscribed_client(port);
+    deep->send(frame);
+    EXPECT_FALSE(deep->read().has_value());
+    EXPECT_NE(deep->last_error(), boost::asio::error::timed_out);
+  }
+  EXPECT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 2; }));
+  ASSERT_TRUE(broadcast_order_status_update(state_, "Q", "ready").ok());
+  EXPECT_EQ(parsed(listener->read())["data"]["order_id"], "Q");
+  EXPECT_EQ(parsed(overflow->read())["data"]["order_id"], "Q");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(lines_with(out, "Failed to parse"), "❌ [WebSocket] Failed to parse message\n");
+  const std::string dropped = lines_with(out, "Dropped malformed frame");
+  std::size_t deep_drops = 0;
+  for (std::size_t at = 0;
+       (at = dropped.find(": parse error at line 1, column 513: nesting depth exceeds 512\n", at)) != std::string::npos;
+       ++at)
+    ++deep_drops;
+  EXPECT_EQ(deep_drops, 2u) << dropped;
+  EXPECT_EQ(dropped.rfind("❌ [WebSocket] Dropped malformed frame from client 127.0.0.1:", 0), 0u) << dropped;
+}
+
 TEST(NetworkCommands, StartThroughTheCommandTable) {
   CommandRegistry registry(host_command_table());
   register_network_commands(registry);

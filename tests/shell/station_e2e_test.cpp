@@ -265,9 +265,9 @@ TEST_F(StationEndToEnd, AnUnreadablePackageFallsBackToTheDefaultOne) {
   const std::string kept = read_text_file(package);
   std::ofstream(package, std::ios::trunc) << R"({"id": "kitchen-e2e", "mode": "pos", "unread": 1e400})";
   start_station({});
-  std::ofstream(package, std::ios::trunc) << kept;
   EXPECT_EQ(driver_->execute("return window.__CVL_STATION_PACKAGE__;"), "manager");
   EXPECT_EQ(driver_->execute_async(invoke_script("get_station_package", "{}"))["ok"]["id"], "manager");
+  std::ofstream(package, std::ios::trunc) << kept;
 }
 
 TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
