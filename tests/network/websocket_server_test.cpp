@@ -388,7 +388,7 @@ TEST_F(WebSocketServerTest, DeepFramesDropTheirSenderAlone) {
   std::uint16_t port = start();
   auto listener = subscribed_client(port);
   auto overflow = subscribed_client(port);
-  ::testing::internal::CaptureStdout();
+  testing_support::capture_stdout();
   overflow->send("1e400");
   for (const std::string& frame :
        {std::string(513, '[') + std::string(513, ']'), std::string(100000, '{') + std::string(100000, '}')}) {
@@ -401,7 +401,7 @@ TEST_F(WebSocketServerTest, DeepFramesDropTheirSenderAlone) {
   ASSERT_TRUE(broadcast_order_status_update(state_, "Q", "ready").ok());
   EXPECT_EQ(parsed(listener->read())["data"]["order_id"], "Q");
   EXPECT_EQ(parsed(overflow->read())["data"]["order_id"], "Q");
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = testing_support::captured_stdout();
   EXPECT_EQ(lines_with(out, "Failed to parse"), "❌ [WebSocket] Failed to parse message\n");
   const std::string dropped = lines_with(out, "Dropped malformed frame");
   std::size_t deep_drops = 0;

@@ -248,7 +248,7 @@ TEST_F(SyncWorker, AWorkerPassAndATriggeredPassSendOneItemOnce) {
     };
     Status worker = ok_status();
     Status triggered = ok_status();
-    ::testing::internal::CaptureStdout();
+    testing_support::capture_stdout();
     std::thread a([&] {
       together();
       worker = run_sync_pass(*db_);
@@ -259,7 +259,7 @@ TEST_F(SyncWorker, AWorkerPassAndATriggeredPassSendOneItemOnce) {
     });
     a.join();
     b.join();
-    (void)::testing::internal::GetCapturedStdout();
+    (void)testing_support::captured_stdout();
     ASSERT_TRUE(worker) << worker.error();
     ASSERT_TRUE(triggered) << triggered.error();
     ASSERT_FALSE(item(id)) << id;
