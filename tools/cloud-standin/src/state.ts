@@ -22,6 +22,7 @@ export interface Fixture {
   categories: JsonObject[];
   products: JsonObject[];
   inventory?: JsonObject[];
+  inventoryMovements?: JsonObject[];
   campaigns?: JsonObject[];
   /** Outcodes near the restaurant, for the delivery-area suggestions. */
   deliveryOutcodes?: JsonObject[];
@@ -60,6 +61,7 @@ export class StandinState {
   categories: JsonObject[];
   products: JsonObject[];
   inventory: JsonObject[];
+  inventoryMovements: JsonObject[];
   campaigns: JsonObject[];
   readonly loyalty: LoyaltyStore;
   deliveryOutcodes: JsonObject[];
@@ -98,6 +100,7 @@ export class StandinState {
     this.categories = copy.categories;
     this.products = copy.products;
     this.inventory = copy.inventory ?? [];
+    this.inventoryMovements = copy.inventoryMovements ?? [];
     this.campaigns = copy.campaigns ?? [];
     this.loyalty = new LoyaltyStore(copy.loyalty);
     this.deliveryOutcodes = copy.deliveryOutcodes ?? [];

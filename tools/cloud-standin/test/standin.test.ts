@@ -202,6 +202,28 @@ describe("menu, settings and versions", () => {
     assert.equal((await call("/__standin/calls")).body.requests, 2);
   });
 
+  it("keeps inventory items with worked-out status, adjusts stock and lists its movements", async () => {
+    const { token } = await signIn();
+    const items = (await call("/api/inventory", { token })).body as Record<string, unknown>[];
+    assert.equal(items.find((i) => i.id === "inv-mozzarella")?.status, "low_stock");
+    const made = await call("/api/inventory", { method: "POST", token, body: { name: "Basil", quantity: 5, reorderLevel: 5, costPerUnit: 0.5, unit: "g", sku: "B" } });
+    assert.equal(made.status, 201);
+    assert.deepEqual([made.body.status, made.body.totalValue], ["low_stock", 2.5]);
+    const id = made.body.id as string;
+    assert.equal((await call("/api/inventory/" + id, { method: "PUT", token, body: { quantity: 9, name: null } })).body.status, "in_stock");
+    const adjusted = await call("/api/inventory/" + id + "/adjust", { method: "POST", token, body: { type: "out", quantity: 3, reason: "Waste" } });
+    assert.deepEqual([adjusted.body.name, adjusted.body.quantity], ["Basil", 6]);
+    assert.equal((await call("/api/inventory/" + id + "/adjust", { method: "POST", token, body: { type: "in", quantity: 0, reason: "x" } })).status, 400);
+    const moves = (await call("/api/inventory/movements?itemId=" + id, { token })).body as Record<string, unknown>[];
+    assert.deepEqual(moves.map((m) => [m.type, m.quantity, m.reason, m.performedBy]), [["out", 3, "Waste", "Morgan Hale"]]);
+    assert.ok(((await call("/api/inventory/movements", { token })).body as unknown[]).length > 1);
+    await call("/__standin/faults", { method: "POST", body: { path: "/api/inventory/" + id, method: "DELETE", status: 500 } });
+    assert.equal((await call("/api/inventory/" + id, { method: "DELETE", token })).status, 500);
+    await call("/__standin/faults", { method: "DELETE" });
+    assert.equal((await call("/api/inventory/" + id, { method: "DELETE", token })).status, 200);
+    assert.equal((await call("/api/inventory/" + id, { method: "DELETE", token })).status, 404);
+  });
+
   it("answers the latest version, 404 when there is none", async () => {
     assert.equal((await call("/api/versions/latest/windows")).body.version, "1.2.20");
     assert.deepEqual(await call("/api/versions/latest/beos"), { status: 404, body: { error: "No version found" } });

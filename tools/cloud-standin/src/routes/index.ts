@@ -1,6 +1,7 @@
 // The stand-in's route table: a screen's calls are added as rows in the module of its concern.
 import { authRoutes } from "./auth.js";
 import { controlRoutes } from "./control.js";
+import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
 import { orderRoutes } from "./orders.js";
@@ -18,6 +19,7 @@ export const routes: Route[] = [
   ...orderRoutes,
   ...printingRoutes,
   ...menuRoutes,
+  ...inventoryRoutes,
   ...settingsRoutes,
   ...placeRoutes,
   ...staffRoutes,

@@ -1,5 +1,5 @@
-// The menu: its version, products, categories, their order, campaigns and
-// the inventory. Every product, category and order write moves the version on.
+// The menu: its version, products, categories, their order and campaigns.
+// Every product, category and order write moves the version on.
 import { HttpFailure } from "../http.js";
 import type { JsonObject, StandinState } from "../state.js";
 import { API, created, ok, type Route } from "./route.js";
@@ -78,7 +78,6 @@ export const menuRoutes: Route[] = [
   { method: "GET", access: "session", path: API + "/menu/products", handle: ({ state }) => ok(state.products) },
   { method: "GET", access: "session", path: API + "/menu/categories", handle: ({ state }) => ok(state.categories) },
   { method: "GET", access: "session", path: API + "/menu/campaigns", handle: ({ state }) => ok(state.campaigns) },
-  { method: "GET", access: "session", path: API + "/inventory", handle: ({ state }) => ok(state.inventory) },
   ...writeRoutes("products", true),
   ...writeRoutes("categories", true),
   ...writeRoutes("campaigns", false),
