@@ -8,4 +8,4 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts tests/browser/outbox.test.ts \
   tests/browser/lan.test.ts tests/browser/signin.test.ts tests/browser/vault.test.ts \
   tests/browser/catalogue.test.ts tests/browser/layout.test.ts \
-  tests/browser/printing.test.ts
+  tests/browser/printing.test.ts tests/browser/menuManager.test.ts

@@ -15,7 +15,7 @@ export const WEB_DIR = join(import.meta.dirname, "..", "..");
 
 /** The script policy the host sends with its documents. */
 export const HOST_CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' http://127.0.0.1:* ws://127.0.0.1:*";
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' http://127.0.0.1:* ws://127.0.0.1:*; img-src 'self' data: https:";
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",

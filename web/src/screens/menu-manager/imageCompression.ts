@@ -32,29 +32,19 @@ export function encodeWithinTarget(encode: (quality: number) => string): string 
   return result;
 }
 
-function readAsDataUrl(file: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(new Error("Failed to read file"));
-    reader.readAsDataURL(file);
-  });
-}
-
-function loadImage(src: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error("Failed to compress image"));
-    image.src = src;
-  });
-}
-
 /** The chosen file as a JPEG data URL; rejects with "Failed to read file" or "Failed to compress image". */
 export async function compressImage(file: Blob): Promise<string> {
-  const source = await readAsDataUrl(file);
-  const image = await loadImage(source);
-  const { width, height } = scaledSize(image.naturalWidth, image.naturalHeight);
+  let bytes: ArrayBuffer;
+  try {
+    bytes = await file.arrayBuffer();
+  } catch {
+    throw new Error("Failed to read file");
+  }
+  // Decoded straight from the bytes: no data: or blob: URL for the page's policy to refuse.
+  const image = await createImageBitmap(new Blob([bytes])).catch(() => {
+    throw new Error("Failed to compress image");
+  });
+  const { width, height } = scaledSize(image.width, image.height);
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { en } from "../../i18n/dictionaries/en";
 import { mapCategory } from "../../catalogue/category";
 import { parentCandidates } from "../../catalogue/categoryTree";
 import { productBody } from "../../catalogue/product";
@@ -166,7 +167,8 @@ describe("the product body", () => {
     [{ name: "A", category: "Sides", price: -1 }, "Price cannot be negative"],
     [{ name: "A", category: "Sides", price: 0 }, null],
   ])("refuses %j with %s", (over, problem) => {
-    expect(productProblem({ ...emptyProductDraft(), ...over })).toBe(problem);
+    const key = productProblem({ ...emptyProductDraft(), ...over });
+    expect(key === null ? null : en.menuManager.problems[key]).toBe(problem);
   });
 });
 

@@ -341,11 +341,13 @@ function nonEmptyList(value: unknown): unknown {
   return Array.isArray(value) && value.length > 0 ? value : undefined;
 }
 
-/** The alert a product save is refused with, or null. */
-export function productProblem(draft: MenuProductDraft): string | null {
-  if (draft.name.trim() === "") return "Product name is required";
-  if (draft.category.trim() === "") return "Please select a category";
-  if ((numberOf(draft.price) ?? 0) < 0) return "Price cannot be negative";
+export type ProductProblem = "nameRequired" | "categoryRequired" | "negativePrice";
+
+/** Why a product save is refused (the key of its alert text), or null. */
+export function productProblem(draft: MenuProductDraft): ProductProblem | null {
+  if (draft.name.trim() === "") return "nameRequired";
+  if (draft.category.trim() === "") return "categoryRequired";
+  if ((numberOf(draft.price) ?? 0) < 0) return "negativePrice";
   return null;
 }
 
@@ -505,11 +507,4 @@ export function categoryPlacementMessage(
   }
   if (existing) return '"' + name + '" ana kategori olarak kaydedildi (POS 1. satır).';
   return null;
-}
-
-/** The extras library's delete confirmation. */
-export function deleteGroupQuestion(name: string, count: number): string {
-  return count > 0
-    ? "Delete category “" + name + "”? " + count + " extra(s) move to Other."
-    : "Delete category “" + name + "”?";
 }

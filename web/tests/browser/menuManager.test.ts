@@ -1,0 +1,149 @@
+// The menu manager in Chromium against the stand-in, as the demo manager:
+// the fixture's menu and stock are listed, a large photo is stored within the
+// size bounds, and a failed save keeps the form and shows why. With
+// CVL_SCREENSHOT_DIR set, pictures of the tabs are written there.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import type { Browser, Page } from "playwright-core";
+import { startStandin, type RunningStandin } from "../standin";
+import {
+  buildPage,
+  launchChromium,
+  openStation,
+  serveFolder,
+  signInAs,
+  type BuiltPage,
+  type OpenedPage,
+  type StaticServer,
+} from "./browserHarness";
+
+let standin: RunningStandin;
+let built: BuiltPage;
+let server: StaticServer;
+let browser: Browser;
+let opened: OpenedPage;
+let page: Page;
+const shots = process.env.CVL_SCREENSHOT_DIR;
+
+async function shoot(name: string): Promise<void> {
+  if (shots) await page.screenshot({ path: join(shots, name + ".png") });
+}
+
+async function tab(name: string): Promise<void> {
+  await page.click(`.cvl-bo[data-screen=menu-manager] > .cvl-bo-tabs [role=tab]:text-is("${name}")`);
+}
+
+before(async () => {
+  standin = await startStandin();
+  built = await buildPage(standin.url + "/api");
+  server = await serveFolder(built.outDir);
+  browser = await launchChromium();
+  if (shots) mkdirSync(shots, { recursive: true });
+  opened = await openStation(browser, server.url, "admin");
+  page = opened.page;
+  await signInAs(page, "manager");
+  await page.click("[data-nav=menu-manager]");
+  await page.waitForSelector("[data-product=prd-margherita]", { timeout: 15000 });
+});
+
+after(async () => {
+  await opened?.close();
+  await browser?.close();
+  await server?.close();
+  await standin?.stop();
+  built?.remove();
+});
+
+async function faults(body: unknown, method = "POST"): Promise<void> {
+  await fetch(standin.url + "/__standin/faults", {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: method === "POST" ? JSON.stringify(body) : undefined,
+  });
+}
+
+describe("menu manager", () => {
+  it("lists the demo menu, its category tree, the extras and the stock with its low-stock banner", async () => {
+    await shoot("menu-products");
+    assert.ok(await page.isVisible("[data-product=prd-burger-deal]"));
+    await tab("Categories");
+    const pizza = page.locator(".cvl-bo-card[data-depth='2']", { hasText: "Pizza" });
+    assert.match((await pizza.textContent()) ?? "", /Mains · Order: 2/);
+    await shoot("menu-categories");
+    await tab("Extras");
+    await page.waitForSelector("text=Extra cheese");
+    await shoot("menu-extras");
+    await tab("Stock");
+    await page.waitForSelector("text=1 items are below reorder level or out of stock");
+    assert.ok(await page.isVisible("text=Mozzarella (3 kg remaining)"));
+    await shoot("menu-stock");
+    await page.click('.cvl-bo-stock [role=tab]:text-is("Analytics")');
+    await page.waitForSelector("td:text-is('Pizza dough')");
+    await shoot("menu-stock-analytics");
+    await tab("Products");
+  });
+
+  it("stores a noisy 3 MB photo at most 800 px wide and within 150 KB", async () => {
+    // Random pixels barely compress, so the quality steps have real work to do.
+    const png = await page.evaluate(async () => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 1400;
+      canvas.height = 1000;
+      const context = canvas.getContext("2d")!;
+      const pixels = context.createImageData(canvas.width, canvas.height);
+      for (let i = 0; i < pixels.data.length; i++)
+        pixels.data[i] = (i + 1) % 4 === 0 ? 255 : Math.random() * 256;
+      context.putImageData(pixels, 0, 0);
+      const blob: Blob = await new Promise((resolve) => canvas.toBlob((b) => resolve(b!), "image/png"));
+      return Array.from(new Uint8Array(await blob.arrayBuffer()));
+    });
+    assert.ok(png.length > 3_000_000, "the photo is over 3 MB: " + png.length);
+    await page.click("[data-product=prd-fries] >> text=Edit");
+    await page.setInputFiles("input[type=file]", {
+      name: "photo.png",
+      mimeType: "image/png",
+      buffer: Buffer.from(png),
+    });
+    await page.click(".cvl-bo-dialog .cvl-bo-primary");
+    await page.waitForSelector(".cvl-bo-dialog", { state: "detached", timeout: 20000 }).catch(async (e) => {
+      await shoot("menu-photo-failed");
+      throw new Error(String(e) + " " + opened.problems.join(" | "));
+    });
+    // The card shows the image as the cloud now holds it (the menu is fetched afresh after a write).
+    const url = (await page
+      .waitForFunction(() => {
+        const src = document.querySelector<HTMLImageElement>("[data-product=prd-fries] img")?.src ?? "";
+        return src.startsWith("data:image/jpeg") ? src : null;
+      })
+      .then((h) => h.jsonValue())) as string;
+    assert.match(url, /^data:image\/jpeg;base64,/);
+    const size = await page.evaluate(async (src) => {
+      const image = new Image();
+      image.src = src;
+      await image.decode();
+      return { width: image.naturalWidth, bytes: atob(src.split(",")[1]).length };
+    }, url);
+    assert.equal(size.width, 800);
+    assert.ok(size.bytes <= 150 * 1024, "stored " + size.bytes + " bytes");
+  });
+
+  it("keeps the form and shows the cloud's message when a save fails", async () => {
+    await faults({ path: "/api/menu/products/prd-cola", method: "PUT", status: 500 });
+    try {
+      await page.click("[data-product=prd-cola] >> text=Edit");
+      await page.fill(".cvl-bo-dialog input[type=number][step='0.01']", "2.20");
+      await page.click(".cvl-bo-dialog .cvl-bo-primary");
+      const alert = await page.waitForSelector(".cvl-bo-dialog [role=alert]");
+      assert.ok(((await alert.textContent()) ?? "").length > 0);
+      assert.equal(await page.inputValue(".cvl-bo-dialog input[type=number][step='0.01']"), "2.20");
+      await shoot("menu-save-failed");
+    } finally {
+      await faults(null, "DELETE");
+    }
+    await page.click(".cvl-bo-dialog .cvl-bo-primary");
+    await page.waitForSelector(".cvl-bo-dialog", { state: "detached" });
+    assert.match((await page.textContent("[data-product=prd-cola]")) ?? "", /£2\.20/);
+  });
+});
