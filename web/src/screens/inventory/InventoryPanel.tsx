@@ -42,7 +42,8 @@ const STATUSES = ["in_stock", "low_stock", "out_of_stock"];
 
 const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
 const money = formatMoney;
-const date = (iso: string | null) => (iso ? new Date(iso).toLocaleDateString() : "—");
+// Day first is read differently by staff from different places; the ISO date is not.
+const date = (iso: string | null) => (iso ? iso.slice(0, 10) : "—");
 
 /** Offers the CSV through the shell's save dialog, or as a browser download. */
 async function exportCsv(text: string, name: string): Promise<boolean> {
