@@ -144,6 +144,9 @@ describe("menu manager", () => {
     }
     await page.click(".cvl-bo-dialog .cvl-bo-primary");
     await page.waitForSelector(".cvl-bo-dialog", { state: "detached" });
-    assert.match((await page.textContent("[data-product=prd-cola]")) ?? "", /£2\.20/);
+    // The list follows once the menu is fetched again after the write.
+    await page.waitForFunction(
+      () => document.querySelector("[data-product=prd-cola]")?.textContent?.includes("£2.20") ?? false,
+    );
   });
 });
