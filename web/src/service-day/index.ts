@@ -1,0 +1,2 @@
+export * from "./businessDay";
+export * from "./kitchenOpen";
