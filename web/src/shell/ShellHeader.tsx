@@ -3,10 +3,10 @@
 import { useEffect, useState } from "react";
 import { isInsideHost } from "../host/bridge";
 import { playNotificationSound } from "../host/commands";
+import { openCustomerMiniDisplay } from "../customer-screen/displayWindows";
 import { useTranslation } from "../i18n/useTranslation";
 import { getAvailablePanels, shellAccessGranted } from "../staff/accessRules";
 import { FullscreenButton } from "./FullscreenButton";
-import { openMiniCustomerDisplay } from "./customerScreen";
 import type { ShellState } from "./shellState";
 import { compactToolbarScreens, navItem } from "./shellRules";
 import { clearOperateHq, isOperatingHq } from "./headOffice";
@@ -22,7 +22,7 @@ function MiniDisplayButton() {
     <button
       type="button"
       className="cvl-tool"
-      onClick={() => void openMiniCustomerDisplay()}
+      onClick={() => void openCustomerMiniDisplay().catch(() => {})}
       title={t("shell.customerScreen")}
     >
       <span aria-hidden="true">📺</span>

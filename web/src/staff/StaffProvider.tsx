@@ -2,7 +2,8 @@
 // the access rules for the signed-in member.
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { SESSION_EXPIRED_EVENT } from "../cloud/backendRequest";
-import { enterFullscreen, moveWindowToSecondaryMonitor } from "../host/commands";
+import { activateCustomerDisplayMode } from "../customer-screen/displayWindows";
+import { enterFullscreen } from "../host/commands";
 import {
   canAccessPanel,
   effectivePermissions,
@@ -31,8 +32,7 @@ function queryView(): string | null {
 /** Full screen follows the role: a customer display moves to the second monitor (else full screen), a kiosk enters full screen. */
 async function applyRoleWindow(role: string): Promise<void> {
   if (role === "CustomerDisplay" && queryView() !== "sale") {
-    const moved = await moveWindowToSecondaryMonitor().catch(() => false);
-    if (moved !== true) await enterFullscreen();
+    await activateCustomerDisplayMode();
   } else if (role === "Kiosk") {
     await enterFullscreen();
   }

@@ -1,0 +1,2 @@
+export * from "./customerScreenChannel";
+export * from "./displayWindows";
