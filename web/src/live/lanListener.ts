@@ -2,7 +2,7 @@
 // retries with growing pauses; once connected the client's own reconnection
 // takes over. A screen that gave up listens again only when reopened or when
 // its endpoint changes.
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { LAN_SERVER_PORT } from "./orderBroadcastService";
 import { LocalWebSocketClient, type LanMessageHandler } from "./localWebSocketClient";
 
@@ -72,7 +72,9 @@ export function useLanListener(
   handlers: LanHandlers,
 ): void {
   const latest = useRef(handlers);
-  latest.current = handlers;
+  useLayoutEffect(() => {
+    latest.current = handlers;
+  });
   const types = Object.keys(handlers).sort().join(",");
   useEffect(() => {
     if (!tenantId) return undefined;

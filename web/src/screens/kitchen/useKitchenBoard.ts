@@ -1,0 +1,405 @@
+// The kitchen's screen state: merges the cloud feed, the LAN orders and the
+// kitchen's own unconfirmed changes, detects new work (alarm, notification,
+// automatic ticket) and carries status changes to the LAN and the cloud.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { isInsideHost } from "../../host/bridge";
+import { lanServerEndpoint, useLanListener } from "../../live/lanListener";
+import { OrderBroadcastService } from "../../live/orderBroadcastService";
+import { realtimeGateway } from "../../live/realtimeGateway";
+import { updateOrderStatus } from "../../orders/updateOrderStatus";
+import { useRestaurantSettings } from "../../settings";
+import { startAlarm, stopAlarm } from "./kitchenAlarm";
+import {
+  autoPrintKitchenOrdersOn,
+  forgetPrinted,
+  isInEitherPrintedList,
+  KITCHEN_PRINTED_ORDERS_KEY,
+  markPrintedEverywhere,
+  printKitchenTicket,
+  printKitchenUpdateTicket,
+  readPrintedList,
+  writePrintedList,
+} from "./kitchenPrinting";
+import {
+  detectNewOrders,
+  isGone,
+  kitchenTicketRecord,
+  mergeKitchenOrders,
+  normaliseLanOrder,
+  OPENING_QUIET_MS,
+  orderKey,
+  STATUS_SUCCESS_KEYS,
+  statusOf,
+  type KitchenOrder,
+} from "./kitchenRules";
+import { useKitchenOrders } from "./useKitchenOrders";
+
+export const LOCAL_CHANGES_KEY = "kitchen_local_changes";
+export const EDITED_MARK_MS = 45000;
+export const UPDATE_TICKET_WINDOW_MS = 8000;
+export const UPDATE_TICKET_DELAY_MS = 400;
+export const PRINTED_SAVE_MS = 5000;
+
+export type KitchenNotify = (message: string, kind?: "info" | "success" | "warning" | "error") => void;
+type T = (key: string, values?: Record<string, string | number>) => string;
+
+function readLocalChanges(): Set<string> {
+  try {
+    const value: unknown = JSON.parse(localStorage.getItem(LOCAL_CHANGES_KEY) ?? "[]");
+    return new Set(Array.isArray(value) ? value.map(String) : []);
+  } catch {
+    return new Set();
+  }
+}
+
+function saveLocalChanges(ids: Set<string>): void {
+  try {
+    localStorage.setItem(LOCAL_CHANGES_KEY, JSON.stringify([...ids]));
+  } catch {
+    // The set in memory still keeps this screen right.
+  }
+}
+
+interface PendingSend {
+  status: string;
+  extra: Record<string, unknown>;
+}
+
+export interface KitchenBoard {
+  orders: KitchenOrder[];
+  loading: boolean;
+  alarmOrder: string | null;
+  editedIds: ReadonlySet<string>;
+  changeStatus: (id: string, status: string) => Promise<void>;
+  cancelOrder: (id: string) => Promise<void>;
+  stopAlarmNow: () => void;
+}
+
+export function useKitchenBoard(
+  tenantId: string | null | undefined,
+  notify: KitchenNotify,
+  t: T,
+): KitchenBoard {
+  const { settings } = useRestaurantSettings(tenantId);
+  const feed = useKitchenOrders(tenantId, settings);
+  const [displayed, setDisplayed] = useState<KitchenOrder[]>([]);
+  const [lanOrders, setLanOrders] = useState<KitchenOrder[]>([]);
+  const [localChanges, setLocalChanges] = useState<Set<string>>(readLocalChanges);
+  const [alarmOrder, setAlarmOrder] = useState<string | null>(null);
+  const [editedIds, setEditedIds] = useState<Set<string>>(() => new Set());
+
+  const displayedRef = useRef(displayed);
+  const cloudRef = useRef(feed.orders);
+  const lanRef = useRef(lanOrders);
+  const notifyRef = useRef(notify);
+  const tRef = useRef(t);
+  // Handlers and effects read the latest values through these refs; layout
+  // effects run before the effects below in the same commit.
+  useLayoutEffect(() => {
+    displayedRef.current = displayed;
+  }, [displayed]);
+  useLayoutEffect(() => {
+    cloudRef.current = feed.orders;
+  }, [feed.orders]);
+  useLayoutEffect(() => {
+    lanRef.current = lanOrders;
+  }, [lanOrders]);
+  useLayoutEffect(() => {
+    notifyRef.current = notify;
+    tRef.current = t;
+  });
+  const alarmRef = useRef<string | null>(null);
+  const known = useRef<Set<string>>(new Set());
+  const printed = useRef<Set<string>>(new Set(readPrintedList(KITCHEN_PRINTED_ORDERS_KEY)));
+  const updateTickets = useRef<Set<string>>(new Set());
+  const openedAt = useRef(0);
+  const firstPassDone = useRef(false);
+  const broadcaster = useRef<OrderBroadcastService | null>(null);
+  const unsent = useRef<Map<string, PendingSend>>(new Map());
+
+  const ring = useCallback((id: string) => {
+    alarmRef.current = id;
+    setAlarmOrder(id);
+    void startAlarm();
+  }, []);
+  const silence = useCallback(() => {
+    alarmRef.current = null;
+    setAlarmOrder(null);
+    void stopAlarm();
+  }, []);
+
+  const updateLocalChanges = useCallback((change: (s: Set<string>) => void) => {
+    setLocalChanges((prev) => {
+      const next = new Set(prev);
+      change(next);
+      saveLocalChanges(next);
+      return next;
+    });
+  }, []);
+
+  // Start: the alarm is quiet, the LAN server runs, the printed set is saved.
+  useEffect(() => {
+    if (!tenantId) return undefined;
+    openedAt.current = Date.now();
+    void stopAlarm();
+    const service = OrderBroadcastService.getInstance("kitchen");
+    service.initialize().then(
+      () => (broadcaster.current = service),
+      () => undefined,
+    );
+    const printedIds = printed.current;
+    const saver = setInterval(
+      () => writePrintedList(printedIds, KITCHEN_PRINTED_ORDERS_KEY),
+      PRINTED_SAVE_MS,
+    );
+    return () => {
+      clearInterval(saver);
+      writePrintedList(printedIds, KITCHEN_PRINTED_ORDERS_KEY);
+      void stopAlarm();
+    };
+  }, [tenantId]);
+
+  // The hub's edited orders: marked, announced, rung, and one update ticket.
+  useEffect(() => {
+    if (!tenantId) return undefined;
+    const timers = new Set<ReturnType<typeof setTimeout>>();
+    const later = (fn: () => void, ms: number) => {
+      const id = setTimeout(() => {
+        timers.delete(id);
+        fn();
+      }, ms);
+      timers.add(id);
+    };
+    const unsubscribe = realtimeGateway.subscribe(tenantId, {
+      onOrderStatusChanged: (record) => {
+        const r = (record ?? {}) as Record<string, unknown>;
+        if (r.edited !== true || r.id === undefined || r.id === null) return;
+        const id = String(r.id);
+        setEditedIds((prev) => new Set(prev).add(id));
+        later(
+          () =>
+            setEditedIds((prev) => {
+              const next = new Set(prev);
+              next.delete(id);
+              return next;
+            }),
+          EDITED_MARK_MS,
+        );
+        notifyRef.current(tRef.current("kitchen.toast.orderEdited"), "warning");
+        ring(id);
+        if (updateTickets.current.has(id)) return;
+        updateTickets.current.add(id);
+        later(() => updateTickets.current.delete(id), UPDATE_TICKET_WINDOW_MS);
+        later(() => {
+          const order = cloudRef.current?.find((o) => String(o.id) === id);
+          if (order) void printKitchenUpdateTicket(order).catch(() => {});
+        }, UPDATE_TICKET_DELAY_MS);
+      },
+    });
+    return () => {
+      unsubscribe();
+      for (const id of timers) clearTimeout(id);
+    };
+  }, [tenantId, ring]);
+
+  // The LAN feed.
+  useLanListener(tenantId, lanServerEndpoint(settings), {
+    new_order: (data) => {
+      const order = normaliseLanOrder(data);
+      const id = String(order.id);
+      if (isGone(order)) return;
+      if (lanRef.current.some((o) => String(o.id) === id)) return;
+      if (cloudRef.current?.some((o) => String(o.id) === id)) return;
+      lanRef.current = [order, ...lanRef.current];
+      setLanOrders(lanRef.current);
+      if (statusOf(order) === "pending") {
+        notifyRef.current(
+          tRef.current("kitchen.toast.lanOrder", { id: String(order.order_number ?? id) }),
+          "info",
+        );
+        ring(id);
+      }
+    },
+    order_status_update: (data) => {
+      const d = (data ?? {}) as { order_id?: unknown; status?: unknown };
+      setDisplayed((prev) => prev.map((o) => (o.id === d.order_id ? { ...o, status: d.status } : o)));
+    },
+  });
+
+  // Merge.
+  useEffect(() => {
+    const result = mergeKitchenOrders({
+      cloud: feed.orders,
+      loading: feed.loading,
+      lan: lanOrders,
+      localChanges,
+      displayed: displayedRef.current,
+    });
+    if (result.confirmed.length > 0) {
+      for (const id of result.confirmed) unsent.current.delete(id);
+      updateLocalChanges((s) => result.confirmed.forEach((id) => s.delete(id)));
+    }
+    if (result.displayed) {
+      // The detection pass of this same commit reads the merged list.
+      displayedRef.current = result.displayed;
+      setDisplayed(result.displayed);
+    }
+  }, [feed.orders, feed.loading, lanOrders, localChanges, updateLocalChanges]);
+
+  // A status the cloud refused is sent again with each new cloud list.
+  useEffect(() => {
+    if (!tenantId || !feed.orders) return;
+    for (const [id, send] of unsent.current) {
+      void updateOrderStatus(tenantId, id, send.status, send.extra).then((ok) => {
+        if (ok && unsent.current.get(id) === send) unsent.current.delete(id);
+      });
+    }
+  }, [tenantId, feed.orders]);
+
+  // New-order detection.
+  const idsText = useMemo(() => displayed.map(orderKey).join("\n"), [displayed]);
+  useEffect(() => {
+    if (!feed.orders) return;
+    const quiet = !firstPassDone.current || Date.now() - openedAt.current < OPENING_QUIET_MS;
+    firstPassDone.current = true;
+    const list = displayedRef.current;
+    const result = detectNewOrders({ displayed: list, known: known.current, quiet });
+    known.current = result.known;
+    for (const id of result.markPrinted) printed.current.add(id);
+    if (result.alarm === "stop") silence();
+    else if (result.alarm !== "keep") ring(result.alarm.start);
+    if (result.newPending.length > 0) {
+      if (typeof Notification !== "undefined") {
+        if (Notification.permission === "granted") {
+          for (const o of result.newPending) {
+            const items = Array.isArray(o.items) ? o.items.length : 0;
+            try {
+              new Notification(tRef.current("kitchen.notification.title"), {
+                body: tRef.current("kitchen.notification.body", {
+                  n: String(o.order_number ?? o.id),
+                  count: items,
+                }),
+                icon: "/icon.png",
+                tag: "order-" + String(o.id),
+              });
+            } catch {
+              // Notifications refused by the platform: the toast below still shows.
+            }
+          }
+        } else if (Notification.permission === "default") {
+          void Notification.requestPermission().catch(() => undefined);
+        }
+      }
+      notifyRef.current(
+        tRef.current(result.newPending.length > 1 ? "kitchen.toast.newOrders" : "kitchen.toast.newOrder"),
+        "info",
+      );
+    }
+    if (isInsideHost() && autoPrintKitchenOrdersOn()) {
+      for (const order of result.toPrint) {
+        const id = orderKey(order);
+        if (printed.current.has(id)) continue;
+        printed.current.add(id);
+        if (isInEitherPrintedList(id)) continue;
+        markPrintedEverywhere(id);
+        writePrintedList(printed.current, KITCHEN_PRINTED_ORDERS_KEY);
+        void printKitchenTicket(kitchenTicketRecord(order)).then((ok) => {
+          if (ok) return;
+          printed.current.delete(id);
+          forgetPrinted(id);
+        });
+      }
+    }
+    // The ids are what this effect follows; the list itself is read from the ref.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [idsText, feed.orders !== undefined]);
+
+  const changeStatus = useCallback(
+    async (id: string, status: string) => {
+      const current = displayedRef.current.find((o) => String(o.id) === id);
+      if (!current) {
+        notifyRef.current(tRef.current("kitchen.toast.notFound"), "error");
+        return;
+      }
+      try {
+        if (["preparing", "ready", "served", "cancelled"].includes(status)) {
+          const otherPending = displayedRef.current.some(
+            (o) => String(o.id) !== id && statusOf(o) === "pending",
+          );
+          if (otherPending) {
+            if (alarmRef.current === id) {
+              alarmRef.current = null;
+              setAlarmOrder(null);
+            }
+          } else {
+            silence();
+          }
+        }
+        void broadcaster.current?.broadcastOrderStatusUpdate(id, status).catch(() => undefined);
+        const now = new Date().toISOString();
+        const changed: KitchenOrder = { ...current, status, updated_at: now };
+        if (status === "preparing") changed.preparation_started_at = now;
+        displayedRef.current = displayedRef.current.map((o) => (String(o.id) === id ? changed : o));
+        setDisplayed(displayedRef.current);
+        const gone = status === "served" || status === "cancelled";
+        lanRef.current = gone
+          ? lanRef.current.filter((o) => String(o.id) !== id)
+          : lanRef.current.map((o) => (String(o.id) === id ? changed : o));
+        setLanOrders(lanRef.current);
+        updateLocalChanges((s) => s.add(id));
+        if (!id.startsWith("temp_") && tenantId) {
+          const extra: Record<string, unknown> = {};
+          if (changed.preparation_started_at) extra.preparation_started_at = changed.preparation_started_at;
+          if (changed.assigned_chef) extra.assigned_chef = changed.assigned_chef;
+          const ok = await updateOrderStatus(tenantId, id, status, extra);
+          if (!ok) {
+            // Kept on screen and sent again until the cloud takes it.
+            unsent.current.set(id, { status, extra });
+            notifyRef.current(tRef.current("kitchen.toast.failed"), "error");
+            return;
+          }
+          unsent.current.delete(id);
+        }
+        notifyRef.current(tRef.current(STATUS_SUCCESS_KEYS[status] ?? "kitchen.toast.updated"), "success");
+      } catch {
+        notifyRef.current(tRef.current("kitchen.toast.failed"), "error");
+      }
+    },
+    [tenantId, silence, updateLocalChanges],
+  );
+
+  const cancelOrder = useCallback(
+    async (id: string) => {
+      const current = displayedRef.current.find((o) => String(o.id) === id);
+      if (!current) {
+        notifyRef.current(tRef.current("kitchen.toast.notFound"), "error");
+        return;
+      }
+      try {
+        void broadcaster.current?.broadcastOrderStatusUpdate(id, "cancelled").catch(() => undefined);
+        const changed = { ...current, status: "cancelled", updated_at: new Date().toISOString() };
+        displayedRef.current = displayedRef.current.map((o) => (String(o.id) === id ? changed : o));
+        setDisplayed(displayedRef.current);
+        lanRef.current = lanRef.current.filter((o) => String(o.id) !== id);
+        setLanOrders(lanRef.current);
+        updateLocalChanges((s) => s.add(id));
+        if (!id.startsWith("temp_") && tenantId) await updateOrderStatus(tenantId, id, "cancelled");
+        notifyRef.current(tRef.current("kitchen.toast.cancelled"), "success");
+      } catch {
+        notifyRef.current(tRef.current("kitchen.toast.cancelFailed"), "error");
+      }
+    },
+    [tenantId, updateLocalChanges],
+  );
+
+  const visible = useMemo(() => displayed.filter((o) => !isGone(o)), [displayed]);
+  return {
+    orders: visible,
+    loading: feed.loading,
+    alarmOrder,
+    editedIds,
+    changeStatus,
+    cancelOrder,
+    stopAlarmNow: silence,
+  };
+}
