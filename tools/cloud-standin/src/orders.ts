@@ -1,5 +1,5 @@
 // Order records as the cloud keeps them: priced from the menu's products.
-import type { Json, JsonObject, StandinState } from "./state.js";
+import type { FixtureOrder, Json, JsonObject, StandinState } from "./state.js";
 
 function text(value: Json | undefined): string | null {
   return typeof value === "string" && value !== "" ? value : null;
@@ -61,6 +61,16 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     createdAt: now,
     updatedAt: now,
   };
+}
+
+/** A fixture order, priced from the menu like a placed one and stamped relative to the start. */
+export function fixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
+  const { minutesAgo, status, ...body } = raw;
+  const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager");
+  const at = new Date(startedAt - minutesAgo * 60000).toISOString();
+  Object.assign(order, { status, createdAt: at, updatedAt: at });
+  if (typeof body.id === "string") order.id = body.id;
+  return order;
 }
 
 const STATUS_FIELDS = [

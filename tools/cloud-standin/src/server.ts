@@ -59,7 +59,7 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
       state.requests.push({ method, path, query: url.search, at: Date.now() });
       // A long-running stand-in keeps only the recent part of its log.
       if (state.requests.length > 5000) state.requests.splice(0, state.requests.length - 5000);
-      const fault = state.faults.get(method + " " + path) ?? state.faults.get("* " + path);
+      const fault = state.faultFor(method, path);
       if (fault !== undefined) throw new HttpFailure(fault, "Failing on purpose");
     }
 

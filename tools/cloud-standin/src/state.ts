@@ -1,6 +1,7 @@
 // The stand-in's data: the fixture's demo restaurant, held in memory and
 // changed by the calls. Nothing is written back to the fixture.
 import { randomBytes, randomUUID } from "node:crypto";
+import { fixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -31,6 +32,13 @@ export interface Fixture {
   settings: JsonObject;
   versions: Record<string, JsonObject>;
   loyalty?: LoyaltyFixture;
+  /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
+  orders?: FixtureOrder[];
+}
+
+export interface FixtureOrder extends JsonObject {
+  minutesAgo: number;
+  status: string;
 }
 
 export interface Session {
@@ -108,6 +116,22 @@ export class StandinState {
     this.reservations = copy.reservations;
     this.settings = copy.settings;
     this.versions = copy.versions;
+    const startedAt = Date.now();
+    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+  }
+
+  /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
+  faultFor(method: string, path: string): number | undefined {
+    const exact = this.faults.get(method + " " + path) ?? this.faults.get("* " + path);
+    if (exact !== undefined) return exact;
+    for (const [key, status] of this.faults) {
+      const [m, pattern] = key.split(" ", 2);
+      if ((m !== "*" && m !== method) || !pattern.includes("*")) continue;
+      const parts = pattern.split("/");
+      const actual = path.split("/");
+      if (parts.length === actual.length && parts.every((p, i) => p === "*" || p === actual[i])) return status;
+    }
+    return undefined;
   }
 
   issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {

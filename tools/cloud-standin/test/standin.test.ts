@@ -83,6 +83,23 @@ describe("sign-in and tokens", () => {
 });
 
 describe("orders", () => {
+  it("starts with today's open fixture orders, stamped before the start, and can refuse status changes", async () => {
+    const { token, tenantId } = await signIn("chef@demo.test", "demo-chef");
+    const list = (await call("/api/orders?tenantId=" + tenantId + "&limit=200", { token })).body as { id: string; status: string; createdAt: string; source: string }[];
+    const demo = list.filter((o) => o.id.startsWith("ord-demo-"));
+    assert.deepEqual(new Set(demo.map((o) => o.status)), new Set(["Pending", "Preparing", "Ready"]));
+    assert.deepEqual(new Set(demo.map((o) => o.source)), new Set(["pos", "kiosk", "online"]));
+    for (const o of demo) assert.ok(Date.now() - Date.parse(o.createdAt) < 60 * 60000 && Date.parse(o.createdAt) < Date.now());
+
+    await call("/__standin/faults", { method: "POST", body: { method: "PATCH", path: "/api/orders/*/status" } });
+    const refused = await call("/api/orders/ord-demo-1/status?tenantId=" + tenantId, { method: "PATCH", token, body: { status: "Preparing" } });
+    assert.equal(refused.status, 503);
+    assert.equal((await call("/api/orders/ord-demo-1", { token })).status, 200);
+    await call("/__standin/faults", { method: "DELETE" });
+    const accepted = await call("/api/orders/ord-demo-1/status?tenantId=" + tenantId, { method: "PATCH", token, body: { status: "Pending" } });
+    assert.equal(accepted.status, 200);
+  });
+
   it("creates one order per idempotency key, priced from the menu", async () => {
     const { token, tenantId } = await signIn();
     const body = { orderType: "dine_in", items: [{ productId: "prd-margherita", quantity: 2 }, { productId: "prd-cola", quantity: 1 }] };

@@ -63,7 +63,8 @@ export const controlRoutes: Route[] = [
       return noContent();
     },
   },
-  // Makes a path answer an error until the faults are cleared: {path, method (else any), status (else 503)}.
+  // Makes a path answer an error until the faults are cleared: {path ("*" stands for one segment, as in
+  // "/api/orders/*/status"), method (else any), status (else 503)}.
   {
     method: "POST",
     access: "control",
