@@ -1,5 +1,338 @@
-import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+import QRCode from "qrcode";
+import { useEffect, useRef, useState } from "react";
+import {
+  enterCustomerDisplayFullscreen,
+  emptyCustomerScreen,
+  readCustomerScreen,
+  subscribeCustomerScreen,
+  type CustomerScreenState,
+} from "../../customer-screen";
+import { useTranslation } from "../../i18n/useTranslation";
+import { useRestaurantSettings } from "../../settings";
+import { useStaff } from "../../staff/staffContext";
+import { useTenant } from "../../tenant/tenantContext";
+import { sourceLabel, type BoardOrder } from "./boardRules";
+import { useBoardOrders } from "./useBoardOrders";
+import "./customerDisplay.css";
 
-export default function CustomerDisplayScreen() {
-  return <ScreenPlaceholder screenId="customer-display" />;
+type T = (key: string, values?: Record<string, string | number>) => string;
+type Rec = Record<string, unknown>;
+
+export const THANK_YOU_RESET_MS = 8000;
+
+function currencySymbol(settings: Rec): string {
+  if (typeof settings.currencySymbol === "string" && settings.currencySymbol) return settings.currencySymbol;
+  return settings.currency === "TRY" ? "₺" : "£";
+}
+
+function restaurantName(settings: Rec): string {
+  if (typeof settings.restaurantName === "string" && settings.restaurantName.trim())
+    return settings.restaurantName.trim();
+  if (typeof settings.restaurant_name === "string" && settings.restaurant_name.trim())
+    return settings.restaurant_name.trim();
+  return "";
+}
+
+/** The published basket; a thank-you screen falls back to the welcome 8 s after it came. */
+function useCustomerScreen(): CustomerScreenState {
+  const [state, setState] = useState<CustomerScreenState>(readCustomerScreen);
+  useEffect(() => subscribeCustomerScreen(setState), []);
+  const completed = state.completedOrderNumber;
+  useEffect(() => {
+    if (completed === undefined || completed === null || completed === "") return undefined;
+    const id = setTimeout(() => setState(emptyCustomerScreen()), THANK_YOU_RESET_MS);
+    return () => clearTimeout(id);
+  }, [completed, state.updatedAt]);
+  return state;
+}
+
+function PaymentQr({ url }: { url: string }) {
+  const [image, setImage] = useState<string | null>(null);
+  const [failed, setFailed] = useState(false);
+  useEffect(() => {
+    let live = true;
+    QRCode.toDataURL(url, {
+      width: 240,
+      margin: 1,
+      errorCorrectionLevel: "M",
+      color: { dark: "#0f172a", light: "#ffffff" },
+    })
+      .then((data) => live && (setImage(data), setFailed(false)))
+      .catch(() => live && setFailed(true));
+    return () => {
+      live = false;
+    };
+  }, [url]);
+  if (failed) return <FallbackLink url={url} />;
+  return image ? (
+    <img className="cvl-cd-qr" src={image} width={240} height={240} alt="" />
+  ) : (
+    <div className="cvl-cd-qr" />
+  );
+}
+
+function FallbackLink({ url }: { url: string }) {
+  const { t } = useTranslation("customer-display");
+  return (
+    <p className="cvl-cd-qr-fallback">
+      {t("customerDisplay.sale.qrFailed")}
+      <br />
+      <span>{url}</span>
+    </p>
+  );
+}
+
+function SaleView({ t, settings }: { t: T; settings: Rec }) {
+  const state = useCustomerScreen();
+  const symbol = currencySymbol(settings);
+  const money = (n: number) => `${symbol}${(Number(n) || 0).toFixed(2)}`;
+  const name = restaurantName(settings);
+  const completed = state.completedOrderNumber;
+  let body;
+  if (completed !== undefined && completed !== null && completed !== "") {
+    body = (
+      <div className="cvl-cd-center">
+        <div className="cvl-cd-check">✓</div>
+        <h1>{t("customerDisplay.sale.thankYou")}</h1>
+        <p className="cvl-cd-big">{t("customerDisplay.sale.orderNumber", { number: String(completed) })}</p>
+      </div>
+    );
+  } else if (state.lines.length > 0 || state.payment) {
+    const payment = state.payment;
+    body = (
+      <div className="cvl-cd-sale">
+        <section className="cvl-cd-basket">
+          <h2>{t("customerDisplay.sale.yourOrder")}</h2>
+          {state.tableNumber !== undefined && state.tableNumber !== null && state.tableNumber !== "" && (
+            <p className="cvl-cd-table">
+              {t("customerDisplay.sale.table", { number: String(state.tableNumber) })}
+            </p>
+          )}
+          {state.lines.length === 0 ? (
+            <p className="cvl-cd-muted">{t("customerDisplay.sale.waitingFirstItem")}</p>
+          ) : (
+            <ul className="cvl-cd-lines">
+              {state.lines.map((line) => (
+                <li key={line.id}>
+                  <span className="cvl-cd-qty">{line.quantity}×</span>
+                  <span className="cvl-cd-name">
+                    {line.name}
+                    {line.note && <small>{line.note}</small>}
+                  </span>
+                  <span className="cvl-cd-amount">{money(line.lineTotal)}</span>
+                </li>
+              ))}
+            </ul>
+          )}
+          <dl className="cvl-cd-totals">
+            <dt>{t("customerDisplay.sale.subtotal")}</dt>
+            <dd>{money(state.subtotal)}</dd>
+            {state.discount > 0 && (
+              <>
+                <dt>{t("customerDisplay.sale.discount")}</dt>
+                <dd>−{money(state.discount)}</dd>
+              </>
+            )}
+            {state.tax > 0 && (
+              <>
+                <dt>{t("customerDisplay.sale.vat")}</dt>
+                <dd>{money(state.tax)}</dd>
+              </>
+            )}
+            <dt className="cvl-cd-total">{t("customerDisplay.sale.total")}</dt>
+            <dd className="cvl-cd-total">{money(state.total)}</dd>
+          </dl>
+        </section>
+        {payment && (
+          <aside className="cvl-cd-pay">
+            {payment.status === "paid" ? (
+              <>
+                <div className="cvl-cd-check">✓</div>
+                <h2>{t("customerDisplay.sale.paymentReceived")}</h2>
+                <p>{t("customerDisplay.sale.thankYou")}</p>
+              </>
+            ) : (
+              <>
+                <h2>{t("customerDisplay.sale.scanToPay")}</h2>
+                <PaymentQr url={payment.url} />
+                <p className="cvl-cd-big">{money(payment.amount)}</p>
+                <p className="cvl-cd-muted">{t("customerDisplay.sale.scanHint")}</p>
+              </>
+            )}
+          </aside>
+        )}
+      </div>
+    );
+  } else {
+    body = (
+      <div className="cvl-cd-center">
+        <h1>{name || t("customerDisplay.sale.welcome")}</h1>
+        <p className="cvl-cd-muted">
+          {name ? t("customerDisplay.sale.welcomeTo", { name }) : t("customerDisplay.sale.itemsAppearHere")}
+        </p>
+      </div>
+    );
+  }
+  return (
+    <div className="cvl-cd-sale-view">
+      <div className="cvl-cd-eyebrow">{name || t("customerDisplay.sale.restaurant")}</div>
+      {body}
+    </div>
+  );
+}
+
+function BoardCard({ order, t, now }: { order: BoardOrder; t: T; now: number }) {
+  const label = sourceLabel(order);
+  const labelText =
+    label === null ? "" : "key" in label ? t(`customerDisplay.sources.${label.key}`) : label.text;
+  const badge =
+    order.status === "ready"
+      ? t("customerDisplay.board.ready")
+      : order.status === "preparing"
+        ? t("customerDisplay.board.beingPrepared")
+        : t("customerDisplay.board.received");
+  const minutes = Math.max(0, Math.floor((now - Date.parse(order.created_at)) / 60000));
+  return (
+    <article className={`cvl-cd-card cvl-cd-card--${order.status}`}>
+      <header>
+        <strong className="cvl-cd-card-number">#{order.order_number || order.id.slice(-6)}</strong>
+        <span className="cvl-cd-badge">{badge}</span>
+      </header>
+      <div className="cvl-cd-card-tags">
+        {Boolean(order.table_number) && (
+          <span>
+            🪑 {t("customerDisplay.board.table")} {String(order.table_number)}
+          </span>
+        )}
+        {labelText && <span>📦 {labelText}</span>}
+      </div>
+      <ul className="cvl-cd-card-items">
+        {order.items.map((item, i) => (
+          <li key={i}>
+            {item.product_name} x{item.quantity}
+          </li>
+        ))}
+      </ul>
+      {order.status === "ready" ? (
+        <footer className="cvl-cd-collect">{t("customerDisplay.board.pleaseCollect")}</footer>
+      ) : (
+        <footer className="cvl-cd-waiting">
+          <span>
+            {Number.isFinite(minutes) ? t("customerDisplay.board.minutes", { m: minutes }) : ""}{" "}
+            {t("customerDisplay.board.waiting")}
+          </span>
+          <span>{t("customerDisplay.board.preparing")}</span>
+        </footer>
+      )}
+    </article>
+  );
+}
+
+function useClock(): Date {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const id = setInterval(() => setNow(new Date()), 1000);
+    return () => clearInterval(id);
+  }, []);
+  return now;
+}
+
+function BoardView({ t, columns, name }: { t: T; columns: ReturnType<typeof useBoardOrders>; name: string }) {
+  const now = useClock();
+  return (
+    <div className="cvl-cd-board">
+      <header className="cvl-cd-board-head">
+        <div>
+          <div className="cvl-cd-eyebrow">{name}</div>
+          <h1>{t("customerDisplay.board.title")}</h1>
+        </div>
+        <div className="cvl-cd-clock">
+          <strong>{now.toLocaleTimeString("en-GB", { hour: "2-digit", minute: "2-digit" })}</strong>
+          <span>
+            {now.toLocaleDateString("en-GB", {
+              weekday: "long",
+              day: "numeric",
+              month: "long",
+              year: "numeric",
+            })}
+          </span>
+        </div>
+      </header>
+      <div className="cvl-cd-columns">
+        <section
+          className="cvl-cd-column cvl-cd-column--ready"
+          aria-label={t("customerDisplay.board.readyColumn")}
+        >
+          <h2>
+            {t("customerDisplay.board.readyColumn")}{" "}
+            <span className="cvl-cd-count">{columns.ready.length}</span>
+          </h2>
+          {columns.ready.map((o) => (
+            <BoardCard key={o.id} order={o} t={t} now={now.getTime()} />
+          ))}
+        </section>
+        <section
+          className="cvl-cd-column cvl-cd-column--preparing"
+          aria-label={t("customerDisplay.board.preparingColumn")}
+        >
+          <h2>
+            {t("customerDisplay.board.preparingColumn")}{" "}
+            <span className="cvl-cd-count">{columns.preparing.length}</span>
+          </h2>
+          {columns.preparing.map((o) => (
+            <BoardCard key={o.id} order={o} t={t} now={now.getTime()} />
+          ))}
+        </section>
+      </div>
+    </div>
+  );
+}
+
+function queryView(): "sale" | "board" {
+  try {
+    return new URLSearchParams(window.location.search).get("view") === "sale" ? "sale" : "board";
+  } catch {
+    return "board";
+  }
+}
+
+export default function CustomerDisplayScreen({
+  standalone = false,
+  view,
+}: {
+  standalone?: boolean;
+  view?: "sale" | "board";
+}) {
+  const { t } = useTranslation("customer-display");
+  const { tenantId } = useTenant();
+  const { settings } = useRestaurantSettings(tenantId);
+  const staff = useStaff();
+  const shown = view ?? queryView();
+  // The sources run in both views, so switching shows a board already filled.
+  const columns = useBoardOrders(tenantId, settings);
+  const wentFullscreen = useRef(false);
+  useEffect(() => {
+    if (shown !== "board" || !standalone || wentFullscreen.current) return;
+    wentFullscreen.current = true;
+    void enterCustomerDisplayFullscreen().catch(() => undefined);
+  }, [shown, standalone]);
+  const record = settings as unknown as Rec;
+  return (
+    <div className={`cvl-cd${standalone ? " cvl-cd--standalone" : ""}`}>
+      {shown === "sale" ? (
+        <SaleView t={t} settings={record} />
+      ) : (
+        <BoardView
+          t={t}
+          columns={columns}
+          name={restaurantName(record) || t("customerDisplay.sale.restaurant")}
+        />
+      )}
+      {standalone && (
+        <button type="button" className="cvl-cd-logout" onClick={() => staff.logout()}>
+          {t("customerDisplay.sale.logout")}
+        </button>
+      )}
+    </div>
+  );
 }
