@@ -75,9 +75,10 @@ describe("startLanListener", () => {
 
 describe("lanServerEndpoint", () => {
   it.each([
-    [{}, "ws://localhost:8765"],
+    [{}, "ws://127.0.0.1:8765"],
+    [{ posServerIP: "localhost" }, "ws://127.0.0.1:8765"],
     [{ posServerIP: "192.168.1.20", posServerPort: 9001 }, "ws://192.168.1.20:9001"],
-    [{ posServerIP: "  ", posServerPort: null }, "ws://localhost:8765"],
+    [{ posServerIP: "  ", posServerPort: null }, "ws://127.0.0.1:8765"],
   ])("%j → %s", (settings, url) => {
     expect(lanServerEndpoint(settings)).toBe(url);
   });

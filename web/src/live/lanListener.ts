@@ -17,7 +17,10 @@ export interface LanEndpointSettings {
 
 /** The LAN server a listening screen connects to, from the restaurant settings. */
 export function lanServerEndpoint(settings: LanEndpointSettings | null | undefined): string {
-  const host = String(settings?.posServerIP ?? "").trim() || "localhost";
+  // "localhost" is this machine's loopback address, written as the station's
+  // content policy allows (it lets the page reach 127.0.0.1 only).
+  const named = String(settings?.posServerIP ?? "").trim();
+  const host = named === "" || named.toLowerCase() === "localhost" ? "127.0.0.1" : named;
   const port = String(settings?.posServerPort ?? "").trim() || String(LAN_SERVER_PORT);
   return `ws://${host}:${port}`;
 }

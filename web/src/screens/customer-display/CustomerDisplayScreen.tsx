@@ -46,29 +46,25 @@ function useCustomerScreen(): CustomerScreenState {
   return state;
 }
 
+/** Drawn on a canvas: the station's content policy admits no data: images. */
 function PaymentQr({ url }: { url: string }) {
-  const [image, setImage] = useState<string | null>(null);
-  const [failed, setFailed] = useState(false);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const [failed, setFailed] = useState<string | null>(null);
   useEffect(() => {
     let live = true;
-    QRCode.toDataURL(url, {
+    if (!canvas.current) return undefined;
+    QRCode.toCanvas(canvas.current, url, {
       width: 240,
       margin: 1,
       errorCorrectionLevel: "M",
       color: { dark: "#0f172a", light: "#ffffff" },
-    })
-      .then((data) => live && (setImage(data), setFailed(false)))
-      .catch(() => live && setFailed(true));
+    }).catch(() => live && setFailed(url));
     return () => {
       live = false;
     };
   }, [url]);
-  if (failed) return <FallbackLink url={url} />;
-  return image ? (
-    <img className="cvl-cd-qr" src={image} width={240} height={240} alt="" />
-  ) : (
-    <div className="cvl-cd-qr" />
-  );
+  if (failed === url) return <FallbackLink url={url} />;
+  return <canvas ref={canvas} className="cvl-cd-qr" width={240} height={240} />;
 }
 
 function FallbackLink({ url }: { url: string }) {

@@ -98,19 +98,11 @@ export function useBoardOrders(tenantId: string | null | undefined, settings: Re
     );
   }, [orders, cloud, hubOrders, lanOrders, overrides, minute, settings.dailyReset, settings.timezone]);
 
-  // The first build that sees an order ready starts its 20 minutes.
-  const [firstSeen, setFirstSeen] = useState<Map<string, number>>(() => new Map());
-  const [seenBoard, setSeenBoard] = useState<BoardOrder[] | null>(null);
-  if (seenBoard !== board) {
-    setSeenBoard(board);
-    const next = new Map(firstSeen);
-    trackFirstSeenReady(board, next, minute);
-    if (next.size !== firstSeen.size || [...next].some(([id, at]) => firstSeen.get(id) !== at))
-      setFirstSeen(next);
-  }
-
-  return useMemo(
-    () => boardColumns(board, { signalled, firstSeen }, new Date(minute)),
-    [board, signalled, firstSeen, minute],
-  );
+  // The first build that sees an order ready starts its 20 minutes; the
+  // record lives as long as the screen and is only written while building.
+  const [firstSeen] = useState(() => new Map<string, number>());
+  return useMemo(() => {
+    trackFirstSeenReady(board, firstSeen, minute);
+    return boardColumns(board, { signalled, firstSeen }, new Date(minute));
+  }, [board, signalled, firstSeen, minute]);
 }

@@ -1,0 +1,167 @@
+// The kitchen display in Chromium over the stand-in's demo orders: the open
+// tickets, a status change reaching the cloud, a refused change kept on
+// screen, the kitchen-open toggle, and a new order's desktop notification.
+import assert from "node:assert/strict";
+import { after, before, it } from "node:test";
+import type { Browser, Page } from "playwright-core";
+import { startStandin, type RunningStandin } from "../standin";
+import {
+  buildPage,
+  launchChromium,
+  openStation,
+  serveFolder,
+  signInAs,
+  type BuiltPage,
+  type OpenedPage,
+  type StaticServer,
+} from "./browserHarness";
+
+// Notifications are granted and recorded, as a station's shell grants them.
+const NOTIFICATION_SPY = `
+  window.__shown = [];
+  class FakeNotification {
+    static permission = "granted";
+    static requestPermission() { return Promise.resolve("granted"); }
+    constructor(title, options) { window.__shown.push({ title, ...options }); }
+    close() {}
+  }
+  window.Notification = FakeNotification;
+`;
+
+let standin: RunningStandin;
+let built: BuiltPage;
+let server: StaticServer;
+let browser: Browser;
+let opened: OpenedPage;
+let page: Page;
+
+async function control(path: string, method = "POST", body?: unknown) {
+  const r = await fetch(standin.url + path, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return r.status === 204 ? null : r.json();
+}
+
+async function signInManager(): Promise<{ token: string; tenantId: string }> {
+  const r = await fetch(standin.url + "/api/auth/staff-login", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      email: "manager@demo.test",
+      password: "demo-manager",
+      tenantId: null,
+      clientProduct: "full",
+    }),
+  });
+  return (await r.json()) as { token: string; tenantId: string };
+}
+
+before(async () => {
+  standin = await startStandin();
+  built = await buildPage(standin.url + "/api");
+  server = await serveFolder(built.outDir);
+  browser = await launchChromium();
+  opened = await openStation(browser, server.url, "kitchen", {
+    init: NOTIFICATION_SPY,
+    viewport: { width: 1600, height: 900 },
+  });
+  page = opened.page;
+  await signInAs(page, "chef");
+  await page.locator(".cvl-kds-card").first().waitFor({ timeout: 15000 });
+});
+
+after(async () => {
+  await opened?.close();
+  await browser?.close();
+  await server?.close();
+  await standin?.stop();
+  built?.remove();
+});
+
+const card = (id: string) => page.locator(`.cvl-kds-card[data-order-id="${id}"]`);
+
+it("shows the demo restaurant's open orders, newest first, with their tickets' details", async () => {
+  const ids = await page
+    .locator(".cvl-kds-card")
+    .evaluateAll((cards) => cards.map((c) => c.getAttribute("data-order-id")));
+  assert.deepEqual(ids, ["ord-demo-4", "ord-demo-1", "ord-demo-2", "ord-demo-3"]);
+  const first = await card("ord-demo-1").textContent();
+  assert.match(first ?? "", /Table 4/);
+  assert.match(first ?? "", /One without basil/);
+  assert.match((await card("ord-demo-3").textContent()) ?? "", /Delivery/);
+  await page.screenshot({ path: process.env.KITCHEN_SCREENSHOT ?? "/tmp/kitchen-display.png" });
+});
+
+it("starts preparing an order and the cloud gets the status", async () => {
+  await card("ord-demo-1").getByRole("button", { name: "Start Preparing" }).click();
+  await card("ord-demo-1").getByRole("button", { name: "Ready - Serve" }).waitFor();
+  const patches = (await control("/__standin/requests?method=PATCH", "GET")) as { path: string }[];
+  assert.ok(patches.some((r) => r.path === "/api/orders/ord-demo-1/status"));
+});
+
+it("keeps a refused change on screen and sends it again once the cloud takes it", async () => {
+  await control("/__standin/faults", "POST", { method: "PATCH", path: "/api/orders/*/status" });
+  await card("ord-demo-2").getByRole("button", { name: "Ready - Serve" }).click();
+  await page.getByText("Failed to update order status").waitFor();
+  await card("ord-demo-2").getByRole("button", { name: "Mark Served" }).waitFor();
+  await control("/__standin/faults", "DELETE");
+  // The next feed refresh (every 10 s) sends the status again.
+  const patches = async () =>
+    (
+      (await control(
+        "/__standin/requests?path=/api/orders/ord-demo-2/status&method=PATCH",
+        "GET",
+      )) as unknown[]
+    ).length;
+  const deadline = Date.now() + 25000;
+  while ((await patches()) < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 500));
+  assert.ok((await patches()) >= 2);
+  const { token } = await signInManager();
+  const stored = (await (
+    await fetch(standin.url + "/api/orders/ord-demo-2", { headers: { Authorization: "Bearer " + token } })
+  ).json()) as { status: string };
+  assert.equal(stored.status.toLowerCase(), "ready");
+});
+
+it("closes the kitchen and saves the flag to the cloud", async () => {
+  await page.getByRole("button", { name: "Close Kitchen" }).click();
+  await page.getByText("Kitchen Closed").waitFor();
+  const puts = (await control("/__standin/requests?path=/api/settings&method=PUT", "GET")) as unknown[];
+  assert.ok(puts.length >= 1);
+  await page.getByRole("button", { name: "Open Kitchen" }).click();
+  await page.getByText("Kitchen Open").waitFor();
+});
+
+it("rings in a new order with a desktop notification", async () => {
+  // Orders that appear within the screen's first 4 s count as already there.
+  await page.waitForTimeout(4500);
+  const { token, tenantId: tenant } = await signInManager();
+  const created = await fetch(standin.url + "/api/orders?tenantId=" + tenant, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token, "X-Tenant-Id": tenant },
+    body: JSON.stringify({
+      orderType: "takeaway",
+      source: "kiosk",
+      items: [{ productId: "prd-fries", quantity: 2 }],
+    }),
+  });
+  assert.equal(created.status, 201);
+  const order = (await created.json()) as { id: string; orderNumber: string };
+  await card(order.id).waitFor({ timeout: 15000 });
+  await page.waitForFunction(() => (window as unknown as { __shown: unknown[] }).__shown.length > 0);
+  const shown = await page.evaluate(
+    () => (window as unknown as { __shown: { title: string; body: string; tag: string }[] }).__shown,
+  );
+  assert.deepEqual(shown.at(-1), {
+    title: "New Order Received",
+    body: `Order #${order.orderNumber} - 1 items`,
+    icon: "/icon.png",
+    tag: "order-" + order.id,
+  });
+  assert.deepEqual(
+    opened.problems.filter((p) => !/WebSocket|ERR_CONNECTION_REFUSED|Failed to load resource/.test(p)),
+    [],
+  );
+});
