@@ -87,8 +87,10 @@ it("queues an order while the cloud is away and sends it once when it is back", 
     await fetch(standin.url + "/api/orders?tenantId=" + TENANT, {
       headers: { Authorization: "Bearer " + session.token },
     })
-  ).json()) as { clientOrderId: string; tableNumber: unknown }[];
-  assert.equal(orders.length, 1);
-  assert.equal(orders[0].clientOrderId, localId);
+  ).json()) as { clientOrderId: string | null; tableNumber: unknown }[];
+  // The demo restaurant's own open orders carry no client id; the queued one was sent once.
+  const sent = orders.filter((o) => o.clientOrderId !== null);
+  assert.equal(sent.length, 1);
+  assert.equal(sent[0].clientOrderId, localId);
   await page.close();
 });

@@ -124,7 +124,10 @@ describe("signing in on each station", () => {
         screen,
       );
       assert.deepEqual(await navIds(page), nav);
-      assert.equal(await page.locator("text=Loading...").count(), 0);
+      // A screen's code may still be arriving; it must not stay on the loading text.
+      await page.waitForFunction(() => !document.body.innerText.includes("Loading..."), undefined, {
+        timeout: 10000,
+      });
       const tokens = await page.evaluate(() =>
         Object.keys(localStorage)
           .filter((key) => key.endsWith("auth_token"))
