@@ -1,7 +1,7 @@
 // Every request of the page to the cloud goes through `backendRequest`: URL,
 // client, authorisation and tenant headers, transport, time-out, one token
 // refresh on 401, and one English error text for every failure.
-import { recordSample } from "../shared/performanceSampler";
+import { performanceSampler } from "../telemetry/performanceSampler";
 import { API_URL, apiUrl } from "./apiBase";
 import { httpErrorText } from "./httpErrorText";
 import { tokenManager } from "./tokenManager";
@@ -101,7 +101,7 @@ async function transfer(
     if (e instanceof TimedOut || isAbortOrTimeout(e)) throw new BackendError(REQUEST_TIMED_OUT);
     throw new BackendError(("Network error — could not reach " + url + ". " + messageOf(e).trim()).trim());
   } finally {
-    recordSample("api", performance.now() - started);
+    performanceSampler.noteApi(performance.now() - started);
     clearTimeout(timer);
     if (signal && onAbort) signal.removeEventListener("abort", onAbort);
     guards.catch(() => {});

@@ -2,16 +2,26 @@
 // then a heartbeat with a health snapshot now, every 30 s and on every
 // `cvl:auth-changed`. Requests made in the same turn (a sign-in announces the
 // auth change and asks for its own heartbeat) are sent as one heartbeat.
-// Commands in the heartbeat answer are not carried out here yet.
+// Commands in the heartbeat answer go to the command runner.
 import { backendRequest, tokenManager } from "../cloud/backendRequest";
 import { getStationMode } from "../shared/stationMode";
 import { isInsideHost } from "../host/bridge";
 import { getAppVersion, getPrintQueueStatus, getStationPackage, getSyncQueueStatus } from "../host/commands";
 import { AUTH_CHANGED_EVENT, setSignInHeartbeat } from "../shared/authEvents";
+import { performanceSampler } from "../telemetry/performanceSampler";
+import { runFleetCommand, type FleetCommand } from "./fleetCommands";
+import { signalRState } from "./signalRState";
+import {
+  currentPackageId,
+  DEFAULT_PACKAGE,
+  packageFactsFrom,
+  type StationPackageFacts,
+} from "./stationPackages";
+
+export { currentPackageId } from "./stationPackages";
 
 export const HEARTBEAT_INTERVAL_MS = 30000;
 
-const KNOWN_PACKAGES = ["manager", "pos", "kitchen", "kiosk", "customer"];
 const STATION_TYPES: Record<string, string> = {
   manager: "MANAGER",
   kitchen: "KITCHEN",
@@ -19,12 +29,6 @@ const STATION_TYPES: Record<string, string> = {
   customer: "CUSTOMER_DISPLAY",
 };
 const SHARED_DEVICE_KEY = "cvl.fleet.device_id";
-const pageStart = Date.now();
-
-export function currentPackageId(): string {
-  const id = window.__CVL_STATION_PACKAGE__;
-  return typeof id === "string" && KNOWN_PACKAGES.includes(id) ? id : "manager";
-}
 
 export function stationTypeFor(packageId: string): string {
   return STATION_TYPES[packageId] ?? "POS";
@@ -59,26 +63,17 @@ export function fleetDeviceId(): string {
   }
 }
 
-interface PackageFacts {
-  id: string;
-  productName: string | null;
-}
+let packageFacts: Promise<StationPackageFacts> | null = null;
 
-let packageFacts: Promise<PackageFacts> | null = null;
-
-function readPackage(): Promise<PackageFacts> {
+/** The package facts, read once per page: from the host, else the default package. */
+export function stationPackageFacts(): Promise<StationPackageFacts> {
   packageFacts ??= (async () => {
     const fallbackId = currentPackageId();
-    const defaults = { id: fallbackId, productName: fallbackId === "manager" ? "Corvella Manager" : null };
-    if (!isInsideHost()) return { id: fallbackId, productName: "Corvella Manager" };
+    if (!isInsideHost()) return { ...DEFAULT_PACKAGE, id: fallbackId };
     try {
-      const answer: { id?: unknown; productName?: unknown } = await getStationPackage();
-      const id =
-        typeof answer?.id === "string" && KNOWN_PACKAGES.includes(answer.id) ? answer.id : fallbackId;
-      const productName = typeof answer?.productName === "string" ? answer.productName : defaults.productName;
-      return { id, productName };
+      return packageFactsFrom(await getStationPackage(), fallbackId);
     } catch {
-      return defaults;
+      return packageFactsFrom(null, fallbackId);
     }
   })();
   return packageFacts;
@@ -106,13 +101,13 @@ async function appVersion(): Promise<string | null> {
 }
 
 export async function deviceSnapshot(): Promise<Record<string, unknown>> {
-  const pkg = await readPackage();
+  const pkg = await stationPackageFacts();
   const [[syncPending, syncFailed], [printPending, printFailed], version] = await Promise.all([
     queueCounts(getSyncQueueStatus),
     queueCounts(getPrintQueueStatus),
     appVersion(),
   ]);
-  const signalR = (window as { __CVL_SIGNALR_STATE__?: unknown }).__CVL_SIGNALR_STATE__;
+  const perf = performanceSampler.snapshot();
   return {
     deviceId: fleetDeviceId(),
     stationType: stationTypeFor(pkg.id),
@@ -121,23 +116,23 @@ export async function deviceSnapshot(): Promise<Record<string, unknown>> {
     platform: "windows",
     architecture: null,
     osVersion: navigator.userAgent.slice(0, 120),
-    uptimeSeconds: Math.floor((Date.now() - pageStart) / 1000),
+    uptimeSeconds: perf.uptimeSeconds,
     cpuPercent: null,
     memoryUsedMb: null,
     memoryPercent: null,
     diskFreeMb: null,
     diskPercent: null,
     processMemoryMb: null,
-    uiLatencyP50: null,
-    uiLatencyP95: null,
-    navigationP95: null,
-    longTaskCount: 0,
-    longestTaskMs: null,
-    jsErrorCount: 0,
-    apiP50: null,
-    apiP95: null,
+    uiLatencyP50: perf.uiLatencyP50,
+    uiLatencyP95: perf.uiLatencyP95,
+    navigationP95: perf.navigationP95,
+    longTaskCount: perf.longTaskCount,
+    longestTaskMs: perf.longestTaskMs,
+    jsErrorCount: perf.jsErrorCount,
+    apiP50: perf.apiP50,
+    apiP95: perf.apiP95,
     backendReachable: true,
-    signalRState: typeof signalR === "string" ? signalR : null,
+    signalRState: signalRState(),
     signalRReconnectCount: null,
     syncPending,
     syncFailed,
@@ -162,7 +157,14 @@ export async function sendHeartbeat(): Promise<void> {
         // Retried with the next heartbeat.
       }
     }
-    await backendRequest("/device/fleet/heartbeat", { method: "POST", body: snapshot });
+    const answer = await backendRequest<{ commands?: unknown } | undefined>("/device/fleet/heartbeat", {
+      method: "POST",
+      body: snapshot,
+    });
+    const commands = Array.isArray(answer?.commands) ? (answer.commands as FleetCommand[]) : [];
+    const deviceId = String(snapshot.deviceId);
+    // Side by side, without waiting: a slow diagnostics run holds up nothing.
+    for (const command of commands) void runFleetCommand(command, { deviceId }).catch(() => {});
   } catch {
     // A lost heartbeat is simply lost.
   }
@@ -193,11 +195,13 @@ let running = false;
 export function startFleetTelemetry(): () => void {
   if (running) return () => {};
   running = true;
+  const removeObservers = performanceSampler.installBrowserObservers();
   requestHeartbeat();
   const timer = setInterval(requestHeartbeat, HEARTBEAT_INTERVAL_MS);
   window.addEventListener(AUTH_CHANGED_EVENT, requestHeartbeat);
   return () => {
     clearInterval(timer);
+    removeObservers();
     window.removeEventListener(AUTH_CHANGED_EVENT, requestHeartbeat);
     running = false;
   };

@@ -50,6 +50,7 @@ export class RealtimeGateway {
   private connection: HubConnectionLike | null = null;
   private starting: Promise<void> | null = null;
   private joinedTenant: string | null = null;
+  private lastTenant: string | null = null;
   private stopTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly handlers: Record<EventHandlerName, Set<HubHandler>> = {
     onOrderCreated: new Set(),
@@ -88,6 +89,13 @@ export class RealtimeGateway {
     };
   }
 
+  /** Starts a dropped connection again while screens still listen (a fleet command asks for it). */
+  reconnect(): void {
+    if (!this.lastTenant || !this.hasHandlers()) return;
+    if (this.connection && this.connection.state !== HubConnectionState.Disconnected) return;
+    this.ensure(this.lastTenant).catch(() => {});
+  }
+
   getConnectionState(): string {
     return this.connection?.state ?? HubConnectionState.Disconnected;
   }
@@ -117,6 +125,7 @@ export class RealtimeGateway {
 
   private async ensure(tenantId: string): Promise<void> {
     this.cancelStop();
+    this.lastTenant = tenantId;
     if (!this.connection) this.connection = this.build(tenantId);
     const connection = this.connection;
     if (!this.starting && connection.state === HubConnectionState.Disconnected) {
@@ -170,3 +179,7 @@ export class RealtimeGateway {
 }
 
 export const realtimeGateway = new RealtimeGateway();
+
+if (typeof window !== "undefined") {
+  window.addEventListener("cvl:signalr-reconnect", () => realtimeGateway.reconnect());
+}

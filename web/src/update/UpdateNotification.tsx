@@ -102,7 +102,13 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
       },
       CHECK_INTERVAL_MINUTES * 60 * 1000,
     );
-    return () => clearInterval(timer);
+    // A fleet command asks for a check now.
+    const checkNow = () => void runCheck().catch(() => {});
+    window.addEventListener("cvl:check-update", checkNow);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("cvl:check-update", checkNow);
+    };
   }, [tenantId, runCheck]);
 
   useEffect(() => {
