@@ -7,6 +7,9 @@ import { getStationMode } from "../shared/stationMode";
 import { usePreloadOnSignIn } from "../boot/usePreloadOnSignIn";
 import { useStationModeConfig } from "../boot/useStationModeConfig";
 import { startFleetTelemetry } from "../fleet/fleetTelemetry";
+import { installErrorReporting } from "../telemetry/errorReporting";
+import { timeNavigation } from "../telemetry/performanceSampler";
+import { startSessionTelemetry } from "../telemetry/sessionTelemetry";
 import { useTranslation } from "../i18n/useTranslation";
 import { ToastStack } from "../notify/ToastStack";
 import { useNotifications } from "../notify/useNotifications";
@@ -25,6 +28,8 @@ import { useFullscreenAndKeys } from "./useShellKeys";
 import "./shell.css";
 
 const INITIAL_COUNTERS: ReadonlySet<string> = new Set(["pos"]);
+
+const TIMED_SCREENS = ["pos", "tables", "all-orders"];
 
 export function AppShell() {
   const { t } = useTranslation();
@@ -70,6 +75,15 @@ export function AppShell() {
   useEffect(() => {
     if (routingKey) void import("../printing/printerRouting").then((m) => m.printerRouting.load());
   }, [routingKey]);
+
+  useEffect(() => installErrorReporting(), []);
+
+  // Usage events and monitoring for a signed-in staff member with a loaded tenant.
+  const sessionTenantId = currentStaff ? (tenant?.currentTenant?.id ?? null) : null;
+  useEffect(() => {
+    if (!sessionTenantId) return;
+    return startSessionTelemetry(sessionTenantId);
+  }, [sessionTenantId]);
 
   // Fleet reporting runs while the shell's entry is admin.
   useEffect(() => {
@@ -126,6 +140,7 @@ export function AppShell() {
         notify(t(refusal), "warning");
         return;
       }
+      if (TIMED_SCREENS.includes(screenId)) timeNavigation();
       setCurrentScreen(screenId);
     },
     [currentStaff, config, notify, t],

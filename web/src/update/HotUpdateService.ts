@@ -16,6 +16,7 @@ import { APP_VERSION_KEY, storeDismissal, writeKey } from "./updateStorage";
 export const HOT_UPDATE_CACHE_DIR_KEY = "hot_update_cache_dir";
 export const HOT_UPDATE_CACHE_STORE = "hot-updates";
 export const CHECKSUM_FAILED = "Checksum verification failed";
+export const CHECKSUM_MISSING = "Update package has no checksum";
 
 /** Where unpacked files go. */
 export interface HotUpdateSink {
@@ -84,20 +85,23 @@ export class HotUpdateService {
   async apply(info: UpdateInfo, onProgress?: (p: UpdateProgress) => void): Promise<boolean> {
     try {
       const bytes = await this.download(info.downloadUrl, onProgress);
-      if (info.checksum) {
-        // Hex digits compare in either case.
-        const expected = info.checksum.replace(/^sha256:/, "").toLowerCase();
-        if ((await sha256Hex(bytes)) !== expected) throw new Error(CHECKSUM_FAILED);
-      }
-      const entries = unzipSync(bytes);
-      const sink = this.sink ?? (isInsideHost() && hasFacilities() ? hostSink() : browserSink());
-      const folder = await sink.prepare();
-      for (const [name, content] of Object.entries(entries)) {
+      // Unchecked code is never unpacked: a package without a checksum is refused.
+      if (!info.checksum) throw new Error(CHECKSUM_MISSING);
+      // Hex digits compare in either case.
+      const expected = info.checksum.replace(/^sha256:/, "").toLowerCase();
+      if ((await sha256Hex(bytes)) !== expected) throw new Error(CHECKSUM_FAILED);
+      // Every entry is checked before the first is written, so a refused
+      // package leaves the cache as it was.
+      const files: [string, Uint8Array][] = [];
+      for (const [name, content] of Object.entries(unzipSync(bytes))) {
         if (name.endsWith("/")) continue;
         const path = containedEntryPath(name);
         if (path === null) throw new Error("refused zip entry outside the cache: " + name);
-        await sink.write(path, content);
+        files.push([path, content]);
       }
+      const sink = this.sink ?? (isInsideHost() && hasFacilities() ? hostSink() : browserSink());
+      const folder = await sink.prepare();
+      for (const [path, content] of files) await sink.write(path, content);
       writeKey(APP_VERSION_KEY, info.version);
       writeKey(HOT_UPDATE_CACHE_DIR_KEY, folder);
       onProgress?.({ percent: 100 });

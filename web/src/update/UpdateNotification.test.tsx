@@ -236,13 +236,56 @@ describe("UpdateNotification", () => {
       "Güncelleme indirme sayfası açıldı. İndirme tamamlandıktan sonra kurulum dosyasını çalıştırın.",
     ],
     ["fails without a download address", "", "Güncelleme indirilemedi. Lütfen manuel olarak indirin."],
+    [
+      "refuses a script address",
+      "javascript:alert(1)",
+      "Güncelleme indirilemedi. Lütfen manuel olarak indirin.",
+    ],
+    [
+      "refuses a file address",
+      "file:///etc/passwd",
+      "Güncelleme indirilemedi. Lütfen manuel olarak indirin.",
+    ],
   ])("without a shell update the download button %s", async (_, url, alertText) => {
     const alerts = vi.spyOn(window, "alert").mockImplementation(() => {});
+    const windowOpen = vi.spyOn(window, "open").mockImplementation(() => null);
     const host = installHost({ latest: release({ downloadUrl: url }) });
     render(withTenant(<UpdateNotification service={new UpdateService()} />));
     fireEvent.click(await screen.findByText("Güncellemeyi İndir"));
     await waitFor(() => expect(alerts).toHaveBeenCalledWith(alertText));
-    expect(host.opened).toEqual(url ? [url] : []);
+    const opens = url.startsWith("https:");
+    expect(host.opened).toEqual(opens ? [url] : []);
+    expect(windowOpen).not.toHaveBeenCalled();
+  });
+
+  it("a dismissal ends after an hour even across a reload", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ["Date"] });
+    vi.setSystemTime(Date.parse("2026-12-02T09:00:00.000Z"));
+    const host = installHost({ latest: release() });
+    const page = render(withTenant(<UpdateNotification service={new UpdateService()} />));
+    fireEvent.click(await screen.findByLabelText("Kapat"));
+    page.unmount();
+
+    // The reload drops the page's one-hour timer; only the clock moves on.
+    vi.setSystemTime(Date.parse("2026-12-02T09:59:00.000Z"));
+    const again = render(withTenant(<UpdateNotification service={new UpdateService()} />));
+    await waitFor(() => expect(host.cloudRequests.length).toBe(2));
+    await settle();
+    expect(screen.queryByText("Yeni Güncelleme Mevcut")).toBeNull();
+    again.unmount();
+
+    vi.setSystemTime(Date.parse("2026-12-02T10:01:00.000Z"));
+    render(withTenant(<UpdateNotification service={new UpdateService()} />));
+    expect(await screen.findByText("Yeni Güncelleme Mevcut")).toBeTruthy();
+  });
+
+  it("a fleet check-update request runs the check now", async () => {
+    const host = installHost({ latest: null });
+    render(withTenant(<UpdateNotification service={new UpdateService()} />));
+    await waitFor(() => expect(host.cloudRequests.length).toBe(1));
+    host.latest = release();
+    window.dispatchEvent(new Event("cvl:check-update"));
+    expect(await screen.findByText("Yeni Güncelleme Mevcut")).toBeTruthy();
   });
 
   it("shows what was downloaded while no banner is up, and clears it", async () => {

@@ -26,6 +26,15 @@ import { isOlderVersion } from "./versionCompare";
 
 const CHECK_INTERVAL_MINUTES = 60;
 
+export function isWebAddress(address: string): boolean {
+  try {
+    const { protocol } = new URL(address);
+    return protocol === "http:" || protocol === "https:";
+  } catch {
+    return false;
+  }
+}
+
 function formatDownloadDate(stamp: string | null): string {
   if (!stamp) return "Bilinmiyor";
   const ms = stamp.includes("T") || stamp.includes("-") ? Date.parse(stamp) : Number(stamp);
@@ -147,7 +156,8 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
       } catch {
         // Fall back to the download page.
       }
-      if (!info.downloadUrl) {
+      // Only web addresses are opened, by the shell or in a new window.
+      if (!isWebAddress(info.downloadUrl)) {
         window.alert("Güncelleme indirilemedi. Lütfen manuel olarak indirin.");
         return;
       }

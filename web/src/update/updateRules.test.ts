@@ -40,6 +40,8 @@ describe("dismissal rule", () => {
     ...over,
   });
   const released = Date.parse("2026-12-01T10:00:00.000Z");
+  // The clock of every case: half an hour after the release.
+  const halfHourOn = released + 30 * 60 * 1000;
 
   it.each<[string, Partial<UpdateInfo>, string | null, string | null, boolean]>([
     ["nothing stored", {}, null, null, false],
@@ -54,7 +56,19 @@ describe("dismissal rule", () => {
   ])("%s", (_, over, version, stamp, dismissed) => {
     if (version !== null) localStorage.setItem(DISMISSED_VERSION_KEY, version);
     if (stamp !== null) localStorage.setItem(DISMISSED_TIMESTAMP_KEY, stamp);
-    expect(isDismissed(info(over))).toBe(dismissed);
+    expect(isDismissed(info(over), halfHourOn)).toBe(dismissed);
+  });
+
+  // A dismissal ends after an hour in the rule itself, so a reload does not keep it.
+  const later = released + 3 * 60 * 60 * 1000;
+  it.each<[string, string, boolean]>([
+    ["59 minutes ago", String(later - 59 * 60 * 1000), true],
+    ["61 minutes ago", String(later - 61 * 60 * 1000), false],
+    ["61 minutes ago (ISO)", new Date(later - 61 * 60 * 1000).toISOString(), false],
+  ])("a dismissal %s", (_, stamp, dismissed) => {
+    localStorage.setItem(DISMISSED_VERSION_KEY, "1.3.0");
+    localStorage.setItem(DISMISSED_TIMESTAMP_KEY, stamp);
+    expect(isDismissed(info(), later)).toBe(dismissed);
   });
 });
 

@@ -48,12 +48,14 @@ function storedMoment(text: string): number {
 }
 
 /** Whether the user has dismissed `info`. */
-export function isDismissed(info: UpdateInfo): boolean {
+export function isDismissed(info: UpdateInfo, now: number = Date.now()): boolean {
   if (info.mandatory) return false;
   if (readKey(DISMISSED_VERSION_KEY) !== info.version) return false;
   const stamp = readKey(DISMISSED_TIMESTAMP_KEY);
   if (stamp === null) return true;
   const moment = storedMoment(stamp);
+  // The hour counts here too, so a reload does not keep a dismissal forever.
+  if (now - moment > DISMISSAL_MS) return false;
   return !(Date.parse(info.releaseDate) > moment);
 }
 
