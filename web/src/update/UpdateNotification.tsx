@@ -26,7 +26,7 @@ import { isOlderVersion } from "./versionCompare";
 
 const CHECK_INTERVAL_MINUTES = 60;
 
-export function isWebAddress(address: string): boolean {
+function isWebAddress(address: string): boolean {
   try {
     const { protocol } = new URL(address);
     return protocol === "http:" || protocol === "https:";
