@@ -62,6 +62,15 @@ const ar: Dictionary = {
     settings: "الإعدادات",
     allOrders: "كل الطلبات",
   },
+  osk: {
+    title: "لوحة المفاتيح على الشاشة",
+    dontAutoOpen: "لا تفتح تلقائيًا",
+    dontAutoOpenHint: "افتح لوحة المفاتيح فقط بزر لوحة المفاتيح في الحقل أو Ctrl+Alt+K.",
+    clear: "مسح",
+    close: "إغلاق لوحة المفاتيح",
+    open: "فتح لوحة المفاتيح على الشاشة",
+    letters: "أب",
+  },
   pricing: {
     channels: {
       all: "كل القنوات",

@@ -63,6 +63,15 @@ const ckb: Dictionary = {
     settings: "ڕێکخستنەکان",
     allOrders: "هەموو داواکارییەکان",
   },
+  osk: {
+    title: "تەختەکلیلی سەر شاشە",
+    dontAutoOpen: "خۆکارانە مەیکەرەوە",
+    dontAutoOpenHint: "تەختەکلیل تەنها بە دوگمەی تەختەکلیلی خانەکە یان Ctrl+Alt+K بکەرەوە.",
+    clear: "پاککردنەوە",
+    close: "داخستنی تەختەکلیل",
+    open: "کردنەوەی تەختەکلیلی سەر شاشە",
+    letters: "ئاب",
+  },
   pricing: {
     channels: {
       all: "هەموو کەناڵەکان",

@@ -63,6 +63,15 @@ const de: Dictionary = {
     settings: "Einstellungen",
     allOrders: "Alle Bestellungen",
   },
+  osk: {
+    title: "Bildschirmtastatur",
+    dontAutoOpen: "Nicht automatisch öffnen",
+    dontAutoOpenHint: "Die Tastatur nur über die Tastaturschaltfläche des Feldes oder Strg+Alt+K öffnen.",
+    clear: "Leeren",
+    close: "Tastatur schließen",
+    open: "Bildschirmtastatur öffnen",
+    letters: "ABC",
+  },
   pricing: {
     channels: {
       all: "Alle Kanäle",

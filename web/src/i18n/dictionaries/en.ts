@@ -61,6 +61,15 @@ export const en = {
     settings: "Settings",
     allOrders: "All Orders",
   },
+  osk: {
+    title: "Screen keyboard",
+    dontAutoOpen: "Don't auto-open",
+    dontAutoOpenHint: "Open the keyboard only with the field's keyboard button or Ctrl+Alt+K.",
+    clear: "Clear",
+    close: "Close keyboard",
+    open: "Open screen keyboard",
+    letters: "ABC",
+  },
   pricing: {
     channels: {
       all: "All channels",

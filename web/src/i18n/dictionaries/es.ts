@@ -63,6 +63,15 @@ const es: Dictionary = {
     settings: "Ajustes",
     allOrders: "Todos los pedidos",
   },
+  osk: {
+    title: "Teclado en pantalla",
+    dontAutoOpen: "No abrir automáticamente",
+    dontAutoOpenHint: "Abrir el teclado solo con el botón de teclado del campo o Ctrl+Alt+K.",
+    clear: "Borrar",
+    close: "Cerrar teclado",
+    open: "Abrir teclado en pantalla",
+    letters: "ABC",
+  },
   pricing: {
     channels: {
       all: "Todos los canales",

@@ -63,6 +63,15 @@ const fr: Dictionary = {
     settings: "Paramètres",
     allOrders: "Toutes les commandes",
   },
+  osk: {
+    title: "Clavier à l'écran",
+    dontAutoOpen: "Ne pas ouvrir automatiquement",
+    dontAutoOpenHint: "Ouvrir le clavier uniquement avec le bouton clavier du champ ou Ctrl+Alt+K.",
+    clear: "Effacer",
+    close: "Fermer le clavier",
+    open: "Ouvrir le clavier à l'écran",
+    letters: "ABC",
+  },
   pricing: {
     channels: {
       all: "Tous les canaux",

@@ -63,6 +63,15 @@ const it: Dictionary = {
     settings: "Impostazioni",
     allOrders: "Tutti gli ordini",
   },
+  osk: {
+    title: "Tastiera su schermo",
+    dontAutoOpen: "Non aprire automaticamente",
+    dontAutoOpenHint: "Apri la tastiera solo con il pulsante tastiera del campo o Ctrl+Alt+K.",
+    clear: "Cancella",
+    close: "Chiudi tastiera",
+    open: "Apri tastiera su schermo",
+    letters: "ABC",
+  },
   pricing: {
     channels: {
       all: "Tutti i canali",

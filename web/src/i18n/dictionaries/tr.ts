@@ -63,6 +63,15 @@ const tr: Dictionary = {
     settings: "Ayarlar",
     allOrders: "Tüm Siparişler",
   },
+  osk: {
+    title: "Ekran klavyesi",
+    dontAutoOpen: "Otomatik açma",
+    dontAutoOpenHint: "Klavyeyi yalnızca alanın klavye düğmesiyle veya Ctrl+Alt+K ile aç.",
+    clear: "Temizle",
+    close: "Klavyeyi kapat",
+    open: "Ekran klavyesini aç",
+    letters: "ABC",
+  },
   pricing: {
     channels: {
       all: "Tüm kanallar",
