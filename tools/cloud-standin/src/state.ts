@@ -85,10 +85,23 @@ export class StandinState {
   readonly refreshTokens = new Map<string, Omit<Session, "expiresAt">>();
   readonly resetCodes = new Map<string, string>();
   /** The device fleet's calls, in order, and how often the tenant session was asked for. */
-  readonly fleet: { registrations: JsonObject[]; heartbeats: JsonObject[]; results: JsonObject[] } = {
+  readonly fleet: {
+    registrations: JsonObject[];
+    heartbeats: JsonObject[];
+    results: JsonObject[];
+    /** Commands a test queued; the next heartbeat hands them out once. */
+    queued: JsonObject[];
+  } = {
     registrations: [],
     heartbeats: [],
     results: [],
+    queued: [],
+  };
+  /** Usage events, error reports and support requests the page sent. */
+  readonly care: { events: JsonObject[]; errors: JsonObject[]; contacts: JsonObject[] } = {
+    events: [],
+    errors: [],
+    contacts: [],
   };
   tenantSessionRequests = 0;
   /** Every request except the "/__standin/" ones, oldest first. */

@@ -75,6 +75,27 @@ describe("sign-in and tokens", () => {
     assert.equal(after.lastHeartbeat.deviceId, "dev-12345678");
   });
 
+  it("hands queued fleet commands to the next heartbeat only, and keeps care calls for tests", async () => {
+    const { token } = await signIn();
+    await call("/__standin/fleet-commands", { method: "POST", body: { commands: [{ id: "c1", commandType: "RUN_PERF_TEST" }] } });
+    const first = await call("/api/device/fleet/heartbeat", { method: "POST", token, body: {} });
+    const second = await call("/api/device/fleet/heartbeat", { method: "POST", token, body: {} });
+    assert.deepEqual(first.body.commands, [{ id: "c1", commandType: "RUN_PERF_TEST" }]);
+    assert.deepEqual(second.body.commands, []);
+    assert.equal((await call("/api/health")).status, 200);
+    assert.equal((await call("/api/telemetry/event", { method: "POST", token, body: { action: "login" } })).status, 204);
+    assert.equal((await call("/api/errors", { method: "POST", token, body: { error: "x" } })).status, 201);
+    const contact = { name: "Ana", email: "ana@demo.test", phone: "", subject: "desktop-support:technical", message: "hi" };
+    assert.equal((await call("/api/orchestrator/contact", { method: "POST", body: contact })).status, 200);
+    assert.equal((await call("/api/orchestrator/contact", { method: "POST", body: { ...contact, email: "ana" } })).status, 400);
+    assert.deepEqual((await call("/api/ai-support/status", { token })).body, { enabled: true });
+    const chat = await call("/api/ai-support/chat", { method: "POST", token, body: { message: "printer?" } });
+    assert.equal(typeof chat.body.reply, "string");
+    const care = (await call("/__standin/care")).body;
+    assert.equal(care.contacts.at(-1).email, "ana@demo.test");
+    assert.equal(care.events.at(-1).action, "login");
+  });
+
   it("refuses another tenant", async () => {
     const { token } = await signIn();
     const other = await call("/api/orders?tenantId=someone-else", { token });

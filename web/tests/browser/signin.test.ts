@@ -229,6 +229,59 @@ describe("the signed-in station", () => {
     await close();
   });
 
+  it("carries out a command from the heartbeat once, posts its result, and sends the sign-in usage events", async () => {
+    const { page, close } = await openStation("admin");
+    await page.waitForSelector(".cvl-login");
+    const control = (path: string, body?: unknown) =>
+      fetch(standin.url + "/__standin/" + path, {
+        method: body === undefined ? "GET" : "POST",
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      }).then((r) => (r.status === 204 ? null : r.json()));
+    const commandId = "cmd-" + Date.now();
+    await control("fleet-commands", {
+      commands: [
+        { id: commandId, commandType: "run_diagnostics" },
+        { id: commandId + "-x", commandType: "FORMAT_DISK" },
+      ],
+    });
+    await signIn(page, "manager");
+    type Care = { fleetResults: Record<string, unknown>[]; events: { action: string }[] };
+    let care: Care = { fleetResults: [], events: [] };
+    const mine = () => care.fleetResults.filter((r) => String(r.commandId).startsWith(commandId));
+    for (let i = 0; i < 50 && mine().filter((r) => r.call === "command-result").length < 2; i++) {
+      await page.waitForTimeout(200);
+      care = (await control("care")) as Care;
+    }
+    await page.waitForTimeout(500);
+    care = (await control("care")) as Care;
+    const results = mine().filter((r) => r.call === "command-result");
+    assert.equal(results.length, 2, "each command once");
+    const diagnostics = results.find((r) => r.commandId === commandId)!;
+    assert.equal(diagnostics.status, "SUCCESS");
+    assert.equal(
+      (diagnostics.result as { checks: { name: string; status: string }[] }).checks[0].status,
+      "PASS",
+    );
+    assert.equal(mine().filter((r) => r.call === "diagnostics").length, 1);
+    assert.deepEqual(
+      results.find((r) => r.commandId !== commandId),
+      {
+        call: "command-result",
+        commandId: commandId + "-x",
+        deviceId: diagnostics.deviceId,
+        status: "FAILED",
+        result: null,
+        error: "command_not_allowed",
+      },
+    );
+    assert.deepEqual(
+      care.events.slice(-2).map((e) => e.action),
+      ["first_launch", "login"],
+    );
+    await close();
+  });
+
   it("signs out when the session expires and cannot be refreshed", async () => {
     const { page, close } = await openStation("pos");
     await signIn(page, "cashier");

@@ -1,5 +1,6 @@
 // The stand-in's route table: a screen's calls are added as rows in the module of its concern.
 import { authRoutes } from "./auth.js";
+import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
@@ -24,4 +25,5 @@ export const routes: Route[] = [
   ...placeRoutes,
   ...staffRoutes,
   ...loyaltyRoutes,
+  ...careRoutes,
 ];

@@ -20,7 +20,7 @@ export const tenantRoutes: Route[] = [
       });
     },
   },
-  // Registration, heartbeats (no remote commands queued here) and results.
+  // Registration, heartbeats (with the commands a test queued) and results.
   {
     method: "POST",
     access: "session",
@@ -37,7 +37,7 @@ export const tenantRoutes: Route[] = [
     path: API + "/device/fleet/heartbeat",
     handle: async ({ state, body }) => {
       state.fleet.heartbeats.push(await body());
-      return ok({ commands: [] });
+      return ok({ commands: state.fleet.queued.splice(0) });
     },
   },
   {
