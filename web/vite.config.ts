@@ -24,6 +24,7 @@ const buildSettings = {
   ENABLE_CUSTOMER_AI_ASSISTANT: process.env.CVL_ENABLE_CUSTOMER_AI_ASSISTANT,
   MONITORING_WS_URL: process.env.CVL_MONITORING_WS_URL,
   SERVICE_WEB_ORIGIN: process.env.CVL_SERVICE_WEB_ORIGIN,
+  SUPPORT_EMAIL: process.env.CVL_SUPPORT_EMAIL,
 };
 
 // The build lands in ../dist, whose files the host embeds.

@@ -7,6 +7,7 @@ interface RawBuildSettings {
   ENABLE_CUSTOMER_AI_ASSISTANT?: string;
   MONITORING_WS_URL?: string;
   SERVICE_WEB_ORIGIN?: string;
+  SUPPORT_EMAIL?: string;
 }
 
 declare const __CVL_BUILD_SETTINGS__: RawBuildSettings | undefined;
@@ -43,3 +44,6 @@ export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim
 
 /** The service's own web host, against which a relative API base is resolved. */
 export const SERVICE_WEB_ORIGIN = text(raw.SERVICE_WEB_ORIGIN, "http://127.0.0.1:5000");
+
+/** Where "Or email us directly" writes to; a deployment names its own inbox. */
+export const SUPPORT_EMAIL = text(raw.SUPPORT_EMAIL, "support@corvella.app");

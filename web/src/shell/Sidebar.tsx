@@ -1,11 +1,16 @@
 // The Manager's sidebar: the enabled navigation items (refused ones disabled),
-// the staff member and the version.
+// the setup tour and support, the staff member and the version.
 import { useTranslation } from "../i18n/useTranslation";
 import { productName } from "./stationPackage";
 import type { ShellState } from "./shellState";
 import { sidebarItems } from "./shellRules";
 
-export function Sidebar({ shell }: { shell: ShellState }) {
+export interface SidebarHelp {
+  openTour?: () => void;
+  openSupport?: () => void;
+}
+
+export function Sidebar({ shell, help }: { shell: ShellState; help?: SidebarHelp }) {
   const { t } = useTranslation();
   const open = shell.sidebarOpen;
   return (
@@ -61,6 +66,28 @@ export function Sidebar({ shell }: { shell: ShellState }) {
               <small>{shell.staff.role}</small>
             </span>
           </div>
+        )}
+        {help?.openTour && (
+          <button
+            type="button"
+            className="cvl-button cvl-button--ghost cvl-logout cvl-sidebar-tour"
+            onClick={help.openTour}
+            aria-label={t("help.tour")}
+          >
+            <span aria-hidden="true">✓</span>
+            {open && <span>{t("help.tour")}</span>}
+          </button>
+        )}
+        {help?.openSupport && (
+          <button
+            type="button"
+            className="cvl-button cvl-button--ghost cvl-logout cvl-sidebar-support"
+            onClick={help.openSupport}
+            aria-label={t("help.support")}
+          >
+            <span aria-hidden="true">?</span>
+            {open && <span>{t("help.support")}</span>}
+          </button>
         )}
         <button
           type="button"

@@ -1,6 +1,8 @@
 // The standard layout: offline indicator, sidebar for a Manager, the header
 // (compact or full), the content, and the overlays each in its own boundary.
 import type { ReactNode } from "react";
+import { PanelHelpStrip } from "../help/PanelHelpStrip";
+import { useHelpOverlays } from "../help/ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
 import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";
@@ -33,12 +35,16 @@ export function NotificationList({ shell }: { shell: ShellState }) {
   );
 }
 
+const NO_HELP_SCREENS = ["customer-display", "kiosk"];
+
 export function StandardLayout({ shell }: { shell: ShellState }) {
   const { staff, config, flags } = shell;
   const headOfficeView = isHeadOfficeView(shell.tenant);
   const withSidebar = staff.role === "Manager" && !flags.stationLocked && !headOfficeView;
   const posDrawsToolbar = POS_DRAWS_TOOLBAR && shell.currentScreen === "pos";
   const entry = config.mode;
+  const help = useHelpOverlays(shell);
+  const showHelp = !flags.compactToolbar && !NO_HELP_SCREENS.includes(shell.currentScreen);
 
   return (
     <div className={"cvl-standard" + (withSidebar ? " cvl-standard--sidebar" : "")}>
@@ -50,7 +56,10 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       )}
       {withSidebar && (
         <ErrorBoundary>
-          <Sidebar shell={shell} />
+          <Sidebar
+            shell={shell}
+            help={help.tourAvailable ? help.actions : { openSupport: help.actions.openSupport }}
+          />
         </ErrorBoundary>
       )}
       <div className="cvl-main">
@@ -67,12 +76,18 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
                 <FullHeader shell={shell} />
               )}
             </ErrorBoundary>
+            {showHelp && (
+              <ErrorBoundary fallback={null}>
+                <PanelHelpStrip screenId={shell.currentScreen} />
+              </ErrorBoundary>
+            )}
             <main className="cvl-content">
               <ShellContent shell={shell} />
             </main>
           </>
         )}
       </div>
+      <Overlay>{help.overlays}</Overlay>
       <Overlay>
         <NotificationList shell={shell} />
       </Overlay>

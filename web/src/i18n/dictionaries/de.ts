@@ -45,6 +45,28 @@ const de: Dictionary = {
     onboarding: "Einrichtungstour",
     support: "Support",
   },
+  support: {
+    title: "Support kontaktieren",
+    toastTitle: "Support",
+    topic: "Thema",
+    replyEmail: "Antwort-E-Mail",
+    message: "Nachricht",
+    send: "Supportanfrage senden",
+    sending: "Wird gesendet…",
+    sent: "Supportanfrage gesendet. Wir antworten per E-Mail.",
+    failed:
+      "Supportanfrage konnte nicht gesendet werden. Versuchen Sie es erneut oder schreiben Sie uns eine E-Mail.",
+    messageRequired: "Bitte schreiben Sie eine kurze Nachricht.",
+    emailInvalid: "Bitte geben Sie eine gültige Antwort-E-Mail ein.",
+    emailDirect: "Oder schreiben Sie uns direkt",
+    subjects: {
+      technical: "Technisches Problem",
+      billing: "Abrechnung",
+      account: "Konto",
+      feature: "Funktionswunsch",
+      other: "Sonstiges",
+    },
+  },
   nav: {
     pos: "Kassensystem",
     tables: "Tische",
@@ -63,6 +85,44 @@ const de: Dictionary = {
     settings: "Einstellungen",
     allOrders: "Alle Bestellungen",
   },
+  onboarding: {
+    title: "Richten Sie Ihr Restaurant ein",
+    subtitle: "Erledigen Sie diese Schritte, bevor Sie echte Bestellungen annehmen",
+    progress: "{done} / {total} Schritte",
+    hint: "Gelbe Schritte sind Pflicht. Öffnen Sie den Bereich, erledigen Sie die Aufgabe und haken Sie dann das Kästchen ab.",
+    required: "Pflicht",
+    optional: "Optional",
+    goToPanel: "Zum Bereich",
+    remindLater: "In 4 Stunden erinnern",
+    finish: "Einrichtung abschließen",
+    finishBlocked: "Haken Sie alle Pflichtschritte ab, um abzuschließen.",
+    steps: {
+      menu: {
+        title: "Speisekarte anlegen",
+        desc: "Legen Sie Kategorien und Produkte mit Preisen an, damit Kassen und Online-Bestellungen sie verkaufen können.",
+      },
+      settings: {
+        title: "Restaurantdaten",
+        desc: "Geben Sie Name, Adresse, Öffnungszeiten und Währung ein, die Gäste sehen.",
+      },
+      website: {
+        title: "Website oder Einbettung",
+        desc: "Veröffentlichen Sie die Bestellseite oder betten Sie die Bestellung in Ihre bestehende Website ein.",
+      },
+      smtp: {
+        title: "Bestell-E-Mails (SMTP)",
+        desc: "Verbinden Sie einen Mailserver, damit Bestellbestätigungen Ihre Gäste erreichen.",
+      },
+      pos: {
+        title: "Erste Testbestellung (empfohlen)",
+        desc: "Buchen Sie eine Testbestellung an der Kasse, um Druck und Zahlung zu prüfen.",
+      },
+      tables: {
+        title: "Tische (optional)",
+        desc: "Ordnen Sie Ihre Tische für den Service im Haus und Reservierungen an.",
+      },
+    },
+  },
   osk: {
     title: "Bildschirmtastatur",
     dontAutoOpen: "Nicht automatisch öffnen",
@@ -71,6 +131,98 @@ const de: Dictionary = {
     close: "Tastatur schließen",
     open: "Bildschirmtastatur öffnen",
     letters: "ABC",
+  },
+  panelHelp: {
+    analytics: {
+      title: "Auswertungen",
+      summary: "Umsätze, Bestellungen und Stoßzeiten für den gewählten Zeitraum.",
+      tips: "Wählen Sie oben einen Zeitraum|Vergleichen Sie Kanäle, um zu sehen, woher Bestellungen kommen",
+    },
+    "customer-display": {
+      title: "Kundenanzeige",
+      summary: "Was Gäste auf dem zweiten Bildschirm sehen, während Sie bonieren.",
+      tips: "Öffnen Sie sie auf dem Bildschirm zum Gast|Sie folgt dem Warenkorb der Kasse von selbst",
+    },
+    delivery: {
+      title: "Lieferung",
+      summary: "Lieferbestellungen, Fahrer und Liefergebiete an einem Ort.",
+      tips: "Weisen Sie einen Fahrer zu, bevor die Bestellung losgeht|Legen Sie Postleitzahlen und Gebühren im Reiter Gebiete fest",
+    },
+    feedback: {
+      title: "Feedback",
+      summary: "Bewertungen und Kommentare Ihrer Gäste nach ihren Bestellungen.",
+      tips: "Antworten Sie schnell auf schlechte Bewertungen|Achten Sie auf wiederholte Kommentare zu einem Gericht",
+    },
+    "group-orders": {
+      title: "Gruppenbestellungen",
+      summary: "Bestellungen, die mehrere Gäste gemeinsam anlegen und auf einmal bezahlen.",
+      tips: "Teilen Sie den Gruppenlink mit dem Organisator|Die Artikel jedes Gastes stehen unter seinem Namen",
+    },
+    hardware: {
+      title: "Hardware",
+      summary: "Drucker, Kartenterminals, Scanner und die Bildschirmtastatur dieser Station.",
+      tips: "Drucken Sie nach einem Druckerwechsel eine Testseite|Prüfen Sie das Kartenterminal vor dem Service",
+    },
+    integrations: {
+      title: "Integrationen",
+      summary: "Verbinden Sie Lieferplattformen und Ihren Webshop.",
+      tips: "Kopieren Sie jede Webhook-Adresse in die Plattform|Führen Sie nach dem Verbinden die Prüfungen der Plattform aus",
+    },
+    inventory: {
+      title: "Lager",
+      summary: "Bestände von Zutaten und Produkten.",
+      tips: "Legen Sie einen Mindestbestand fest, um rechtzeitig gewarnt zu werden|Zählen Sie den Bestand nach jeder Lieferung",
+    },
+    kiosk: {
+      title: "Kiosk",
+      summary: "Selbstbedienungsbestellung für Gäste an der Theke.",
+      tips: "Halten Sie die Karte kurz und mit Fotos|Gäste zahlen am Kiosk oder an der Kasse",
+    },
+    kitchen: {
+      title: "Küche",
+      summary: "Eingehende Bestellungen für die Küche, die älteste zuerst.",
+      tips: "Tippen Sie auf eine Bestellung, um sie fertig zu melden|Rote Bestellungen warten schon zu lange",
+    },
+    "menu-manager": {
+      title: "Speisekarte",
+      summary: "Kategorien, Produkte, Preise, Extras und Menüangebote.",
+      tips: "Blenden Sie ausverkaufte Produkte aus, statt sie zu löschen|Änderungen erreichen Kassen und Online-Bestellung sofort",
+    },
+    "mobile-order": {
+      title: "Mobile Bestellung",
+      summary: "Bestellungen, die Gäste am Tisch oder zur Abholung per Handy aufgeben.",
+      tips: "Drucken Sie die Tisch-QR-Codes im QR-Menü|Neue Bestellungen klingeln auch an der Kasse",
+    },
+    pos: {
+      title: "Kasse",
+      summary: "Bestellungen bonieren, kassieren und Belege drucken.",
+      tips: "Wählen Sie eine Kategorie und tippen Sie dann auf Produkte|Nutzen Sie die Tischtaste für Bestellungen im Haus",
+    },
+    "qr-menu": {
+      title: "QR-Menü",
+      summary: "Tisch-QR-Codes, die Ihre Karte auf dem Handy des Gastes öffnen.",
+      tips: "Drucken Sie einen Code pro Tisch|Testen Sie den Code zuerst mit Ihrem eigenen Handy",
+    },
+    settings: {
+      title: "Einstellungen",
+      summary: "Restaurantdaten, Öffnungszeiten, Steuern, Belege und E-Mails.",
+      tips: "Speichern Sie, bevor Sie die Seite verlassen|Bestell-E-Mails brauchen die SMTP-Daten",
+    },
+    staff: {
+      title: "Personal",
+      summary: "Mitarbeiterkonten, Rollen und was jede Rolle darf.",
+      tips: "Geben Sie jeder Person eine eigene Anmeldung|Entfernen Sie ausgeschiedene Mitarbeiter sofort",
+    },
+    tables: {
+      title: "Tische",
+      summary: "Der Raumplan mit offenen Tischen und Reservierungen.",
+      tips: "Tippen Sie auf einen Tisch, um seine Bestellung zu öffnen|Ziehen Sie Tische passend zu Ihrem Raum",
+    },
+    website: {
+      title: "Website",
+      summary: "Ihre Bestellseite oder der Code, um die Bestellung in Ihre Website einzubetten.",
+      tips: "Sehen Sie sich die Seite vor dem Veröffentlichen an|Nutzen Sie die Einbettung, wenn Sie schon eine Website haben",
+    },
   },
   pricing: {
     channels: {
@@ -151,6 +303,13 @@ const de: Dictionary = {
   hardware: {
     networkScanEmpty:
       "Keine Netzwerkdrucker gefunden. Prüfe, ob der Drucker eingeschaltet und mit diesem Netzwerk verbunden ist.",
+  },
+  help: {
+    help: "Hilfe",
+    more: "Mehr",
+    hide: "Ausblenden",
+    tour: "Einrichtungstour",
+    support: "Support",
   },
   inventory: {
     tabs: {

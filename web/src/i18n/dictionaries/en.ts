@@ -43,6 +43,27 @@ export const en = {
     onboarding: "Setup tour",
     support: "Support",
   },
+  support: {
+    title: "Contact support",
+    toastTitle: "Support",
+    topic: "Topic",
+    replyEmail: "Reply email",
+    message: "Message",
+    send: "Send support request",
+    sending: "Sending…",
+    sent: "Support request sent. We will reply by email.",
+    failed: "Could not send support request. Try again or email us.",
+    messageRequired: "Please write a short message.",
+    emailInvalid: "Please enter a valid reply email.",
+    emailDirect: "Or email us directly",
+    subjects: {
+      technical: "Technical problem",
+      billing: "Billing",
+      account: "Account",
+      feature: "Feature request",
+      other: "Other",
+    },
+  },
   nav: {
     pos: "POS System",
     tables: "Tables",
@@ -61,6 +82,44 @@ export const en = {
     settings: "Settings",
     allOrders: "All Orders",
   },
+  onboarding: {
+    title: "Set up your restaurant",
+    subtitle: "Complete these steps before taking live orders",
+    progress: "{done} / {total} steps",
+    hint: "Amber steps are required. Open the panel, finish the task, then tick the checkbox.",
+    required: "Required",
+    optional: "Optional",
+    goToPanel: "Go to panel",
+    remindLater: "Remind me in 4 hours",
+    finish: "Finish setup",
+    finishBlocked: "Tick all required steps to finish.",
+    steps: {
+      menu: {
+        title: "Add your menu",
+        desc: "Create categories and products with prices, so tills and online orders can sell them.",
+      },
+      settings: {
+        title: "Restaurant details",
+        desc: "Enter the name, address, opening hours and currency guests will see.",
+      },
+      website: {
+        title: "Website or embed",
+        desc: "Publish the ordering website or embed ordering on the site you already have.",
+      },
+      smtp: {
+        title: "Order emails (SMTP)",
+        desc: "Connect a mail server so order confirmations reach your guests.",
+      },
+      pos: {
+        title: "First test order (recommended)",
+        desc: "Ring up one test order at the till to check printing and payment.",
+      },
+      tables: {
+        title: "Tables (optional)",
+        desc: "Lay out your tables for dine-in service and reservations.",
+      },
+    },
+  },
   osk: {
     title: "Screen keyboard",
     dontAutoOpen: "Don't auto-open",
@@ -69,6 +128,98 @@ export const en = {
     close: "Close keyboard",
     open: "Open screen keyboard",
     letters: "ABC",
+  },
+  panelHelp: {
+    analytics: {
+      title: "Analytics",
+      summary: "Sales, orders and busy hours for the period you choose.",
+      tips: "Pick a date range at the top|Compare channels to see where orders come from",
+    },
+    "customer-display": {
+      title: "Customer display",
+      summary: "What guests see on the second screen while you ring up their order.",
+      tips: "Open it on the screen facing the guest|It follows the till's cart by itself",
+    },
+    delivery: {
+      title: "Delivery",
+      summary: "Delivery orders, drivers and delivery areas in one place.",
+      tips: "Assign a driver before the order leaves|Set delivery postcodes and fees in the areas tab",
+    },
+    feedback: {
+      title: "Feedback",
+      summary: "Ratings and comments your guests left after their orders.",
+      tips: "Reply quickly to low ratings|Look for repeated comments about one dish",
+    },
+    "group-orders": {
+      title: "Group orders",
+      summary: "Orders several guests build together and pay at once.",
+      tips: "Share the group link with the organiser|Each guest's items stay listed by name",
+    },
+    hardware: {
+      title: "Hardware",
+      summary: "Printers, card terminals, scanners and the screen keyboard of this station.",
+      tips: "Run a test print after changing a printer|Check the card terminal before service",
+    },
+    integrations: {
+      title: "Integrations",
+      summary: "Connect delivery platforms and your web shop.",
+      tips: "Copy each webhook address into the platform|Run the platform's checks after connecting",
+    },
+    inventory: {
+      title: "Inventory",
+      summary: "Stock levels of ingredients and products.",
+      tips: "Set a low-stock level to get warned in time|Count stock after each delivery",
+    },
+    kiosk: {
+      title: "Kiosk",
+      summary: "Self-service ordering for guests at the counter.",
+      tips: "Keep the menu short and with photos|Guests pay at the kiosk or at the till",
+    },
+    kitchen: {
+      title: "Kitchen",
+      summary: "Incoming orders for the kitchen, oldest first.",
+      tips: "Tap an order to move it to ready|Red orders have waited too long",
+    },
+    "menu-manager": {
+      title: "Menu",
+      summary: "Categories, products, prices, extras and meal deals.",
+      tips: "Hide a sold-out product instead of deleting it|Changes reach tills and online ordering at once",
+    },
+    "mobile-order": {
+      title: "Mobile ordering",
+      summary: "Orders guests place from their phones at the table or for pickup.",
+      tips: "Print the table QR codes from the QR menu|New orders also ring on the till",
+    },
+    pos: {
+      title: "Till",
+      summary: "Ring up orders, take payment and print receipts.",
+      tips: "Pick a category, then tap products|Use the table button for dine-in orders",
+    },
+    "qr-menu": {
+      title: "QR menu",
+      summary: "Table QR codes that open your menu on the guest's phone.",
+      tips: "Print one code per table|Test the code with your own phone first",
+    },
+    settings: {
+      title: "Settings",
+      summary: "Restaurant details, opening hours, taxes, receipts and emails.",
+      tips: "Save before leaving the page|Order emails need the SMTP details",
+    },
+    staff: {
+      title: "Staff",
+      summary: "Staff accounts, roles and what each role may do.",
+      tips: "Give each person their own sign-in|Remove leavers at once",
+    },
+    tables: {
+      title: "Tables",
+      summary: "The floor plan with open tables and reservations.",
+      tips: "Tap a table to open its order|Drag tables to match your room",
+    },
+    website: {
+      title: "Website",
+      summary: "Your ordering website or the code to embed ordering in your own site.",
+      tips: "Preview the site before publishing|Use embed mode when you already have a website",
+    },
   },
   pricing: {
     channels: {
@@ -148,6 +299,13 @@ export const en = {
   hardware: {
     networkScanEmpty:
       "No network printers found. Check that the printer is switched on and connected to this network.",
+  },
+  help: {
+    help: "Help",
+    more: "More",
+    hide: "Hide",
+    tour: "Setup tour",
+    support: "Support",
   },
   inventory: {
     tabs: {

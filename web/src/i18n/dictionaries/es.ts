@@ -45,6 +45,27 @@ const es: Dictionary = {
     onboarding: "Recorrido de configuración",
     support: "Soporte",
   },
+  support: {
+    title: "Contactar con soporte",
+    toastTitle: "Soporte",
+    topic: "Tema",
+    replyEmail: "Correo de respuesta",
+    message: "Mensaje",
+    send: "Enviar solicitud de soporte",
+    sending: "Enviando…",
+    sent: "Solicitud de soporte enviada. Responderemos por correo.",
+    failed: "No se pudo enviar la solicitud de soporte. Inténtalo de nuevo o escríbenos.",
+    messageRequired: "Escribe un mensaje breve.",
+    emailInvalid: "Introduce un correo de respuesta válido.",
+    emailDirect: "O escríbenos directamente",
+    subjects: {
+      technical: "Problema técnico",
+      billing: "Facturación",
+      account: "Cuenta",
+      feature: "Solicitud de función",
+      other: "Otro",
+    },
+  },
   nav: {
     pos: "Sistema TPV",
     tables: "Mesas",
@@ -63,6 +84,44 @@ const es: Dictionary = {
     settings: "Ajustes",
     allOrders: "Todos los pedidos",
   },
+  onboarding: {
+    title: "Configura tu restaurante",
+    subtitle: "Completa estos pasos antes de aceptar pedidos reales",
+    progress: "{done} / {total} pasos",
+    hint: "Los pasos en ámbar son obligatorios. Abre el panel, termina la tarea y marca la casilla.",
+    required: "Obligatorio",
+    optional: "Opcional",
+    goToPanel: "Ir al panel",
+    remindLater: "Recordármelo en 4 horas",
+    finish: "Terminar configuración",
+    finishBlocked: "Marca todos los pasos obligatorios para terminar.",
+    steps: {
+      menu: {
+        title: "Añade tu carta",
+        desc: "Crea categorías y productos con precios para que las cajas y los pedidos en línea puedan venderlos.",
+      },
+      settings: {
+        title: "Datos del restaurante",
+        desc: "Introduce el nombre, la dirección, el horario y la moneda que verán los clientes.",
+      },
+      website: {
+        title: "Sitio web o integración",
+        desc: "Publica el sitio de pedidos o integra los pedidos en tu sitio actual.",
+      },
+      smtp: {
+        title: "Correos de pedidos (SMTP)",
+        desc: "Conecta un servidor de correo para que las confirmaciones lleguen a tus clientes.",
+      },
+      pos: {
+        title: "Primer pedido de prueba (recomendado)",
+        desc: "Registra un pedido de prueba en la caja para comprobar la impresión y el pago.",
+      },
+      tables: {
+        title: "Mesas (opcional)",
+        desc: "Distribuye tus mesas para el servicio en sala y las reservas.",
+      },
+    },
+  },
   osk: {
     title: "Teclado en pantalla",
     dontAutoOpen: "No abrir automáticamente",
@@ -71,6 +130,98 @@ const es: Dictionary = {
     close: "Cerrar teclado",
     open: "Abrir teclado en pantalla",
     letters: "ABC",
+  },
+  panelHelp: {
+    analytics: {
+      title: "Análisis",
+      summary: "Ventas, pedidos y horas punta del periodo que elijas.",
+      tips: "Elige un rango de fechas arriba|Compara canales para ver de dónde vienen los pedidos",
+    },
+    "customer-display": {
+      title: "Pantalla del cliente",
+      summary: "Lo que ve el cliente en la segunda pantalla mientras registras su pedido.",
+      tips: "Ábrela en la pantalla que mira al cliente|Sigue el carrito de la caja por sí sola",
+    },
+    delivery: {
+      title: "Reparto",
+      summary: "Pedidos a domicilio, repartidores y zonas de reparto en un solo lugar.",
+      tips: "Asigna un repartidor antes de que salga el pedido|Define códigos postales y tarifas en la pestaña de zonas",
+    },
+    feedback: {
+      title: "Opiniones",
+      summary: "Valoraciones y comentarios de tus clientes tras sus pedidos.",
+      tips: "Responde rápido a las notas bajas|Busca comentarios repetidos sobre un plato",
+    },
+    "group-orders": {
+      title: "Pedidos de grupo",
+      summary: "Pedidos que varios clientes preparan juntos y pagan de una vez.",
+      tips: "Comparte el enlace del grupo con el organizador|Los artículos de cada cliente aparecen con su nombre",
+    },
+    hardware: {
+      title: "Hardware",
+      summary: "Impresoras, datáfonos, escáneres y el teclado en pantalla de este puesto.",
+      tips: "Imprime una prueba tras cambiar de impresora|Comprueba el datáfono antes del servicio",
+    },
+    integrations: {
+      title: "Integraciones",
+      summary: "Conecta plataformas de reparto y tu tienda web.",
+      tips: "Copia cada dirección webhook en la plataforma|Ejecuta las comprobaciones de la plataforma al conectar",
+    },
+    inventory: {
+      title: "Inventario",
+      summary: "Niveles de existencias de ingredientes y productos.",
+      tips: "Define un mínimo para recibir avisos a tiempo|Cuenta las existencias tras cada entrega",
+    },
+    kiosk: {
+      title: "Quiosco",
+      summary: "Pedidos de autoservicio para clientes en el mostrador.",
+      tips: "Mantén la carta corta y con fotos|Los clientes pagan en el quiosco o en la caja",
+    },
+    kitchen: {
+      title: "Cocina",
+      summary: "Pedidos que llegan a cocina, el más antiguo primero.",
+      tips: "Toca un pedido para marcarlo como listo|Los pedidos en rojo llevan demasiado esperando",
+    },
+    "menu-manager": {
+      title: "Carta",
+      summary: "Categorías, productos, precios, extras y menús.",
+      tips: "Oculta un producto agotado en vez de borrarlo|Los cambios llegan al instante a cajas y pedidos en línea",
+    },
+    "mobile-order": {
+      title: "Pedido móvil",
+      summary: "Pedidos que los clientes hacen desde el móvil en la mesa o para recoger.",
+      tips: "Imprime los códigos QR de mesa desde el menú QR|Los pedidos nuevos también suenan en la caja",
+    },
+    pos: {
+      title: "Caja",
+      summary: "Registra pedidos, cobra e imprime tickets.",
+      tips: "Elige una categoría y toca los productos|Usa el botón de mesa para pedidos en sala",
+    },
+    "qr-menu": {
+      title: "Menú QR",
+      summary: "Códigos QR de mesa que abren tu carta en el móvil del cliente.",
+      tips: "Imprime un código por mesa|Prueba primero el código con tu propio móvil",
+    },
+    settings: {
+      title: "Ajustes",
+      summary: "Datos del restaurante, horario, impuestos, tickets y correos.",
+      tips: "Guarda antes de salir de la página|Los correos de pedidos necesitan los datos SMTP",
+    },
+    staff: {
+      title: "Personal",
+      summary: "Cuentas del personal, roles y lo que puede hacer cada rol.",
+      tips: "Da a cada persona su propio acceso|Elimina enseguida a quien se vaya",
+    },
+    tables: {
+      title: "Mesas",
+      summary: "El plano de sala con mesas abiertas y reservas.",
+      tips: "Toca una mesa para abrir su pedido|Arrastra las mesas según tu sala",
+    },
+    website: {
+      title: "Sitio web",
+      summary: "Tu sitio de pedidos o el código para integrar los pedidos en tu web.",
+      tips: "Previsualiza el sitio antes de publicarlo|Usa la integración si ya tienes una web",
+    },
   },
   pricing: {
     channels: {
@@ -152,6 +303,13 @@ const es: Dictionary = {
   hardware: {
     networkScanEmpty:
       "No se encontraron impresoras de red. Comprueba que la impresora esté encendida y conectada a esta red.",
+  },
+  help: {
+    help: "Ayuda",
+    more: "Más",
+    hide: "Ocultar",
+    tour: "Guía de configuración",
+    support: "Soporte",
   },
   inventory: {
     tabs: {

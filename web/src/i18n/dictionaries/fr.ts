@@ -45,6 +45,27 @@ const fr: Dictionary = {
     onboarding: "Visite guidée",
     support: "Assistance",
   },
+  support: {
+    title: "Contacter l'assistance",
+    toastTitle: "Assistance",
+    topic: "Sujet",
+    replyEmail: "E-mail de réponse",
+    message: "Message",
+    send: "Envoyer la demande d'assistance",
+    sending: "Envoi…",
+    sent: "Demande d'assistance envoyée. Nous répondrons par e-mail.",
+    failed: "Impossible d'envoyer la demande d'assistance. Réessayez ou écrivez-nous.",
+    messageRequired: "Veuillez écrire un court message.",
+    emailInvalid: "Veuillez saisir un e-mail de réponse valide.",
+    emailDirect: "Ou écrivez-nous directement",
+    subjects: {
+      technical: "Problème technique",
+      billing: "Facturation",
+      account: "Compte",
+      feature: "Demande de fonctionnalité",
+      other: "Autre",
+    },
+  },
   nav: {
     pos: "Système de caisse",
     tables: "Tables",
@@ -63,6 +84,44 @@ const fr: Dictionary = {
     settings: "Paramètres",
     allOrders: "Toutes les commandes",
   },
+  onboarding: {
+    title: "Configurez votre restaurant",
+    subtitle: "Terminez ces étapes avant de prendre de vraies commandes",
+    progress: "{done} / {total} étapes",
+    hint: "Les étapes orange sont obligatoires. Ouvrez le panneau, terminez la tâche, puis cochez la case.",
+    required: "Obligatoire",
+    optional: "Facultatif",
+    goToPanel: "Aller au panneau",
+    remindLater: "Me le rappeler dans 4 heures",
+    finish: "Terminer la configuration",
+    finishBlocked: "Cochez toutes les étapes obligatoires pour terminer.",
+    steps: {
+      menu: {
+        title: "Ajoutez votre carte",
+        desc: "Créez des catégories et des produits avec leurs prix pour que les caisses et les commandes en ligne puissent les vendre.",
+      },
+      settings: {
+        title: "Informations du restaurant",
+        desc: "Saisissez le nom, l'adresse, les horaires et la devise que verront les clients.",
+      },
+      website: {
+        title: "Site web ou intégration",
+        desc: "Publiez le site de commande ou intégrez la commande à votre site existant.",
+      },
+      smtp: {
+        title: "E-mails de commande (SMTP)",
+        desc: "Connectez un serveur de messagerie pour que les confirmations de commande parviennent aux clients.",
+      },
+      pos: {
+        title: "Première commande test (recommandé)",
+        desc: "Saisissez une commande test à la caisse pour vérifier l'impression et le paiement.",
+      },
+      tables: {
+        title: "Tables (facultatif)",
+        desc: "Disposez vos tables pour le service en salle et les réservations.",
+      },
+    },
+  },
   osk: {
     title: "Clavier à l'écran",
     dontAutoOpen: "Ne pas ouvrir automatiquement",
@@ -71,6 +130,98 @@ const fr: Dictionary = {
     close: "Fermer le clavier",
     open: "Ouvrir le clavier à l'écran",
     letters: "ABC",
+  },
+  panelHelp: {
+    analytics: {
+      title: "Statistiques",
+      summary: "Ventes, commandes et heures d'affluence pour la période choisie.",
+      tips: "Choisissez une période en haut|Comparez les canaux pour voir d'où viennent les commandes",
+    },
+    "customer-display": {
+      title: "Écran client",
+      summary: "Ce que voient les clients sur le second écran pendant la saisie.",
+      tips: "Ouvrez-le sur l'écran tourné vers le client|Il suit le panier de la caisse tout seul",
+    },
+    delivery: {
+      title: "Livraison",
+      summary: "Commandes à livrer, livreurs et zones de livraison au même endroit.",
+      tips: "Attribuez un livreur avant le départ de la commande|Réglez codes postaux et frais dans l'onglet zones",
+    },
+    feedback: {
+      title: "Avis",
+      summary: "Notes et commentaires laissés par vos clients après leur commande.",
+      tips: "Répondez vite aux mauvaises notes|Repérez les commentaires répétés sur un plat",
+    },
+    "group-orders": {
+      title: "Commandes de groupe",
+      summary: "Commandes que plusieurs clients composent ensemble et paient en une fois.",
+      tips: "Partagez le lien du groupe avec l'organisateur|Les articles de chaque client restent à son nom",
+    },
+    hardware: {
+      title: "Matériel",
+      summary: "Imprimantes, terminaux de paiement, scanners et clavier à l'écran de ce poste.",
+      tips: "Faites une impression test après un changement d'imprimante|Vérifiez le terminal de paiement avant le service",
+    },
+    integrations: {
+      title: "Intégrations",
+      summary: "Connectez les plateformes de livraison et votre boutique en ligne.",
+      tips: "Copiez chaque adresse webhook dans la plateforme|Lancez les vérifications de la plateforme après la connexion",
+    },
+    inventory: {
+      title: "Stock",
+      summary: "Niveaux de stock des ingrédients et des produits.",
+      tips: "Fixez un seuil bas pour être prévenu à temps|Comptez le stock après chaque livraison",
+    },
+    kiosk: {
+      title: "Borne",
+      summary: "Commande en libre-service pour les clients au comptoir.",
+      tips: "Gardez une carte courte et illustrée|Les clients paient à la borne ou à la caisse",
+    },
+    kitchen: {
+      title: "Cuisine",
+      summary: "Commandes arrivant en cuisine, la plus ancienne d'abord.",
+      tips: "Touchez une commande pour la passer prête|Les commandes rouges attendent depuis trop longtemps",
+    },
+    "menu-manager": {
+      title: "Carte",
+      summary: "Catégories, produits, prix, suppléments et formules.",
+      tips: "Masquez un produit épuisé au lieu de le supprimer|Les changements arrivent aussitôt aux caisses et en ligne",
+    },
+    "mobile-order": {
+      title: "Commande mobile",
+      summary: "Commandes passées par téléphone à table ou à emporter.",
+      tips: "Imprimez les QR codes des tables depuis le menu QR|Les nouvelles commandes sonnent aussi à la caisse",
+    },
+    pos: {
+      title: "Caisse",
+      summary: "Saisissez les commandes, encaissez et imprimez les tickets.",
+      tips: "Choisissez une catégorie puis touchez les produits|Utilisez le bouton table pour les commandes sur place",
+    },
+    "qr-menu": {
+      title: "Menu QR",
+      summary: "QR codes de table qui ouvrent votre carte sur le téléphone du client.",
+      tips: "Imprimez un code par table|Testez d'abord le code avec votre propre téléphone",
+    },
+    settings: {
+      title: "Paramètres",
+      summary: "Informations du restaurant, horaires, taxes, tickets et e-mails.",
+      tips: "Enregistrez avant de quitter la page|Les e-mails de commande demandent les données SMTP",
+    },
+    staff: {
+      title: "Personnel",
+      summary: "Comptes du personnel, rôles et droits de chaque rôle.",
+      tips: "Donnez à chacun son propre identifiant|Supprimez tout de suite les départs",
+    },
+    tables: {
+      title: "Tables",
+      summary: "Le plan de salle avec les tables ouvertes et les réservations.",
+      tips: "Touchez une table pour ouvrir sa commande|Faites glisser les tables selon votre salle",
+    },
+    website: {
+      title: "Site web",
+      summary: "Votre site de commande ou le code pour intégrer la commande à votre site.",
+      tips: "Prévisualisez le site avant de le publier|Utilisez l'intégration si vous avez déjà un site",
+    },
   },
   pricing: {
     channels: {
@@ -152,6 +303,13 @@ const fr: Dictionary = {
   hardware: {
     networkScanEmpty:
       "Aucune imprimante réseau trouvée. Vérifiez que l'imprimante est allumée et connectée à ce réseau.",
+  },
+  help: {
+    help: "Aide",
+    more: "Plus",
+    hide: "Masquer",
+    tour: "Visite de configuration",
+    support: "Assistance",
   },
   inventory: {
     tabs: {

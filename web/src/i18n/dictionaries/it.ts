@@ -45,6 +45,27 @@ const it: Dictionary = {
     onboarding: "Tour di configurazione",
     support: "Assistenza",
   },
+  support: {
+    title: "Contatta l'assistenza",
+    toastTitle: "Assistenza",
+    topic: "Argomento",
+    replyEmail: "Email di risposta",
+    message: "Messaggio",
+    send: "Invia richiesta di assistenza",
+    sending: "Invio…",
+    sent: "Richiesta di assistenza inviata. Risponderemo via email.",
+    failed: "Impossibile inviare la richiesta di assistenza. Riprova o scrivici.",
+    messageRequired: "Scrivi un breve messaggio.",
+    emailInvalid: "Inserisci un'email di risposta valida.",
+    emailDirect: "Oppure scrivici direttamente",
+    subjects: {
+      technical: "Problema tecnico",
+      billing: "Fatturazione",
+      account: "Account",
+      feature: "Richiesta di funzione",
+      other: "Altro",
+    },
+  },
   nav: {
     pos: "Sistema POS",
     tables: "Tavoli",
@@ -63,6 +84,44 @@ const it: Dictionary = {
     settings: "Impostazioni",
     allOrders: "Tutti gli ordini",
   },
+  onboarding: {
+    title: "Configura il tuo ristorante",
+    subtitle: "Completa questi passaggi prima di accettare ordini reali",
+    progress: "{done} / {total} passaggi",
+    hint: "I passaggi in ambra sono obbligatori. Apri il pannello, completa l'attività, poi spunta la casella.",
+    required: "Obbligatorio",
+    optional: "Facoltativo",
+    goToPanel: "Vai al pannello",
+    remindLater: "Ricordamelo tra 4 ore",
+    finish: "Termina configurazione",
+    finishBlocked: "Spunta tutti i passaggi obbligatori per terminare.",
+    steps: {
+      menu: {
+        title: "Aggiungi il tuo menu",
+        desc: "Crea categorie e prodotti con i prezzi, così casse e ordini online possono venderli.",
+      },
+      settings: {
+        title: "Dati del ristorante",
+        desc: "Inserisci nome, indirizzo, orari e valuta che vedranno i clienti.",
+      },
+      website: {
+        title: "Sito web o integrazione",
+        desc: "Pubblica il sito degli ordini o integra gli ordini nel sito che hai già.",
+      },
+      smtp: {
+        title: "Email degli ordini (SMTP)",
+        desc: "Collega un server di posta perché le conferme d'ordine arrivino ai clienti.",
+      },
+      pos: {
+        title: "Primo ordine di prova (consigliato)",
+        desc: "Batti un ordine di prova alla cassa per controllare stampa e pagamento.",
+      },
+      tables: {
+        title: "Tavoli (facoltativo)",
+        desc: "Disponi i tavoli per il servizio in sala e le prenotazioni.",
+      },
+    },
+  },
   osk: {
     title: "Tastiera su schermo",
     dontAutoOpen: "Non aprire automaticamente",
@@ -71,6 +130,98 @@ const it: Dictionary = {
     close: "Chiudi tastiera",
     open: "Apri tastiera su schermo",
     letters: "ABC",
+  },
+  panelHelp: {
+    analytics: {
+      title: "Statistiche",
+      summary: "Vendite, ordini e ore di punta per il periodo scelto.",
+      tips: "Scegli un intervallo di date in alto|Confronta i canali per vedere da dove arrivano gli ordini",
+    },
+    "customer-display": {
+      title: "Display cliente",
+      summary: "Ciò che il cliente vede sul secondo schermo mentre batti l'ordine.",
+      tips: "Aprilo sullo schermo rivolto al cliente|Segue da solo il carrello della cassa",
+    },
+    delivery: {
+      title: "Consegne",
+      summary: "Ordini a domicilio, fattorini e zone di consegna in un unico posto.",
+      tips: "Assegna un fattorino prima che l'ordine parta|Imposta CAP e costi nella scheda zone",
+    },
+    feedback: {
+      title: "Recensioni",
+      summary: "Voti e commenti lasciati dai clienti dopo l'ordine.",
+      tips: "Rispondi subito ai voti bassi|Cerca commenti ripetuti su un piatto",
+    },
+    "group-orders": {
+      title: "Ordini di gruppo",
+      summary: "Ordini che più clienti compongono insieme e pagano in una volta.",
+      tips: "Condividi il link del gruppo con l'organizzatore|Gli articoli di ogni cliente restano col suo nome",
+    },
+    hardware: {
+      title: "Hardware",
+      summary: "Stampanti, POS per carte, scanner e tastiera su schermo di questa postazione.",
+      tips: "Fai una stampa di prova dopo aver cambiato stampante|Controlla il POS prima del servizio",
+    },
+    integrations: {
+      title: "Integrazioni",
+      summary: "Collega le piattaforme di consegna e il tuo negozio online.",
+      tips: "Copia ogni indirizzo webhook nella piattaforma|Esegui i controlli della piattaforma dopo il collegamento",
+    },
+    inventory: {
+      title: "Magazzino",
+      summary: "Scorte di ingredienti e prodotti.",
+      tips: "Imposta una scorta minima per essere avvisato in tempo|Conta le scorte dopo ogni consegna",
+    },
+    kiosk: {
+      title: "Chiosco",
+      summary: "Ordinazione self-service per i clienti al banco.",
+      tips: "Tieni il menu breve e con foto|I clienti pagano al chiosco o alla cassa",
+    },
+    kitchen: {
+      title: "Cucina",
+      summary: "Ordini in arrivo in cucina, dal più vecchio.",
+      tips: "Tocca un ordine per segnarlo pronto|Gli ordini rossi aspettano da troppo",
+    },
+    "menu-manager": {
+      title: "Menu",
+      summary: "Categorie, prodotti, prezzi, extra e menu combinati.",
+      tips: "Nascondi un prodotto esaurito invece di eliminarlo|Le modifiche arrivano subito a casse e ordini online",
+    },
+    "mobile-order": {
+      title: "Ordine da mobile",
+      summary: "Ordini che i clienti fanno dal telefono al tavolo o da asporto.",
+      tips: "Stampa i QR dei tavoli dal menu QR|I nuovi ordini suonano anche alla cassa",
+    },
+    pos: {
+      title: "Cassa",
+      summary: "Batti gli ordini, incassa e stampa gli scontrini.",
+      tips: "Scegli una categoria, poi tocca i prodotti|Usa il pulsante tavolo per gli ordini in sala",
+    },
+    "qr-menu": {
+      title: "Menu QR",
+      summary: "Codici QR dei tavoli che aprono il menu sul telefono del cliente.",
+      tips: "Stampa un codice per tavolo|Prova prima il codice con il tuo telefono",
+    },
+    settings: {
+      title: "Impostazioni",
+      summary: "Dati del ristorante, orari, imposte, scontrini ed email.",
+      tips: "Salva prima di lasciare la pagina|Le email degli ordini richiedono i dati SMTP",
+    },
+    staff: {
+      title: "Personale",
+      summary: "Account del personale, ruoli e permessi di ogni ruolo.",
+      tips: "Dai a ciascuno il proprio accesso|Rimuovi subito chi se ne va",
+    },
+    tables: {
+      title: "Tavoli",
+      summary: "La pianta della sala con tavoli aperti e prenotazioni.",
+      tips: "Tocca un tavolo per aprirne l'ordine|Trascina i tavoli come nella tua sala",
+    },
+    website: {
+      title: "Sito web",
+      summary: "Il tuo sito per gli ordini o il codice per integrarli nel tuo sito.",
+      tips: "Visualizza l'anteprima prima di pubblicare|Usa l'integrazione se hai già un sito",
+    },
   },
   pricing: {
     channels: {
@@ -152,6 +303,13 @@ const it: Dictionary = {
   hardware: {
     networkScanEmpty:
       "Nessuna stampante di rete trovata. Verifica che la stampante sia accesa e collegata a questa rete.",
+  },
+  help: {
+    help: "Aiuto",
+    more: "Altro",
+    hide: "Nascondi",
+    tour: "Guida di configurazione",
+    support: "Assistenza",
   },
   inventory: {
     tabs: {

@@ -45,6 +45,27 @@ const tr: Dictionary = {
     onboarding: "Kurulum turu",
     support: "Destek",
   },
+  support: {
+    title: "Destekle iletişim",
+    toastTitle: "Destek",
+    topic: "Konu",
+    replyEmail: "Yanıt e-postası",
+    message: "Mesaj",
+    send: "Destek talebi gönder",
+    sending: "Gönderiliyor…",
+    sent: "Destek talebi gönderildi. E-posta ile yanıt vereceğiz.",
+    failed: "Destek talebi gönderilemedi. Tekrar deneyin veya bize e-posta yazın.",
+    messageRequired: "Lütfen kısa bir mesaj yazın.",
+    emailInvalid: "Lütfen geçerli bir yanıt e-postası girin.",
+    emailDirect: "Veya bize doğrudan e-posta yazın",
+    subjects: {
+      technical: "Teknik sorun",
+      billing: "Faturalama",
+      account: "Hesap",
+      feature: "Özellik isteği",
+      other: "Diğer",
+    },
+  },
   nav: {
     pos: "POS Sistemi",
     tables: "Masalar",
@@ -63,6 +84,44 @@ const tr: Dictionary = {
     settings: "Ayarlar",
     allOrders: "Tüm Siparişler",
   },
+  onboarding: {
+    title: "Restoranınızı kurun",
+    subtitle: "Canlı sipariş almadan önce bu adımları tamamlayın",
+    progress: "{done} / {total} adım",
+    hint: "Turuncu adımlar zorunludur. Paneli açın, işi bitirin, ardından kutuyu işaretleyin.",
+    required: "Zorunlu",
+    optional: "İsteğe bağlı",
+    goToPanel: "Panele git",
+    remindLater: "4 saat sonra hatırlat",
+    finish: "Kurulumu bitir",
+    finishBlocked: "Bitirmek için tüm zorunlu adımları işaretleyin.",
+    steps: {
+      menu: {
+        title: "Menünüzü ekleyin",
+        desc: "Kasaların ve online siparişlerin satabilmesi için kategori ve fiyatlı ürünler oluşturun.",
+      },
+      settings: {
+        title: "Restoran bilgileri",
+        desc: "Misafirlerin göreceği adı, adresi, çalışma saatlerini ve para birimini girin.",
+      },
+      website: {
+        title: "Web sitesi veya yerleştirme",
+        desc: "Sipariş sitesini yayınlayın ya da siparişi mevcut sitenize yerleştirin.",
+      },
+      smtp: {
+        title: "Sipariş e-postaları (SMTP)",
+        desc: "Sipariş onaylarının misafirlere ulaşması için bir e-posta sunucusu bağlayın.",
+      },
+      pos: {
+        title: "İlk test siparişi (önerilir)",
+        desc: "Yazdırma ve ödemeyi denemek için kasada bir test siparişi girin.",
+      },
+      tables: {
+        title: "Masalar (isteğe bağlı)",
+        desc: "Salon servisi ve rezervasyonlar için masalarınızı yerleştirin.",
+      },
+    },
+  },
   osk: {
     title: "Ekran klavyesi",
     dontAutoOpen: "Otomatik açma",
@@ -71,6 +130,98 @@ const tr: Dictionary = {
     close: "Klavyeyi kapat",
     open: "Ekran klavyesini aç",
     letters: "ABC",
+  },
+  panelHelp: {
+    analytics: {
+      title: "Analiz",
+      summary: "Seçtiğiniz dönemin satışları, siparişleri ve yoğun saatleri.",
+      tips: "Üstten bir tarih aralığı seçin|Siparişlerin nereden geldiğini görmek için kanalları karşılaştırın",
+    },
+    "customer-display": {
+      title: "Müşteri ekranı",
+      summary: "Siparişi girerken misafirin ikinci ekranda gördükleri.",
+      tips: "Misafire bakan ekranda açın|Kasanın sepetini kendiliğinden izler",
+    },
+    delivery: {
+      title: "Teslimat",
+      summary: "Teslimat siparişleri, kuryeler ve teslimat bölgeleri tek yerde.",
+      tips: "Sipariş çıkmadan kurye atayın|Posta kodlarını ve ücretleri bölgeler sekmesinde belirleyin",
+    },
+    feedback: {
+      title: "Geri bildirim",
+      summary: "Misafirlerin siparişlerinden sonra bıraktığı puan ve yorumlar.",
+      tips: "Düşük puanlara hızlı yanıt verin|Bir yemek hakkında tekrarlanan yorumlara bakın",
+    },
+    "group-orders": {
+      title: "Grup siparişleri",
+      summary: "Birkaç misafirin birlikte oluşturup tek seferde ödediği siparişler.",
+      tips: "Grup bağlantısını organizatörle paylaşın|Her misafirin ürünleri adıyla listelenir",
+    },
+    hardware: {
+      title: "Donanım",
+      summary: "Bu istasyonun yazıcıları, kart terminalleri, tarayıcıları ve ekran klavyesi.",
+      tips: "Yazıcı değiştirince test çıktısı alın|Servisten önce kart terminalini kontrol edin",
+    },
+    integrations: {
+      title: "Entegrasyonlar",
+      summary: "Teslimat platformlarını ve web mağazanızı bağlayın.",
+      tips: "Her webhook adresini platforma kopyalayın|Bağladıktan sonra platformun kontrollerini çalıştırın",
+    },
+    inventory: {
+      title: "Stok",
+      summary: "Malzeme ve ürünlerin stok düzeyleri.",
+      tips: "Zamanında uyarı için düşük stok düzeyi belirleyin|Her teslimattan sonra stok sayın",
+    },
+    kiosk: {
+      title: "Kiosk",
+      summary: "Tezgâhta misafirler için self servis sipariş.",
+      tips: "Menüyü kısa ve fotoğraflı tutun|Misafirler kioskta veya kasada öder",
+    },
+    kitchen: {
+      title: "Mutfak",
+      summary: "Mutfağa gelen siparişler, en eskisi önce.",
+      tips: "Hazıra almak için siparişe dokunun|Kırmızı siparişler çok bekledi",
+    },
+    "menu-manager": {
+      title: "Menü",
+      summary: "Kategoriler, ürünler, fiyatlar, ekstralar ve menü fırsatları.",
+      tips: "Tükenen ürünü silmek yerine gizleyin|Değişiklikler kasalara ve online siparişe hemen ulaşır",
+    },
+    "mobile-order": {
+      title: "Mobil sipariş",
+      summary: "Misafirlerin masadan veya gel-al için telefonla verdiği siparişler.",
+      tips: "Masa QR kodlarını QR menüden yazdırın|Yeni siparişler kasada da çalar",
+    },
+    pos: {
+      title: "Kasa",
+      summary: "Sipariş girin, ödeme alın ve fiş yazdırın.",
+      tips: "Bir kategori seçin, sonra ürünlere dokunun|Salon siparişleri için masa düğmesini kullanın",
+    },
+    "qr-menu": {
+      title: "QR menü",
+      summary: "Misafirin telefonunda menünüzü açan masa QR kodları.",
+      tips: "Her masa için bir kod yazdırın|Kodu önce kendi telefonunuzla deneyin",
+    },
+    settings: {
+      title: "Ayarlar",
+      summary: "Restoran bilgileri, çalışma saatleri, vergiler, fişler ve e-postalar.",
+      tips: "Sayfadan çıkmadan kaydedin|Sipariş e-postaları için SMTP bilgileri gerekir",
+    },
+    staff: {
+      title: "Personel",
+      summary: "Personel hesapları, roller ve her rolün yetkileri.",
+      tips: "Herkese kendi girişini verin|Ayrılanları hemen kaldırın",
+    },
+    tables: {
+      title: "Masalar",
+      summary: "Açık masalar ve rezervasyonlarla salon planı.",
+      tips: "Siparişini açmak için masaya dokunun|Masaları salonunuza göre sürükleyin",
+    },
+    website: {
+      title: "Web sitesi",
+      summary: "Sipariş siteniz veya siparişi kendi sitenize yerleştirme kodu.",
+      tips: "Yayınlamadan önce siteyi önizleyin|Zaten bir siteniz varsa yerleştirme modunu kullanın",
+    },
   },
   pricing: {
     channels: {
@@ -149,6 +300,13 @@ const tr: Dictionary = {
   },
   hardware: {
     networkScanEmpty: "Ağ yazıcısı bulunamadı. Yazıcının açık ve bu ağa bağlı olduğunu kontrol edin.",
+  },
+  help: {
+    help: "Yardım",
+    more: "Daha fazla",
+    hide: "Gizle",
+    tour: "Kurulum turu",
+    support: "Destek",
   },
   inventory: {
     tabs: {

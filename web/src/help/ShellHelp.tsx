@@ -1,0 +1,55 @@
+// The shell's places for the setup tour and the support dialog: the tour
+// opens by itself for a Manager while it is due; the sidebar opens either.
+import { useState } from "react";
+import { useTranslation } from "../i18n/useTranslation";
+import type { ShellState } from "../shell/shellState";
+import { isTourDue } from "./onboarding";
+import { OnboardingWizard } from "./OnboardingWizard";
+import { SupportDialog } from "./SupportDialog";
+
+export interface HelpOverlays {
+  openTour(): void;
+  openSupport(): void;
+}
+
+const NO_TOUR_ENTRIES = ["kitchen", "customer", "kiosk"];
+
+export function useHelpOverlays(shell: ShellState) {
+  const { t } = useTranslation();
+  const tenantId = shell.tenant.tenantId || null;
+  const manager = shell.staff.role === "Manager" && !NO_TOUR_ENTRIES.includes(shell.config.mode);
+  const [tourOpen, setTourOpen] = useState(() => manager && isTourDue(tenantId));
+  const [supportOpen, setSupportOpen] = useState(false);
+  const toast = (type: "success" | "error") => (message: string) =>
+    shell.notifications.addToast({ type, title: t("support.toastTitle"), message });
+
+  const overlays = (
+    <>
+      {manager && tenantId && (
+        <OnboardingWizard
+          tenantId={tenantId}
+          open={tourOpen}
+          onClose={() => setTourOpen(false)}
+          navigate={shell.navigate}
+        />
+      )}
+      <SupportDialog
+        open={supportOpen}
+        onClose={() => setSupportOpen(false)}
+        staffName={shell.staff.name}
+        staffEmail={shell.staff.email}
+        staffRole={shell.staff.role}
+        restaurantName={shell.tenant.currentTenant?.name}
+        tenantId={tenantId ?? undefined}
+        appVersion={shell.version}
+        onSuccess={toast("success")}
+        onError={toast("error")}
+      />
+    </>
+  );
+  const actions: HelpOverlays = {
+    openTour: () => setTourOpen(true),
+    openSupport: () => setSupportOpen(true),
+  };
+  return { overlays, actions, tourAvailable: manager && tenantId !== null };
+}
