@@ -282,6 +282,38 @@ describe("the signed-in station", () => {
     await close();
   });
 
+  it("opens the setup tour for the manager, and sends a support request with its footer", async () => {
+    const { page, close } = await openStation("admin");
+    await signIn(page, "manager");
+    await page.waitForSelector(".cvl-tour");
+    await page.click("text=Remind me in 4 hours");
+    await page.waitForSelector(".cvl-tour", { state: "detached" });
+    assert.ok(await page.locator(".cvl-help-strip").count(), "the help strip sits above the screen");
+    await page.click(".cvl-sidebar-support");
+    await page.fill(".cvl-support textarea[name=message]", "The receipt printer is silent");
+    await page.fill(".cvl-support input[name=reply]", "manager.demo.test");
+    await page.click("text=Send support request");
+    await page.waitForSelector("text=Please enter a valid reply email.");
+    const contacts = async () =>
+      (
+        (await (await fetch(standin.url + "/__standin/care")).json()) as {
+          contacts: Record<string, string>[];
+        }
+      ).contacts;
+    const before = (await contacts()).length;
+    await page.fill(".cvl-support input[name=reply]", "manager@demo.test");
+    await page.click("text=Send support request");
+    await page.waitForSelector(".cvl-support", { state: "detached" });
+    const sent = (await contacts()).slice(before);
+    assert.equal(sent.length, 1);
+    assert.equal(sent[0].subject, "desktop-support:technical");
+    assert.match(
+      sent[0].message,
+      /^The receipt printer is silent\n---\nSource: desktop-app\nApp version: \S+\nTenant ID: [0-9a-f-]{36}\nStaff role: Manager\nPlatform: \S/,
+    );
+    await close();
+  });
+
   it("signs out when the session expires and cannot be refreshed", async () => {
     const { page, close } = await openStation("pos");
     await signIn(page, "cashier");
