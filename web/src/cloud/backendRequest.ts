@@ -1,7 +1,7 @@
 // Every request of the page to the cloud goes through `backendRequest`: URL,
 // client, authorisation and tenant headers, transport, time-out, one token
 // refresh on 401, and one English error text for every failure.
-import { performanceSampler } from "../telemetry/performanceSampler";
+import { performanceSampler } from "../shared/performanceSampler";
 import { API_URL, apiUrl } from "./apiBase";
 import { httpErrorText } from "./httpErrorText";
 import { tokenManager } from "./tokenManager";

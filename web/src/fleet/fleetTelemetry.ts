@@ -8,7 +8,7 @@ import { getStationMode } from "../shared/stationMode";
 import { isInsideHost } from "../host/bridge";
 import { getAppVersion, getPrintQueueStatus, getStationPackage, getSyncQueueStatus } from "../host/commands";
 import { AUTH_CHANGED_EVENT, setSignInHeartbeat } from "../shared/authEvents";
-import { performanceSampler } from "../telemetry/performanceSampler";
+import { performanceSampler } from "../shared/performanceSampler";
 import { runFleetCommand, type FleetCommand } from "./fleetCommands";
 import { signalRState } from "./signalRState";
 import {

@@ -8,7 +8,7 @@ import { usePreloadOnSignIn } from "../boot/usePreloadOnSignIn";
 import { useStationModeConfig } from "../boot/useStationModeConfig";
 import { startFleetTelemetry } from "../fleet/fleetTelemetry";
 import { installErrorReporting } from "../telemetry/errorReporting";
-import { timeNavigation } from "../telemetry/performanceSampler";
+import { timeNavigation } from "../shared/performanceSampler";
 import { startSessionTelemetry } from "../telemetry/sessionTelemetry";
 import { useTranslation } from "../i18n/useTranslation";
 import { ToastStack } from "../notify/ToastStack";

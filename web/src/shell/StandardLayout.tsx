@@ -2,7 +2,7 @@
 // (compact or full), the content, and the overlays each in its own boundary.
 import type { ReactNode } from "react";
 import { PanelHelpStrip } from "../help/PanelHelpStrip";
-import { useHelpOverlays } from "../help/ShellHelp";
+import { useHelpOverlays } from "./ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
 import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";

@@ -4,7 +4,7 @@ import type { TransportRequest } from "../cloud/transport";
 import { ErrorReportingService, ERROR_LOGS_KEY, pendingReportsForTests } from "./errorReporting";
 import { LOG_BUFFER_KEY, Logger } from "./logger";
 import { metricAlerts } from "./monitoringClient";
-import { percentile, PerformanceSampler } from "./performanceSampler";
+import { percentile, PerformanceSampler } from "../shared/performanceSampler";
 import { redactContext, redactText } from "./redaction";
 import { LAUNCH_FLAG_KEY, platformWord, UsageTelemetry } from "./usageTelemetry";
 

@@ -2,10 +2,10 @@
 // opens by itself for a Manager while it is due; the sidebar opens either.
 import { useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
-import type { ShellState } from "../shell/shellState";
-import { isTourDue } from "./onboarding";
-import { OnboardingWizard } from "./OnboardingWizard";
-import { SupportDialog } from "./SupportDialog";
+import type { ShellState } from "./shellState";
+import { isTourDue } from "../help/onboarding";
+import { OnboardingWizard } from "../help/OnboardingWizard";
+import { SupportDialog } from "../help/SupportDialog";
 
 export interface HelpOverlays {
   openTour(): void;
