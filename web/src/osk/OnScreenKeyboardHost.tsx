@@ -151,6 +151,23 @@ export function OnScreenKeyboardHost() {
     return () => clearTimeout(timer);
   }, [open, target]);
 
+  // While open, the page keeps the keyboard's height free at the bottom, so
+  // dialogs centre above it and their buttons stay reachable.
+  const board = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    const root = document.documentElement;
+    if (!open || !board.current) return;
+    const el = board.current;
+    const update = () => root.style.setProperty("--cvl-osk-height", el.offsetHeight + "px");
+    update();
+    const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(update) : null;
+    observer?.observe(el);
+    return () => {
+      observer?.disconnect();
+      root.style.removeProperty("--cvl-osk-height");
+    };
+  }, [open, settings.enabled]);
+
   const pad: Pad = target ? padFor(target) : "letters";
 
   const press = useCallback(
@@ -208,6 +225,7 @@ export function OnScreenKeyboardHost() {
 
   return (
     <div
+      ref={board}
       className="cvl-osk"
       role="group"
       aria-label={t("osk.title")}

@@ -330,6 +330,8 @@ describe("the signed-in station", () => {
       viewport: { width: 800, height: 600 },
     });
     await signIn(page, "manager");
+    // The demo restaurant's setup tour opens by itself for the manager.
+    await page.click(".cvl-tour .cvl-modal-close");
     await page.waitForSelector(".cvl-header");
     // Each header item's box, and whether the welcome's parts share one line.
     const measure = () =>
