@@ -47,8 +47,11 @@ export function startQueueDrains(): () => void {
   };
   runPrint();
   const timer = setInterval(runPrint, PRINT_DRAIN_INTERVAL_MS);
+  // A fleet RETRY_PRINT command asks for a pass now.
+  window.addEventListener("cvl:retry-print-queue", runPrint);
   return () => {
     clearInterval(timer);
+    window.removeEventListener("cvl:retry-print-queue", runPrint);
     stopOutboxDrain();
   };
 }
