@@ -115,7 +115,22 @@ export interface OpenOptions {
   /** Runs before the page's own scripts, as the host's injected scripts do. */
   init?: string;
   viewport?: { width: number; height: number };
+  /**
+   * Mark the demo restaurant's setup tour finished, so it does not open by
+   * itself for a manager: its backdrop would cover the screen a suite is
+   * testing. `openStation` does this unless `setupTourDue` is set.
+   */
+  finishSetupTour?: boolean;
+  /** For `openStation`: leave the setup tour due. */
+  setupTourDue?: boolean;
 }
+
+const DEMO_TENANT_ID = "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10";
+
+const FINISH_SETUP_TOUR =
+  "try { localStorage.setItem(" +
+  JSON.stringify("cvl_onboarding_v1_" + DEMO_TENANT_ID) +
+  ", JSON.stringify({ completed: [], finishedAt: '2026-01-01T00:00:00.000Z' })); } catch {}";
 
 /** Opens `url` in a fresh browser context (its own storage). */
 export async function openPage(
@@ -130,6 +145,7 @@ export async function openPage(
     if (message.type() === "error") problems.push(message.text());
   });
   page.on("pageerror", (error) => problems.push(error.message));
+  if (options.finishSetupTour) await page.addInitScript(FINISH_SETUP_TOUR);
   if (options.init) await page.addInitScript(options.init);
   await page.goto(url);
   return { page, problems, close: () => context.close() };
@@ -146,7 +162,11 @@ export async function openStation(
   options: OpenOptions = {},
 ): Promise<OpenedPage> {
   const url = pageUrl + (pageUrl.includes("?") ? "&" : "?") + "mode=" + encodeURIComponent(mode);
-  const opened = await openPage(browser, url, { viewport: { width: 1366, height: 800 }, ...options });
+  const opened = await openPage(browser, url, {
+    viewport: { width: 1366, height: 800 },
+    finishSetupTour: !options.setupTourDue,
+    ...options,
+  });
   await opened.page.waitForFunction(
     (m) => document.querySelector(".cvl-shell")?.getAttribute("data-entry-mode") === m,
     mode,

@@ -115,6 +115,7 @@ const printedNumbers = async (page: Page) =>
 describe("print settings panel", () => {
   it("lists the station's printers, tests one, and shares only switches and font sizes", async () => {
     const opened = await openPage(browser, server.url + "?mode=admin", {
+      finishSetupTour: true,
       viewport: { width: 1366, height: 900 },
       init: hostScript({
         printers: [
@@ -175,6 +176,7 @@ describe("automatic printing", () => {
     await cloud("/orders", "POST", { items: [], source: "kiosk" });
     const lanPort = await freePort();
     const opened = await openPage(browser, server.url + "?mode=admin", {
+      finishSetupTour: true,
       init: hostScript(
         {},
         {

@@ -56,7 +56,7 @@ function layoutOf(page: Page): Promise<string | null> {
 const signIn = signInAs;
 
 function openStation(mode: string, init?: string) {
-  return openHarnessStation(browser, server.url, mode, { viewport: VIEWPORT, init });
+  return openHarnessStation(browser, server.url, mode, { viewport: VIEWPORT, init, setupTourDue: true });
 }
 
 // Notes, in page time, when the gate card and the sign-in dialog first appear,
@@ -328,6 +328,7 @@ describe("the signed-in station", () => {
   it("keeps the manager's header on one row at the station window's 800 × 600, with a drawn full-screen icon", async () => {
     const { page, close } = await openHarnessStation(browser, server.url, "admin", {
       viewport: { width: 800, height: 600 },
+      setupTourDue: true,
     });
     await signIn(page, "manager");
     // The demo restaurant's setup tour opens by itself for the manager.
