@@ -35,6 +35,7 @@ import {
   usageRows,
   type MovementForm,
 } from "./inventoryRules";
+import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
 
 type Tab = "inventory" | "movements" | "orders" | "analytics";
 const TABS: Tab[] = ["inventory", "movements", "orders", "analytics"];
@@ -591,20 +592,12 @@ export function InventoryView() {
           <strong>{money(figures.totalValue)}</strong>
         </div>
       </div>
-      <div className="cvl-bo-tabs" role="tablist">
-        {TABS.map((name) => (
-          <button
-            key={name}
-            type="button"
-            role="tab"
-            className="cvl-bo-tab"
-            aria-selected={tab === name}
-            onClick={() => choose(name)}
-          >
-            {t("inventory.tabs." + name)}
-          </button>
-        ))}
-      </div>
+      <BackOfficeTabs
+        tabs={TABS}
+        current={tab}
+        onChoose={choose}
+        label={(name) => t("inventory.tabs." + name)}
+      />
       {tab === "inventory" && <ItemsTab items={items} refresh={refresh} tenantId={tenantId} />}
       {tab === "movements" && (
         <MovementsTab

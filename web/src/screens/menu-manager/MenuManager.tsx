@@ -28,6 +28,7 @@ import {
   type MenuProductDraft,
 } from "./menuDraft";
 import { ProductForm } from "./ProductForm";
+import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
 
 type Tab = "products" | "categories" | "extras" | "stock";
 const TABS: Tab[] = ["products", "categories", "extras", "stock"];
@@ -230,20 +231,12 @@ export function MenuManager() {
   return (
     <div className="cvl-bo" data-screen="menu-manager">
       <h2>{t("menuManager.title")}</h2>
-      <div className="cvl-bo-tabs" role="tablist">
-        {TABS.map((name) => (
-          <button
-            key={name}
-            type="button"
-            role="tab"
-            className="cvl-bo-tab"
-            aria-selected={tab === name}
-            onClick={() => setTab(name)}
-          >
-            {t("menuManager.tabs." + name)}
-          </button>
-        ))}
-      </div>
+      <BackOfficeTabs
+        tabs={TABS}
+        current={tab}
+        onChoose={setTab}
+        label={(name) => t("menuManager.tabs." + name)}
+      />
       {tab === "products" && (
         <ProductsTab
           tenantId={tenantId}

@@ -7,6 +7,9 @@ import type { InventoryItem } from "../inventory/inventoryApi";
 import { compressImage } from "./imageCompression";
 import { hasTillQuestions, productProblem, type MenuProductDraft } from "./menuDraft";
 import { TillQuestionsEditor } from "./TillQuestionsEditor";
+import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
+
+const FORM_TABS = ["details", "recipe", "nutrition"] as const;
 
 type FormTab = "details" | "recipe" | "nutrition";
 const NUTRIENTS = ["calories", "protein_g", "carbs_g", "fat_g", "fiber_g", "sodium_mg"] as const;
@@ -93,20 +96,12 @@ export function ProductForm(props: ProductFormProps) {
     <div className="cvl-bo-overlay" role="dialog" aria-label={t("menuManager.productForm")}>
       <div className="cvl-bo-dialog">
         <h3>{props.editing ? t("menuManager.editProduct") : t("menuManager.addProduct")}</h3>
-        <div className="cvl-bo-tabs" role="tablist">
-          {(["details", "recipe", "nutrition"] as const).map((name) => (
-            <button
-              key={name}
-              type="button"
-              role="tab"
-              className="cvl-bo-tab"
-              aria-selected={tab === name}
-              onClick={() => setTab(name)}
-            >
-              {t("menuManager.formTabs." + name)}
-            </button>
-          ))}
-        </div>
+        <BackOfficeTabs
+          tabs={FORM_TABS}
+          current={tab}
+          onChoose={setTab}
+          label={(name) => t("menuManager.formTabs." + name)}
+        />
         {tab === "details" && (
           <>
             <div className="cvl-bo-fields">
