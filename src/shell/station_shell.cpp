@@ -173,6 +173,42 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
+// window.print() of the page or of one of its frames. Handled here, so the
+// dialog is transient for the station window rather than left parentless
+// (a kiosk in full screen would hide it), and so a test can print to a file.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  const std::filesystem::path& target = w->shell->options.print_to_file;
+  if (target.empty()) {
+    const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, GTK_WINDOW(w->window));
+    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) log_out("📤 page sent to the printer");
+    return TRUE;
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(std::filesystem::absolute(target).c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    log_err(std::string("❌ cannot print to ") + target.string() + ": " + (error ? error->message : "bad path"));
+    g_clear_error(&error);
+    g_object_unref(settings);
+    return TRUE;
+  }
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer) {
+                     log_err(std::string("❌ print failed: ") + (e ? e->message : "unknown error"));
+                   }),
+                   nullptr);
+  g_signal_connect(operation, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer) { log_out("📤 page printed to file"); }), nullptr);
+  webkit_print_operation_print(operation);
+  return TRUE;
+}
+
 void on_view_close(WebKitWebView*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   gtk_widget_destroy(w->window);
@@ -273,6 +309,7 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "print", G_CALLBACK(on_print), w);
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (spec == nullptr) {
