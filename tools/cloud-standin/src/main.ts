@@ -23,7 +23,10 @@ const standin = await startStandin({
 console.log("[standin] listening on " + standin.url);
 // The sign-in a person trying the station needs first.
 console.log("[standin] sign in to " + fixture.tenant.name + " as:");
-for (const s of fixture.staff) console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + ")");
+for (const s of fixture.staff) {
+  const other = fixture.otherTenants?.find((t) => t.id === s.tenantId);
+  console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + (other ? ", " + other.name : "") + ")");
+}
 
 const stop = () => {
   void standin.close().then(() => process.exit(0));

@@ -15,7 +15,7 @@ function login(adminOnly: boolean): Route["handle"] {
     if (!staff || (adminOnly && staff.role !== "Manager")) throw new HttpFailure(401, "Invalid email or password");
     const tokens = state.issueTokens(staff);
     log("signed in " + staff.email);
-    return ok({ ...tokens, tenantId: state.tenant.id, staff: publicStaff(staff) });
+    return ok({ ...tokens, tenantId: staff.tenantId ?? state.tenant.id, staff: publicStaff(staff) });
   };
 }
 
