@@ -74,7 +74,11 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     failNext: {},
   };
   let counter = 0;
-  const newId = () => "00000000-0000-4000-8000-" + String(++counter).padStart(12, "0");
+  // Unique across pages too: the cloud takes a repeated local id as the same order.
+  const run = Math.floor(Math.random() * 0xffffffff)
+    .toString(16)
+    .padStart(8, "0");
+  const newId = () => run + "-0000-4000-8000-" + String(++counter).padStart(12, "0");
   const due = () => state.rows.filter((r) => r.dueAt <= Date.now() && r.retries < r.maxRetries);
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     create_order_local_first(args) {
@@ -269,4 +273,25 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
   target.__CVL_HOST__ = bridge;
   target.__fakeHost = state;
   return state;
+}
+
+/**
+ * The page script that installs this fake host before the page's own scripts,
+ * with storage entries of this station written once per browser context.
+ */
+export function fakeHostScript(options: FakeHostOptions, storage: Record<string, string> = {}): string {
+  return (
+    // tsx names functions through a helper that does not exist in the page.
+    "var __name = (f) => f;" +
+    "(" +
+    installFakeHost.toString() +
+    ")(" +
+    JSON.stringify({ http: true, ...options }) +
+    ");" +
+    "if (!sessionStorage.getItem('cvl.test.seeded')) {" +
+    "sessionStorage.setItem('cvl.test.seeded', '1');" +
+    "for (const [k, v] of Object.entries(" +
+    JSON.stringify(storage) +
+    ")) localStorage.setItem(k, v); }"
+  );
 }
