@@ -10,7 +10,6 @@ import { isInsideHost } from "../../host/bridge";
 import { useTranslation } from "../../i18n/useTranslation";
 import { earnLoyaltyForOrder } from "../../loyalty/loyaltyService";
 import { createOrder } from "../../orders/createOrder";
-import { createdOrderRef } from "../../orders/createdOrderRef";
 import { updateOrderStatus } from "../../orders/updateOrderStatus";
 import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
 import { showVatLine, vatRateOf, waiterKioskTotals } from "../../pricing/totals";
@@ -32,15 +31,9 @@ import {
   removeProduct,
   type KioskCartLine,
 } from "./kioskCart";
-import {
-  confirmationNumber,
-  kioskOrderPayload,
-  kioskTicket,
-  placeOrderProblem,
-  RETURN_TO_MENU_MS,
-  type KioskOrderType,
-} from "./kioskOrder";
-import { receiptPaymentId, takeKioskPayment } from "./kioskPayment";
+import { placeOrderProblem, RETURN_TO_MENU_MS, type KioskOrderType } from "./kioskOrder";
+import { receiptPaymentId } from "./kioskPayment";
+import { placeKioskOrder } from "./placeKioskOrder";
 import { KioskCheckoutDialog, KioskConfirmation, KioskTablePicker, type PlacedOrder } from "./KioskDialogs";
 import { KioskOrderPanel } from "./KioskOrderPanel";
 import { useKioskTerminal } from "./useKioskTerminal";
@@ -155,55 +148,20 @@ export default function SelfServiceKiosk({ standalone = false }: { standalone?: 
       now,
     };
     try {
-      const ref = createdOrderRef(await createOrder(kioskOrderPayload(input)));
-      const table = orderType === "dine_in" ? tables.find((x) => x.table_number === tableNumber) : undefined;
-      if (table) {
-        await tableService.updateStatus(tenantId, table.id, "Occupied", {
-          current_order_id: ref.id,
-          occupied_since: now.toISOString(),
-        });
-      }
-      let payment;
-      try {
-        payment = await takeKioskPayment({
-          method,
-          amount: totals.total,
+      const { number, payment } = await placeKioskOrder(
+        {
+          ...input,
+          table: tables.find((x) => x.table_number === tableNumber),
           currency: settings.currency || "GBP",
-          order: { ...ref, orderType },
-          services: terminal.services,
-        });
-      } catch (e) {
-        // An unpaid card order is withdrawn before the guest sees the error,
-        // so the kitchen does not cook it and a retry leaves no orphan.
-        if (ref.id) await updateOrderStatus(tenantId, ref.id, "cancelled");
-        if (table) {
-          await tableService
-            .updateStatus(tenantId, table.id, "Available", {
-              current_order_id: null,
-              occupied_since: null,
-            })
-            .catch(() => undefined);
-        }
-        throw e;
-      }
-      const number = confirmationNumber(ref, Date.now());
-      // Cash is collected at the counter: that order stays unpaid.
-      if (method === "card" && ref.id) {
-        await updateOrderStatus(tenantId, ref.id, "pending", {
-          payment_completed_at: new Date().toISOString(),
-          payment_method: method,
-          payment_received: true,
-        });
-      }
-      await earnLoyaltyForOrder({
-        tenantId,
-        orderId: ref.id,
-        orderTotal: totals.total,
-        customerPhone,
-        customerName,
-      });
-      await printKioskOrderTickets(kioskTicket({ ...input, id: ref.id, number }), tenantId).catch(
-        () => false,
+        },
+        {
+          createOrder,
+          setTableStatus: (id, status, extra) => tableService.updateStatus(tenantId, id, status, extra),
+          updateOrderStatus: (id, status, extra) => updateOrderStatus(tenantId, id, status, extra),
+          earnLoyalty: (order) => earnLoyaltyForOrder({ tenantId, ...order }),
+          printTickets: (ticket) => printKioskOrderTickets(ticket, tenantId),
+          payments: terminal.services,
+        },
       );
       refreshTables();
       setCheckoutOpen(false);
