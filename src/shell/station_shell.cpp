@@ -176,13 +176,14 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
 // window.print() of the page or of one of its frames. Handled here, so the
 // dialog is transient for the station window rather than left parentless
 // (a kiosk in full screen would hide it), and so a test can print to a file.
-gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  auto* w = static_cast<ShellWindow*>(data);
+// True when a print job started ("finished" follows), false when it did not.
+bool run_print(ShellWindow* w, WebKitPrintOperation* operation) {
   const std::filesystem::path& target = w->shell->options.print_to_file;
   if (target.empty()) {
     const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, GTK_WINDOW(w->window));
-    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) log_out("📤 page sent to the printer");
-    return TRUE;
+    if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) return false;
+    log_out("📤 page sent to the printer");
+    return true;
   }
   GtkPrintSettings* settings = gtk_print_settings_new();
   gtk_print_settings_set_printer(settings, "Print to File");
@@ -193,7 +194,7 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
     log_err(std::string("❌ cannot print to ") + target.string() + ": " + (error ? error->message : "bad path"));
     g_clear_error(&error);
     g_object_unref(settings);
-    return TRUE;
+    return false;
   }
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   g_free(uri);
@@ -206,7 +207,23 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
   g_signal_connect(operation, "finished",
                    G_CALLBACK(+[](WebKitPrintOperation*, gpointer) { log_out("📤 page printed to file"); }), nullptr);
   webkit_print_operation_print(operation);
+  return true;
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  run_print(static_cast<ShellWindow*>(data), operation);
   return TRUE;
+}
+
+// WebKit ignores window.print() in a view controlled by automation, so
+// under WebDriver the page's print is posted here and printed the same way.
+void on_automation_print(WebKitUserContentManager*, JSCValue*, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  WebKitPrintOperation* operation = webkit_print_operation_new(w->view);
+  // A started job runs on after run_print returns; the operation goes once it finished.
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
+                   nullptr);
+  if (!run_print(w, operation)) g_object_unref(operation);
 }
 
 void on_view_close(WebKitWebView*, gpointer data) {
@@ -310,6 +327,14 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
   g_signal_connect(w->view, "print", G_CALLBACK(on_print), w);
+  if (options.automation) {
+    webkit_user_content_manager_register_script_message_handler(w->content, "cvlAutomationPrint");
+    g_signal_connect(w->content, "script-message-received::cvlAutomationPrint", G_CALLBACK(on_automation_print), w);
+    WebKitUserScript* script =
+        app_user_script("window.print = () => window.webkit.messageHandlers.cvlAutomationPrint.postMessage(null);");
+    webkit_user_content_manager_add_script(w->content, script);
+    webkit_user_script_unref(script);
+  }
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (spec == nullptr) {

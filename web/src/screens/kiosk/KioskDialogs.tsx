@@ -268,7 +268,7 @@ function KioskReceipt(props: {
           <br />
           {t("kiosk.receipt.orderNo", { n: placed.number })}
           <br />
-          {placed.at.toLocaleString()}
+          {placed.at.toLocaleString("en-GB")}
         </p>
         <p>
           {dineIn ? t("kiosk.dineIn") : t("kiosk.takeaway")}
