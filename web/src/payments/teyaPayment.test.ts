@@ -91,6 +91,7 @@ describe("runTeyaPayment", () => {
       error: "Teya payment timed out waiting for terminal result",
       mayStillBePending: true,
     });
+    expect(lookup(en, result.warningKey!)).toMatch(/may still take this payment/);
     expect(elapsed).toBeLessThanOrEqual(120_100);
   });
 
