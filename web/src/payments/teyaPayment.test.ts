@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installCommandHost, removeCommandHost, type CommandHandler } from "../../tests/fakeHostCommands";
+import { en } from "../i18n/dictionaries/en";
+import { lookup } from "../i18n/translate";
 import {
   isTeyaConfigured,
   runTeyaPayment,
