@@ -70,9 +70,18 @@ struct StationShell::Impl {
     return it == windows.end() ? nullptr : it->second.get();
   }
 
-  void open_in_browser(const std::string& uri) {
-    auto r = open_url_prefer_opera(uri, *launcher);
-    if (!r) log_err("⚠️ could not open " + uri + ": " + r.error());
+  // What the window does not show itself: web links to the browser, mail
+  // links to the desktop's mail handler.
+  void hand_to_desktop(NavigationDecision decision, const std::string& uri) {
+    std::string failure;
+    if (decision == NavigationDecision::open_in_browser) {
+      auto r = open_url_prefer_opera(uri, *launcher);
+      if (!r) failure = r.error();
+    } else if (decision == NavigationDecision::open_mail) {
+      auto r = launcher->open_default(uri);
+      if (!r) failure = r.error();
+    }
+    if (!failure.empty()) log_err("⚠️ could not open " + uri + ": " + failure);
   }
 
   // On the main thread. Only into a loaded document of the app itself: the
@@ -131,7 +140,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto decision = main_window_navigation(target);
     if (decision == NavigationDecision::allow) return;
     webkit_web_view_stop_loading(view);
-    if (decision == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+    w->shell->hand_to_desktop(decision, target);
     webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
     return;
   }
@@ -158,7 +167,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   auto verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? main_window_navigation(target)
                                                                        : navigation_request(target);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == NavigationDecision::allow) return FALSE;
-  if (verdict == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  w->shell->hand_to_desktop(verdict, target);
   // Ignoring keeps the current document as it is.
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -169,7 +178,7 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
   auto* w = static_cast<ShellWindow*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
-  if (main_window_navigation(target) == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  w->shell->hand_to_desktop(main_window_navigation(target), target);
   return nullptr;
 }
 
