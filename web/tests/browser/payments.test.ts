@@ -165,6 +165,27 @@ describe("Stripe Terminal against the stand-in", () => {
   });
 });
 
+describe("an online Stripe payment against the stand-in", () => {
+  it("creates a manual-capture intent with the order's metadata", async () => {
+    const answer = await opened.page.evaluate(
+      async ({ key, base }) => {
+        const methods = new window.cvlPayments.PaymentMethodService(() => ({
+          stripeSecretKey: key,
+          stripeApiBaseUrl: base,
+        }));
+        return methods.createStripePaymentIntent(9.99, "order-18");
+      },
+      { key: STRIPE_KEY, base: stripe.apiBase },
+    );
+    assert.equal(answer.status, "requires_payment_method");
+    const intent = stripe.intents.get(answer.paymentIntentId)!;
+    assert.deepEqual(
+      [intent.amount, intent.currency, intent.capture_method, intent.metadata],
+      [999, "gbp", "manual", { order_id: "order-18", source: "desktop_pos", platform: "corvella" }],
+    );
+  });
+});
+
 describe("a custom terminal endpoint against the stand-in", () => {
   const genericSettings = () => ({
     terminalProvider: "generic",
