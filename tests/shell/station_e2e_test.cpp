@@ -688,6 +688,18 @@ TEST_F(StationEndToEnd, SerialCardTerminalAnsweringAfterThreeSecondsIsPaid) {
   EXPECT_GE(answer["ok"]["waited"].get<int>(), 2500);
 }
 
+// The drawer kick the page's printer manager asks for, on a pseudo-terminal
+// set as the receipt printer's port.
+TEST_F(StationEndToEnd, CashDrawerKickReachesTheReceiptPortPty) {
+  testing_support::PtyPair printer;
+  ASSERT_TRUE(printer.ready());
+  start_station({});
+  auto answer =
+      driver_->execute_async(invoke_script("open_cash_drawer", "{printerPort: '" + printer.port_device() + "'}"));
+  EXPECT_EQ(answer, json({{"ok", nullptr}})) << answer.dump();
+  EXPECT_EQ(printer.read_device(), std::string("\x1B\x70\x00\x19\xFA", 5));
+}
+
 // Teya through the host's commands to the loopback Teya stand-in, as the
 // page's Teya flow calls them: create, then read until the terminal settles.
 TEST_F(StationEndToEnd, TeyaPaymentThroughTheHostReachesTheStandin) {
