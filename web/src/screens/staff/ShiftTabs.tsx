@@ -42,7 +42,7 @@ function ShiftRow({ shift, children }: { shift: StaffShift; children?: React.Rea
       <div className="cvl-bo-spread">
         <div>
           <strong>{shift.staff_name}</strong>
-          {shift.role && <span className="cvl-bo-muted"> · {roleLabel(t, shift.role)}</span>}
+          {shift.role && <div className="cvl-bo-muted">{roleLabel(t, shift.role)}</div>}
         </div>
         <StatusBadge status={shift.status} />
       </div>
