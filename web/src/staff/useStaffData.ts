@@ -50,13 +50,10 @@ export function useStaffShifts(tenantId: string | null | undefined, date: string
 }
 
 /** Rejects with the cloud's error, or with the write's own text when the error has none. */
-async function withFallback<T>(run: () => Promise<T>, fallback: string): Promise<T> {
-  try {
-    return await run();
-  } catch (e) {
-    if (e instanceof Error && e.message) throw e;
-    throw new Error(fallback, { cause: e });
-  }
+function withFallback<T>(run: () => Promise<T>, fallback: string): Promise<T> {
+  return run().catch((e: unknown) => {
+    throw e instanceof Error && e.message ? e : new Error(fallback);
+  });
 }
 
 export function useStaffMutations(tenantId: string) {

@@ -220,7 +220,6 @@ export const staffRoutes: Route[] = [
     handle: (context) => {
       manager(context);
       const staff = memberOf(context.state, context.params[0]);
-      if (staff.id === context.session.staffId) throw new HttpFailure(400, "You cannot delete your own account");
       context.state.staff.splice(context.state.staff.indexOf(staff), 1);
       return ok({ deleted: true });
     },

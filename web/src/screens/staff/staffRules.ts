@@ -14,6 +14,7 @@ import {
   type StaffShift,
   type StaffStatus,
 } from "../../staff/staffApi";
+import { ADD_STAFF_FAILED } from "../../staff/useStaffData";
 
 export const ALL = "All";
 
@@ -175,6 +176,7 @@ export function saveErrorMessage(error: unknown, email: string): Message {
     return text.length > 20 ? { text } : { key: "staff.errorNetwork" };
   }
   const trimmed = text.trim();
+  if (trimmed === ADD_STAFF_FAILED) return { key: "staff.addFailed" };
   if (trimmed !== "" && trimmed !== "undefined" && trimmed !== "null") return { text };
   return { key: "staff.errorSave" };
 }
