@@ -358,7 +358,7 @@ describe("staff and shifts", () => {
     const made = await call("/api/staff", { method: "POST", token, body: { name: "Ivy Lane", email: "IVY@demo.test", password: "secret1", role: "Waiter", phone: "07700 900199", salary: 11 } });
     assert.equal(made.status, 201);
     const id = made.body.staff.id as string;
-    assert.deepEqual([made.body.staff.email, made.body.staff.status, made.body.staff.permissions, "password" in made.body.staff], ["ivy@demo.test", "active", { mobile_orders: true, tables: true }, false]);
+    assert.deepEqual([made.body.staff.email, made.body.staff.status, made.body.staff.permissions, "password" in made.body.staff], ["ivy@demo.test", "active", {}, false]);
     assert.equal((await call("/api/staff", { method: "POST", token, body: { name: "Again", email: "ivy@demo.test", password: "secret1" } })).status, 409);
     const cashier = await signIn("cashier@demo.test", "demo-cashier");
     assert.equal((await call("/api/staff/" + id, { method: "DELETE", token: cashier.token })).status, 403);

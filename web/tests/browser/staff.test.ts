@@ -90,6 +90,39 @@ describe("staff screen", () => {
     await tab("Staff Members");
   });
 
+  it("adds a member who opens nothing until the manager sets permissions", async () => {
+    await page.click("text=+ Add staff member");
+    await page.fill(".cvl-staff-form input[name=name]", "Ivy Lane");
+    await page.fill(".cvl-staff-form input[name=email]", "ivy@demo.test");
+    await page.fill(".cvl-staff-form input[name=password]", "ivy-pass");
+    // Without a phone number the form cannot be saved.
+    assert.equal(await page.isDisabled(".cvl-staff-form .cvl-bo-primary"), true);
+    await page.fill(".cvl-staff-form input[name=phone]", "07700 900188");
+    await page.fill(".cvl-staff-form input[name=salary]", "11.4");
+    await shoot("staff-add");
+    await page.click(".cvl-staff-form .cvl-bo-primary");
+    await page.waitForSelector(".cvl-staff-form", { state: "detached" });
+    await page.waitForSelector("text=Staff member added successfully!");
+    const card = page.locator(".cvl-staff-card", { hasText: "Ivy Lane" });
+    assert.match((await card.textContent()) ?? "", /Waiter.*£11\.40\/hour/s);
+
+    await tab("Individual Permissions");
+    const permissions = page.locator(".cvl-bo-card", { hasText: "Ivy Lane" });
+    assert.match((await permissions.textContent()) ?? "", /No permissions assigned/);
+    await permissions.locator("text=Edit permissions").click();
+    await page.check(".cvl-bo-dialog input[name=mobile_orders]");
+    await page.check(".cvl-bo-dialog input[name=tables]");
+    await shoot("staff-permissions-dialog");
+    await page.click(".cvl-bo-dialog .cvl-bo-primary");
+    await page.waitForSelector("text=Permissions updated for Ivy Lane");
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("[data-permissions]")].some(
+        (c) => c.textContent?.includes("Ivy Lane") && c.textContent.includes("MOBILE ORDERS"),
+      ),
+    );
+    await tab("Staff Members");
+  });
+
   it("sends the update as POST .../update when PUT and PATCH answer 405, and ends on a 404 there", async () => {
     await control("staff-update-post-only", { on: true });
     try {

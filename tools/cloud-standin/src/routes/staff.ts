@@ -201,7 +201,8 @@ export const staffRoutes: Route[] = [
         rating: 4,
         hireDate: now.slice(0, 10),
         ...fields,
-        permissions: (fields.permissions as JsonObject | undefined) ?? roleDefaults(role),
+        // A new account opens nothing until the manager sets its permissions.
+        permissions: (fields.permissions as JsonObject | undefined) ?? {},
         tenantId: state.tenant.id,
         createdAt: now,
         updatedAt: now,
