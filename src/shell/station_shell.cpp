@@ -182,6 +182,34 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
+// Page notifications (the kitchen's "New Order Received", the incoming-order
+// alerts) are the app's own: its origin may show them, nothing else may.
+bool shows_app_document(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && is_app_uri(uri);
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;  // WebKit denies the rest
+  if (shows_app_document(view))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
+  if (!shows_app_document(view)) {
+    webkit_notification_close(notification);
+    return TRUE;
+  }
+  // The title only: a body may carry a customer's order details.
+  const char* title = webkit_notification_get_title(notification);
+  log_out(std::string("🔔 Notification: ") + (title != nullptr ? title : ""));
+  // WebKit hands it to the desktop's notification service.
+  return FALSE;
+}
+
 void on_view_close(WebKitWebView*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   gtk_widget_destroy(w->window);
@@ -245,6 +273,13 @@ void StationShell::Impl::make_context() {
   context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(context, *assets);
+  // The app's origin starts with notifications allowed, so the page need
+  // not ask before its first order alert.
+  WebKitSecurityOrigin* app_origin = webkit_security_origin_new_for_uri(std::string(kAppStartUrl).c_str());
+  GList* allowed = g_list_append(nullptr, app_origin);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(app_origin);
   // Any request to the network process starts it now, so that its launch
   // overlaps the store's start-up rather than waiting for the first load.
   webkit_web_context_prefetch_dns(context, "localhost");
@@ -282,6 +317,8 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission_request), w);
+  g_signal_connect(w->view, "show-notification", G_CALLBACK(on_show_notification), w);
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (spec == nullptr) {

@@ -245,6 +245,22 @@ TEST_F(StationEndToEnd, WebAndMailLinksLeaveForTheDesktopAndTheWindowStaysOnTheA
   EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
 }
 
+// The kitchen's and the incoming alerts' notifications: the app's origin may
+// show them without asking, and the shell's handler passes them on. (Under
+// automation WebKit answers permission requests itself, so the request
+// handler is not reached here.)
+TEST_F(StationEndToEnd, PageNotificationsAreAllowedAndReachTheShell) {
+  start_station({});
+  EXPECT_EQ(driver_->execute("return Notification.permission;"), "granted");
+  driver_->execute("new Notification('New Order Received', {body: 'Order #A12 for Ann'}); return null;");
+  std::string log;
+  EXPECT_TRUE(poll_until(15s, [&] {
+    log = read_text_file(root_ / "driver.log");
+    return log.find("🔔 Notification: New Order Received") != std::string::npos;
+  })) << log;
+  EXPECT_EQ(log.find("Order #A12 for Ann"), std::string::npos);
+}
+
 // A number beyond a double and a frame nested 100,000 deep each once ended
 // the whole program. Now the deep frame drops its sender alone, the other
 // stations keep their broadcasts and the page its bridge.
