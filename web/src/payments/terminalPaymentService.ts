@@ -2,6 +2,7 @@
 // a scanned terminal when no provider is set or the provider could not be
 // reached at all.
 import type { RestaurantSettings } from "../settings/restaurantSettings";
+import type { SecretStore } from "../secrets/secretVault";
 import { settingsWithSecrets } from "../settings/settingsSecrets";
 import { loadLocalHardwareConfig, saveLocalHardwareConfig } from "./localHardwareConfig";
 import { posTerminalScanner, type DetectedTerminal, type PosTerminalScanner } from "./posTerminalScanner";
@@ -24,6 +25,7 @@ export class TerminalPaymentService {
   constructor(
     private readonly terminals: TerminalService = sharedTerminalService,
     private readonly scanner: PosTerminalScanner = posTerminalScanner,
+    private readonly vault?: SecretStore,
   ) {}
 
   /**
@@ -37,7 +39,10 @@ export class TerminalPaymentService {
   ): Promise<void> {
     const provider = settings.terminalProvider;
     if (!provider || provider === "none") return;
-    const withSecrets = (await settingsWithSecrets(settings as RestaurantSettings)) as TerminalSettings;
+    const withSecrets = (await settingsWithSecrets(
+      settings as RestaurantSettings,
+      this.vault,
+    )) as TerminalSettings;
     const config = terminalConfigFromSettings(withSecrets, selectedTerminal);
     if (!config) return;
     this.provider = null;

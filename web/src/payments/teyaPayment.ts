@@ -8,6 +8,8 @@ export const TEYA_API_BASES = { live: "https://api.teya.com", sandbox: "https://
 export const TEYA_POLL_INTERVAL_MS = 1500;
 export const TEYA_TIMEOUT_MS = 120_000;
 export const DEFAULT_TEYA_EPOS_INSTANCE = "corvella-desktop";
+/** The dictionary text that warns the cashier when a Teya wait ran out. */
+export const TEYA_PENDING_WARNING_KEY = "payments.teyaMayStillBePending";
 
 export const TEYA_SUCCESS_STATUSES = [
   "SUCCESSFUL",
@@ -50,6 +52,8 @@ export interface TeyaPaymentResult {
    * yet take the payment, so the cashier must check it before charging again.
    */
   mayStillBePending?: boolean;
+  /** With `mayStillBePending`: the dictionary key of the cashier's warning. */
+  warningKey?: string;
 }
 
 /** A credential that is really there: blank, "[ENCRYPTED]" and masks are absent. */
@@ -205,6 +209,7 @@ export async function runTeyaPayment(options: TeyaPaymentOptions): Promise<TeyaP
     raw: last,
     error: "Teya payment timed out waiting for terminal result",
     mayStillBePending: true,
+    warningKey: TEYA_PENDING_WARNING_KEY,
   };
 }
 
@@ -224,6 +229,10 @@ export interface TeyaSettings {
   teyaApiBaseUrl?: string;
 }
 
+/**
+ * Whether the checkout may offer Teya. Give it the record from
+ * `settingsWithSecrets`: a secret still held as "[ENCRYPTED]" counts as absent.
+ */
 export function isTeyaConfigured(settings: TeyaSettings | null | undefined): boolean {
   if (!settings?.teyaEnabled) return false;
   if (!(settings.teyaStoreId ?? "").trim() || !(settings.teyaTerminalId ?? "").trim()) return false;
