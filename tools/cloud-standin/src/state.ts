@@ -18,7 +18,7 @@ export interface StaffFixture {
   /** Another fixture tenant's staff sign in to that tenant; else the demo restaurant. */
   tenantId?: string;
   /** The profile the staff screen keeps (phone, salary, status, hireDate, …). */
-  [field: string]: Json;
+  [field: string]: Json | undefined;
 }
 
 export interface Fixture {
