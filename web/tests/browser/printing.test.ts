@@ -129,6 +129,7 @@ describe("print settings panel", () => {
     const { page } = opened;
     await signIn(page, "manager");
     await page.click("[data-nav=hardware]");
+    await page.click('.cvl-hw [role=tab]:text-is("Print settings")');
     await page.waitForSelector(".cvl-print-settings");
     const options = await page.$$eval("[data-role=receipt] select option", (all) =>
       all.map((o) => o.textContent),
