@@ -224,6 +224,10 @@ const de: Dictionary = {
       tips: "Sehen Sie sich die Seite vor dem Veröffentlichen an|Nutzen Sie die Einbettung, wenn Sie schon eine Website haben",
     },
   },
+  payments: {
+    teyaMayStillBePending:
+      "Das Teya-Terminal hat nicht rechtzeitig geantwortet und kann diese Zahlung noch annehmen. Prüfen Sie das Terminal, bevor Sie es erneut versuchen.",
+  },
   pricing: {
     channels: {
       all: "Alle Kanäle",

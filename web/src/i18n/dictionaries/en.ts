@@ -221,6 +221,10 @@ export const en = {
       tips: "Preview the site before publishing|Use embed mode when you already have a website",
     },
   },
+  payments: {
+    teyaMayStillBePending:
+      "The Teya terminal did not answer in time and may still take this payment. Check the terminal before you try again.",
+  },
   pricing: {
     channels: {
       all: "All channels",

@@ -223,6 +223,10 @@ const es: Dictionary = {
       tips: "Previsualiza el sitio antes de publicarlo|Usa la integración si ya tienes una web",
     },
   },
+  payments: {
+    teyaMayStillBePending:
+      "El terminal Teya no respondió a tiempo y todavía puede cobrar este pago. Compruebe el terminal antes de volver a intentarlo.",
+  },
   pricing: {
     channels: {
       all: "Todos los canales",

@@ -223,6 +223,10 @@ const fr: Dictionary = {
       tips: "Prévisualisez le site avant de le publier|Utilisez l'intégration si vous avez déjà un site",
     },
   },
+  payments: {
+    teyaMayStillBePending:
+      "Le terminal Teya n'a pas répondu à temps et peut encore accepter ce paiement. Vérifiez le terminal avant de réessayer.",
+  },
   pricing: {
     channels: {
       all: "Tous les canaux",

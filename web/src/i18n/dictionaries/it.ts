@@ -223,6 +223,10 @@ const it: Dictionary = {
       tips: "Visualizza l'anteprima prima di pubblicare|Usa l'integrazione se hai già un sito",
     },
   },
+  payments: {
+    teyaMayStillBePending:
+      "Il terminale Teya non ha risposto in tempo e potrebbe ancora accettare questo pagamento. Controlla il terminale prima di riprovare.",
+  },
   pricing: {
     channels: {
       all: "Tutti i canali",

@@ -223,6 +223,10 @@ const tr: Dictionary = {
       tips: "Yayınlamadan önce siteyi önizleyin|Zaten bir siteniz varsa yerleştirme modunu kullanın",
     },
   },
+  payments: {
+    teyaMayStillBePending:
+      "Teya terminali zamanında yanıt vermedi ve bu ödemeyi hâlâ alabilir. Yeniden denemeden önce terminali kontrol edin.",
+  },
   pricing: {
     channels: {
       all: "Tüm kanallar",
