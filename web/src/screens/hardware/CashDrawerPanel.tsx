@@ -7,12 +7,12 @@ import { usePolledQuery } from "../../cloud/usePolledQuery";
 import { isInsideHost } from "../../host/bridge";
 import { checkHardwareStatus, openCashDrawer } from "../../host/commands";
 import { useTranslation } from "../../i18n/useTranslation";
+import { isNetworkPrinterPort } from "../../payments/printerPorts";
 import { StaffContext } from "../../staff/staffContext";
 import {
   addDrawerEvent,
   drawerReceiptPort,
   HISTORY_SHOWN,
-  isEthernetPort,
   readDrawerHistory,
   type DrawerEvent,
   type DrawerEventType,
@@ -52,7 +52,8 @@ export function CashDrawerPanel() {
   const open = async (manualReason?: string) => {
     if (!inHost) return show(t("hardware.needDesktopApp"), false);
     const current = drawerReceiptPort();
-    if (isEthernetPort(current)) return show(t("hardware.drawerNeedsUsbReceipt"), false);
+    // The drawer hangs off the receipt printer's RJ11 jack: a network printer cannot kick it.
+    if (isNetworkPrinterPort(current)) return show(t("hardware.drawerNeedsUsbReceipt"), false);
     setBusy(true);
     try {
       await openCashDrawer(current ? { printerPort: current } : {});

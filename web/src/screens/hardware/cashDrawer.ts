@@ -45,11 +45,6 @@ export function statusDrawerPort(): string | null {
   return storedPort("receiptPrinterPort") || null;
 }
 
-/** A drawer hangs off the receipt printer's RJ11 jack, so an IP printer cannot kick it. */
-export function isEthernetPort(port: string): boolean {
-  return /^\d+\.\d+\.\d+\.\d+/.test(port.trim());
-}
-
 function isDrawerEvent(value: unknown): value is DrawerEvent {
   if (!value || typeof value !== "object") return false;
   const e = value as Record<string, unknown>;

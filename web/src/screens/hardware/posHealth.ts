@@ -8,6 +8,7 @@ import { getSyncQueueStatus, listPendingPrintJobs, type SyncQueueStatus } from "
 import { realtimeGateway } from "../../live/realtimeGateway";
 import { getLastSuccessfulPrint, getLastSuccessfulSync } from "../../orders/syncHealth";
 import { terminalService } from "../../payments/terminalService";
+import type { TerminalHealth } from "../../payments/types";
 import { APP_VERSION } from "../../shared/buildSettings";
 
 export type HealthLevel = "ok" | "warn" | "error";
@@ -87,12 +88,6 @@ export function memoryLevel(memoryMb: number | null): HealthLevel {
 
 export function sessionHealth(hasToken: boolean = tokenManager.getToken() !== null): HealthItem {
   return hasToken ? { level: "ok", label: "Session OK" } : { level: "warn", label: "Not signed in" };
-}
-
-export interface TerminalHealth {
-  healthy: boolean;
-  status: string;
-  error?: string;
 }
 
 export function paymentHealth(check: TerminalHealth): HealthItem {
