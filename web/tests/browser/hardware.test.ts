@@ -81,6 +81,15 @@ describe("hardware screen", () => {
       assert.deepEqual((await fakeHost(page)).drawerKicks, ["COM3"]);
       await page.waitForSelector(".cvl-hw-history tr[data-type=open]");
       if (shots) await page.screenshot({ path: join(shots, "hardware-cash-drawer.png"), fullPage: true });
+
+      await page.click('.cvl-hw [role=tab]:text-is("Stations")');
+      assert.equal(await page.locator("[data-installer]").count(), 5);
+      if (shots) await page.screenshot({ path: join(shots, "hardware-stations.png"), fullPage: true });
+      await page.click('.cvl-hw [role=tab]:text-is("Keyboard")');
+      await page.selectOption(".cvl-hw-keyboard label:has-text('Key size') select", "large");
+      const osk = await page.evaluate(() => JSON.parse(localStorage.getItem("cvl.osk.settings.v1") ?? "{}"));
+      assert.equal(osk.size, "large");
+      if (shots) await page.screenshot({ path: join(shots, "hardware-keyboard.png"), fullPage: true });
     } finally {
       await opened.close();
       await healthDelay(0);
