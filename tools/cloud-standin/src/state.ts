@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
+import { fixtureShift } from "./routes/staff.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: Json };
@@ -14,6 +15,8 @@ export interface StaffFixture {
   password: string;
   role: string;
   permissions: JsonObject;
+  /** The profile the staff screen keeps (phone, salary, status, hireDate, …). */
+  [field: string]: Json;
 }
 
 export interface Fixture {
@@ -34,6 +37,8 @@ export interface Fixture {
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
+  staffShifts?: (JsonObject & { dayOffset: number })[];
 }
 
 export interface FixtureOrder extends JsonObject {
@@ -78,6 +83,9 @@ export class StandinState {
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
   readonly orders: JsonObject[] = [];
+  staffShifts: JsonObject[];
+  /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
+  staffUpdatePostOnly = false;
   readonly ordersByKey = new Map<string, JsonObject>();
   /** What the host's outbox delivered, by entity type. */
   readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
@@ -131,6 +139,7 @@ export class StandinState {
     this.versions = copy.versions;
     const startedAt = Date.now();
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
