@@ -64,6 +64,17 @@ describe("healthCheck", () => {
       { healthy: true, status: "Connected to COM3" },
     ],
     [
+      // A Stripe-like adapter: disconnected until it connects.
+      (() => {
+        let connected = false;
+        return {
+          getStatus: async () => ({ connected, status: connected ? "ready" : "disconnected" }),
+          connect: async () => (connected = true),
+        };
+      })(),
+      { healthy: true, status: "ready" },
+    ],
+    [
       { getStatus: status({ connected: false, status: "x" }), connect: async () => false },
       { healthy: false, status: "connection_failed", error: "Failed to connect to terminal" },
     ],

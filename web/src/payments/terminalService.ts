@@ -128,9 +128,13 @@ export class TerminalService {
     if (!this.adapter)
       return { healthy: false, status: "not_initialized", error: "Terminal adapter not initialized" };
     try {
-      const status = await this.adapter.getStatus();
-      if (!status.connected && !(await this.adapter.connect()))
-        return { healthy: false, status: "connection_failed", error: "Failed to connect to terminal" };
+      let status = await this.adapter.getStatus();
+      if (!status.connected) {
+        if (!(await this.adapter.connect()))
+          return { healthy: false, status: "connection_failed", error: "Failed to connect to terminal" };
+        // The status read before connecting would still say "disconnected".
+        status = await this.adapter.getStatus();
+      }
       return { healthy: true, status: status.status || "ready" };
     } catch (error) {
       return { healthy: false, status: "error", error: messageOf(error) || "Health check failed" };

@@ -229,6 +229,10 @@ export interface TeyaSettings {
   teyaApiBaseUrl?: string;
 }
 
+/**
+ * Whether the checkout may offer Teya. Give it the record from
+ * `settingsWithSecrets`: a secret still held as "[ENCRYPTED]" counts as absent.
+ */
 export function isTeyaConfigured(settings: TeyaSettings | null | undefined): boolean {
   if (!settings?.teyaEnabled) return false;
   if (!(settings.teyaStoreId ?? "").trim() || !(settings.teyaTerminalId ?? "").trim()) return false;
