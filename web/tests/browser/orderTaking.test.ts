@@ -7,7 +7,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
-import { fakeHostScript, type FakeHostState } from "../fakeHostOutbox";
+import { fakeHost, hostScript } from "./fakeHostScript";
 import { startStandin, type RunningStandin } from "../standin";
 import {
   buildPage,
@@ -76,14 +76,11 @@ async function waitFor<T>(read: () => Promise<T>, ok: (v: T) => boolean, what: s
   }
 }
 
-const fakeHost = (page: Page) =>
-  page.evaluate(() => (window as unknown as { __fakeHost: FakeHostState }).__fakeHost);
-
 describe("waiter order screen", () => {
   it("sends an order for the chosen table to the kitchen and occupies the table", async () => {
     const opened = await openStation(browser, server.url, "tablet", {
       viewport: { width: 820, height: 1100 },
-      init: fakeHostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
+      init: hostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
     });
     const { page } = opened;
     const alerts = collectAlerts(page);
@@ -126,7 +123,7 @@ describe("self-service kiosk", () => {
   it("places a takeaway cash order unpaid and is back on an empty menu 5 s later, receipt open or not", async () => {
     const opened = await openStation(browser, server.url, "kiosk", {
       viewport: { width: 1366, height: 900 },
-      init: fakeHostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
+      init: hostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
     });
     const { page } = opened;
     const alerts = collectAlerts(page);
