@@ -66,13 +66,20 @@ export function TableCard({
       onDoubleClick={() => onAction("view")}
     >
       <header className="cvl-table-head">
-        <h3>{t("tables.tableN", { n: table.table_number })}</h3>
-        {table.name && table.name !== "Table " + table.table_number ? (
-          <span className="cvl-table-name">{table.name}</span>
-        ) : null}
+        <div className="cvl-table-title">
+          <h3>{t("tables.tableN", { n: table.table_number })}</h3>
+          {table.name && table.name !== "Table " + table.table_number ? (
+            <span className="cvl-table-name">{table.name}</span>
+          ) : null}
+        </div>
         <span className={"cvl-table-state cvl-table-state--" + shown.toLowerCase()}>
           {t(STATE_KEYS[shown])}
         </span>
+      </header>
+      <div className="cvl-table-seats">
+        <button type="button" className="cvl-table-line cvl-link" onClick={act("edit")}>
+          {t("tables.capacity")}: {table.capacity} {t("tables.seats")}
+        </button>
         <button type="button" className="cvl-icon-button" aria-label={t("tables.edit")} onClick={act("edit")}>
           ✏️
         </button>
@@ -86,10 +93,7 @@ export function TableCard({
             🗑️
           </button>
         ) : null}
-      </header>
-      <button type="button" className="cvl-table-line cvl-link" onClick={act("edit")}>
-        {t("tables.capacity")}: {table.capacity} {t("tables.seats")}
-      </button>
+      </div>
       {next ? (
         <button type="button" className="cvl-table-line cvl-table-next cvl-link" onClick={act("reservation")}>
           {next.phase === "locked" ? "🔒" : "📅"} {formatLocalDateTime(next.start)} ·{" "}
@@ -124,17 +128,17 @@ export function TableCard({
           {t("tables.occupy")}
         </button>
         <button type="button" className="cvl-button cvl-button--ghost" onClick={act("maintenance")}>
-          🧹 {t("tables.maintenance")}
+          {"🧹 " + t("tables.maintenance")}
         </button>
         <button type="button" className="cvl-button cvl-button--ghost" onClick={act("reservation")}>
-          📅 {t("tables.reservation")}
+          {"📅 " + t("tables.reservation")}
         </button>
         <button type="button" className="cvl-button cvl-button--dark" onClick={act("takeOrder")}>
-          📝 {t("tables.takeOrder")}
+          {"📝 " + t("tables.takeOrder")}
         </button>
         {newest && !isPaidOrder(newest) ? (
           <button type="button" className="cvl-button cvl-button--primary" onClick={act("pay")}>
-            💳 {t("tables.processPayment")}
+            {"💳 " + t("tables.processPayment")}
           </button>
         ) : null}
       </div>
