@@ -94,7 +94,7 @@ export default function TablesPanel() {
       ),
     );
 
-  const setTableState = async (table: TableRecord, status: TableStatus, ask = true) => {
+  const setTableState = async (table: TableRecord, status: TableStatus, ask = true, orderId?: string) => {
     const unpaid = activeOf(table);
     // Freeing or cleaning records the open orders as paid in cash: only once staff confirm it.
     if (ask && SETTLING_STATES.includes(status) && unpaid.length > 0) {
@@ -119,7 +119,7 @@ export default function TablesPanel() {
         }
       }
       await tableService.updateStatus(tenantId, table.id, status, {
-        current_order_id: status === "Occupied" ? table.current_order_id : null,
+        current_order_id: status === "Occupied" ? (orderId ?? table.current_order_id) : null,
         occupied_since: since,
       });
       refreshTables();
@@ -315,7 +315,7 @@ export default function TablesPanel() {
             patchOrders((list) => list.map((o) => (textOf(o.id) === textOf(order.id) ? order : o)))
           }
           onOrderCreated={(order) => patchOrders((list) => [order, ...list])}
-          onPlaced={() => void setTableState(dialogTable, "Occupied", false)}
+          onPlaced={(orderId) => void setTableState(dialogTable, "Occupied", false, orderId)}
           reloadOrders={refreshOrders}
         />
       ) : null}
