@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
+import { fixtureShift } from "./routes/staff.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: Json };
@@ -14,8 +15,8 @@ export interface StaffFixture {
   password: string;
   role: string;
   permissions: JsonObject;
-  /** Another fixture tenant's staff sign in to that tenant; else the demo restaurant. */
-  tenantId?: string;
+  /** The profile the staff screen keeps (phone, salary, status, hireDate, …). */
+  [field: string]: Json;
 }
 
 export interface Fixture {
@@ -32,13 +33,15 @@ export interface Fixture {
   tables: JsonObject[];
   /** `minutesFromStart` stamps a reservation's local date and time relative to the stand-in's start. */
   reservations: JsonObject[];
-  /** Further tenants, with no tables or reservations of their own yet. */
-  otherTenants?: (JsonObject & { id: string; name: string })[];
+  /** Further tenants, each with its own staff and no tables or reservations yet. */
+  otherTenants?: (JsonObject & { id: string; name: string; staff?: StaffFixture[] })[];
   settings: JsonObject;
   versions: Record<string, JsonObject>;
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
+  staffShifts?: (JsonObject & { dayOffset: number })[];
 }
 
 export interface FixtureOrder extends JsonObject {
@@ -98,6 +101,9 @@ export class StandinState {
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
   readonly orders: JsonObject[] = [];
+  staffShifts: JsonObject[];
+  /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
+  staffUpdatePostOnly = false;
   readonly ordersByKey = new Map<string, JsonObject>();
   /** What the host's outbox delivered, by entity type. */
   readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
@@ -131,6 +137,8 @@ export class StandinState {
   /** How many more times a fault answers; a fault without an entry lasts until cleared. */
   readonly faultUses = new Map<string, number>();
   readonly otherTenants: Fixture["tenant"][];
+  /** The other tenants' staff: they sign in, but no staff list of the demo restaurant shows them. */
+  readonly otherStaff: StaffFixture[] = [];
   /** Tables and reservations of the other tenants, by tenant id. */
   private readonly otherTables = new Map<string, JsonObject[]>();
   private readonly otherReservations = new Map<string, JsonObject[]>();
@@ -152,12 +160,17 @@ export class StandinState {
     this.loyalty = new LoyaltyStore(copy.loyalty);
     this.deliveryOutcodes = copy.deliveryOutcodes ?? [];
     this.tables = copy.tables;
-    this.otherTenants = copy.otherTenants ?? [];
+    this.otherTenants = [];
+    for (const { staff, ...tenant } of copy.otherTenants ?? []) {
+      this.otherTenants.push(tenant);
+      for (const member of staff ?? []) this.otherStaff.push({ ...member, tenantId: tenant.id });
+    }
     this.settings = copy.settings;
     this.versions = copy.versions;
     const startedAt = Date.now();
     this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
@@ -185,6 +198,11 @@ export class StandinState {
     return undefined;
   }
 
+  /** Another tenant's staff carry its id; everyone else works for the demo restaurant. */
+  tenantOfStaff(staff: StaffFixture): string {
+    return typeof staff.tenantId === "string" ? staff.tenantId : this.tenant.id;
+  }
+
   tenantById(id: string): Fixture["tenant"] {
     return this.otherTenants.find((t) => t.id === id) ?? this.tenant;
   }
@@ -205,7 +223,7 @@ export class StandinState {
   issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {
     const token = "at_" + randomBytes(24).toString("hex");
     const refreshToken = "rt_" + randomBytes(24).toString("hex");
-    const tenantId = staff.tenantId ?? this.tenant.id;
+    const tenantId = this.tenantOfStaff(staff);
     this.accessTokens.set(token, { staffId: staff.id, tenantId, expiresAt: Date.now() + this.tokenTtlMs });
     this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId });
     return { token, refreshToken };
