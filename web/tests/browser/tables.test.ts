@@ -207,9 +207,13 @@ describe("the demo restaurant's floor", () => {
       paid.map((o) => o.paymentMethod),
       ["cash", "cash"],
     );
-    const host = await fakeHost(page);
-    const receipts = host.receipts.filter((r) => r.orderData.template === "POS");
-    assert.equal(receipts.length, 2);
+    // The receipts and the drawer follow the payments: wait for the drawer, which comes last.
+    const host = await until(
+      () => fakeHost(page),
+      (h) => h.calls.some((c) => c.name === "open_cash_drawer"),
+      "the drawer",
+    );
+    assert.equal(host.receipts.filter((r) => r.orderData.template === "POS").length, 2);
     assert.equal(host.calls.filter((c) => c.name === "open_cash_drawer").length, 1);
     await until(
       async () => card(page, 4).locator(".cvl-table-state").textContent(),
