@@ -291,6 +291,44 @@ describe("the demo restaurant's floor", () => {
     assert.ok((await tableOrders(3)).every((o) => o.paymentReceived !== true));
     assert.equal(await card(page, 3).locator(".cvl-table-state").textContent(), "Occupied");
   });
+  it("books a table for the nearest half hour and cancels a reservation with the Turkish texts", async () => {
+    await card(page, 5).getByRole("button", { name: "Reservation" }).click();
+    const dialog = page.getByRole("dialog", { name: "Reservations - Table 5" });
+    await dialog.getByText("Leo Martin").waitFor();
+    await dialog.getByLabel("Customer name").fill("Rosa Diaz");
+    await dialog.getByLabel("Phone").fill("07700 900555");
+    await dialog.getByLabel("Date & Time").fill("2030-07-17T19:16");
+    await dialog.getByRole("button", { name: "Create New Reservation" }).click();
+    const made = await until(
+      async () => ((await cloud("/reservations")) as Rec[]).find((r) => r.customerName === "Rosa Diaz"),
+      Boolean,
+      "the new reservation",
+    );
+    assert.deepEqual(
+      [
+        made!.tableNumber,
+        made!.partySize,
+        made!.reservationDate,
+        made!.reservationTime,
+        made!.status,
+        made!.depositPaid,
+      ],
+      [5, 2, "2030-07-17", "19:30:00", "Confirmed", true],
+    );
+    await dialog.locator("li", { hasText: "Leo Martin" }).getByRole("button", { name: "İptal" }).click();
+    await until(
+      async () => ((await cloud("/reservations")) as Rec[]).find((r) => r.id === "res-demo-2")?.status,
+      (s) => s === "Cancelled",
+      "the cancelled reservation",
+    );
+    assert.ok(dialogs.includes("Rezervasyonu iptal etmek istediğinize emin misiniz (Leo Martin)?"));
+    await until(
+      async () => dialogs.at(-1),
+      (d) => d === "Rezervasyon iptal edildi.",
+      "the cancel notice",
+    );
+    await dialog.getByRole("button", { name: "Close" }).click();
+  });
 });
 
 describe("seeding a restaurant's tables", () => {
