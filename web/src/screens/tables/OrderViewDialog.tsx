@@ -7,7 +7,7 @@ import { formatMoney } from "../../pricing/round2";
 import { printReceipt } from "../../printing/printReceipt";
 import { isPaidOrder } from "../../tables";
 import { TablesModal } from "./TablesModal";
-import { infoReceipt } from "./tablesRules";
+import { infoReceipt, orderCampaigns } from "./tablesRules";
 
 /** A line's modifications, split before each "Add:" or "Remove:" and joined by blanks. */
 function modificationText(list: readonly string[]): string {
@@ -36,9 +36,7 @@ export function OrderViewDialog({
 }) {
   const { t } = useTranslation();
   const paid = isPaidOrder(order);
-  const campaigns = Array.isArray(order.appliedCampaigns)
-    ? (order.appliedCampaigns as Record<string, unknown>[])
-    : [];
+  const campaigns = orderCampaigns(order) as Record<string, unknown>[];
   const when = new Date(textOf(order.created_at));
 
   const printInfo = async () => {

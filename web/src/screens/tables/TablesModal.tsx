@@ -17,13 +17,13 @@ export function TablesModal({
 }) {
   const { t } = useTranslation();
   return (
-    <div className="cvl-modal-backdrop" role="presentation" onClick={onClose}>
+    // Only the close button closes: a stray touch beside a half-taken order must not lose it.
+    <div className="cvl-modal-backdrop" role="presentation">
       <div
         className={"cvl-modal cvl-tables-modal" + (wide ? " cvl-tables-modal--wide" : "")}
         role="dialog"
         aria-modal="true"
         aria-label={title}
-        onClick={(e) => e.stopPropagation()}
       >
         <button type="button" className="cvl-modal-close" aria-label={t("shell.close")} onClick={onClose}>
           ×

@@ -134,6 +134,16 @@ export function payableOrders(orders: readonly AppOrder[]): AppOrder[] {
   );
 }
 
+/** An order's campaign discount: the cloud's mapped key, else the one a new local order carries. */
+export function orderDiscount(order: AppOrder): number {
+  return numberOf(order.campaign_discount) ?? numberOf(order.campaignDiscount) ?? 0;
+}
+
+export function orderCampaigns(order: AppOrder): unknown[] {
+  const list = order.applied_campaigns ?? order.appliedCampaigns;
+  return Array.isArray(list) ? list : [];
+}
+
 export function orderTotal(order: AppOrder): number {
   return numberOf(order.total_amount) ?? 0;
 }
@@ -150,7 +160,7 @@ export function billFigures(orders: readonly AppOrder[]): BillFigures {
   let total = 0;
   for (const o of orders) {
     subtotal += numberOf(o.subtotal) ?? orderTotal(o);
-    discount += numberOf(o.campaignDiscount) ?? 0;
+    discount += orderDiscount(o);
     total += orderTotal(o);
   }
   return { subtotal: round2(subtotal), discount: round2(discount), total: round2(total) };
@@ -220,8 +230,8 @@ export function settlementReceipt(
       notes: i.notes,
     })),
     subtotal: numberOf(order.subtotal) ?? total,
-    campaignDiscount: numberOf(order.campaignDiscount) ?? 0,
-    appliedCampaigns: order.appliedCampaigns ?? [],
+    campaignDiscount: orderDiscount(order),
+    appliedCampaigns: orderCampaigns(order),
     tax: numberOf(order.tax) ?? 0,
     total,
     payment_method: split ? legsText(ownLegs ?? []) : settlement.method,
@@ -247,7 +257,7 @@ export function infoReceipt(order: AppOrder): JsonObject {
   const subtotal = round2(
     order.items.reduce((s, i) => s + (numberOf(i.unit_price) ?? 0) * (numberOf(i.quantity) ?? 1), 0),
   );
-  const discount = numberOf(order.campaignDiscount) ?? 0;
+  const discount = orderDiscount(order);
   const tax = numberOf(order.tax) ?? 0;
   return {
     ...order,
