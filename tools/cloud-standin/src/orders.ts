@@ -56,6 +56,7 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     source: text(body.source) ?? "pos",
     staffMember: body.staffMember ?? staffName,
     items,
+    total,
     totalAmount: total,
     tenantId: state.tenant.id,
     createdAt: now,

@@ -89,7 +89,7 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
       log,
       body: () => (body ??= readBody(request).then(asObject)),
       session: session ?? { staffId: "", tenantId, expiresAt: 0 },
-      staff: session ? state.staffById(session.staffId) : undefined,
+      staff: session ? (state.staffById(session.staffId) ?? state.otherStaff.find((s) => s.id === session.staffId)) : undefined,
     };
     const answer = await row.handle(context);
     sendJson(request, response, answer.status, answer.body);

@@ -31,7 +31,10 @@ export interface Fixture {
   /** Outcodes near the restaurant, for the delivery-area suggestions. */
   deliveryOutcodes?: JsonObject[];
   tables: JsonObject[];
+  /** `minutesFromStart` stamps a reservation's local date and time relative to the stand-in's start. */
   reservations: JsonObject[];
+  /** Further tenants, each with its own staff and no tables or reservations yet. */
+  otherTenants?: (JsonObject & { id: string; name: string; staff?: StaffFixture[] })[];
   settings: JsonObject;
   versions: Record<string, JsonObject>;
   loyalty?: LoyaltyFixture;
@@ -65,6 +68,21 @@ export interface LoggedRequest {
   path: string;
   query: string;
   at: number;
+}
+
+function pad(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
+/** A fixture reservation with `minutesFromStart` gets that moment's local date and time. */
+export function fixtureReservation(raw: JsonObject, startedAt: number): JsonObject {
+  const { minutesFromStart, ...reservation } = raw;
+  if (typeof minutesFromStart !== "number") return reservation;
+  const at = new Date(startedAt + minutesFromStart * 60000);
+  reservation.reservationDate = `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`;
+  reservation.reservationTime = `${pad(at.getHours())}:${pad(at.getMinutes())}:00`;
+  reservation.createdAt ??= new Date(startedAt).toISOString();
+  return reservation;
 }
 
 export class StandinState {
@@ -116,6 +134,14 @@ export class StandinState {
   requests: LoggedRequest[] = [];
   /** Paths made to fail on purpose: "METHOD path" (or "* path") to the status they answer. */
   readonly faults = new Map<string, number>();
+  /** How many more times a fault answers; a fault without an entry lasts until cleared. */
+  readonly faultUses = new Map<string, number>();
+  readonly otherTenants: Fixture["tenant"][];
+  /** The other tenants' staff: they sign in, but no staff list of the demo restaurant shows them. */
+  readonly otherStaff: StaffFixture[] = [];
+  /** Tables and reservations of the other tenants, by tenant id. */
+  private readonly otherTables = new Map<string, JsonObject[]>();
+  private readonly otherReservations = new Map<string, JsonObject[]>();
   private orderCounter = 0;
 
   constructor(
@@ -134,33 +160,72 @@ export class StandinState {
     this.loyalty = new LoyaltyStore(copy.loyalty);
     this.deliveryOutcodes = copy.deliveryOutcodes ?? [];
     this.tables = copy.tables;
-    this.reservations = copy.reservations;
+    this.otherTenants = [];
+    for (const { staff, ...tenant } of copy.otherTenants ?? []) {
+      this.otherTenants.push(tenant);
+      for (const member of staff ?? []) this.otherStaff.push({ ...member, tenantId: tenant.id });
+    }
     this.settings = copy.settings;
     this.versions = copy.versions;
     const startedAt = Date.now();
+    this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
   faultFor(method: string, path: string): number | undefined {
-    const exact = this.faults.get(method + " " + path) ?? this.faults.get("* " + path);
-    if (exact !== undefined) return exact;
-    for (const [key, status] of this.faults) {
+    const key = this.faultKeyFor(method, path);
+    if (key === undefined) return undefined;
+    const status = this.faults.get(key);
+    const left = this.faultUses.get(key);
+    if (left !== undefined && left <= 1) {
+      this.faults.delete(key);
+      this.faultUses.delete(key);
+    } else if (left !== undefined) this.faultUses.set(key, left - 1);
+    return status;
+  }
+
+  private faultKeyFor(method: string, path: string): string | undefined {
+    for (const key of [method + " " + path, "* " + path]) if (this.faults.has(key)) return key;
+    for (const key of this.faults.keys()) {
       const [m, pattern] = key.split(" ", 2);
       if ((m !== "*" && m !== method) || !pattern.includes("*")) continue;
       const parts = pattern.split("/");
       const actual = path.split("/");
-      if (parts.length === actual.length && parts.every((p, i) => p === "*" || p === actual[i])) return status;
+      if (parts.length === actual.length && parts.every((p, i) => p === "*" || p === actual[i])) return key;
     }
     return undefined;
+  }
+
+  /** Another tenant's staff carry its id; everyone else works for the demo restaurant. */
+  tenantOfStaff(staff: StaffFixture): string {
+    return typeof staff.tenantId === "string" ? staff.tenantId : this.tenant.id;
+  }
+
+  tenantById(id: string): Fixture["tenant"] {
+    return this.otherTenants.find((t) => t.id === id) ?? this.tenant;
+  }
+
+  /** A tenant's tables: the demo restaurant's from the fixture, another tenant's from nothing. */
+  tablesOf(tenantId: string): JsonObject[] {
+    if (tenantId === this.tenant.id) return this.tables;
+    if (!this.otherTables.has(tenantId)) this.otherTables.set(tenantId, []);
+    return this.otherTables.get(tenantId)!;
+  }
+
+  reservationsOf(tenantId: string): JsonObject[] {
+    if (tenantId === this.tenant.id) return this.reservations;
+    if (!this.otherReservations.has(tenantId)) this.otherReservations.set(tenantId, []);
+    return this.otherReservations.get(tenantId)!;
   }
 
   issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {
     const token = "at_" + randomBytes(24).toString("hex");
     const refreshToken = "rt_" + randomBytes(24).toString("hex");
-    this.accessTokens.set(token, { staffId: staff.id, tenantId: this.tenant.id, expiresAt: Date.now() + this.tokenTtlMs });
-    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId: this.tenant.id });
+    const tenantId = this.tenantOfStaff(staff);
+    this.accessTokens.set(token, { staffId: staff.id, tenantId, expiresAt: Date.now() + this.tokenTtlMs });
+    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId });
     return { token, refreshToken };
   }
 

@@ -352,6 +352,48 @@ describe("print pipeline routes", () => {
   });
 });
 
+describe("tables and reservations", () => {
+  it("creates, edits, sets the status of and deletes a table, each tenant its own", async () => {
+    const { token, tenantId } = await signIn("cashier@demo.test", "demo-cashier");
+    const q = "?tenantId=" + tenantId;
+    const made = await call("/api/tables" + q, { method: "POST", token, body: { tableNumber: 6, name: "Bar", capacity: 2 } });
+    assert.equal(made.status, 201);
+    assert.equal((await call("/api/tables/" + made.body.id + q, { method: "PUT", token, body: { capacity: 3 } })).body.capacity, 3);
+    const seated = await call("/api/tables/" + made.body.id + "/status" + q, { method: "PATCH", token, body: { status: "Occupied", occupiedSince: "2026-12-16T12:00:00Z" } });
+    assert.deepEqual([seated.body.status, seated.body.occupiedSince, seated.body.name], ["Occupied", "2026-12-16T12:00:00Z", "Bar"]);
+    assert.equal((await call("/api/tables/" + made.body.id + "/status" + q, { method: "PATCH", token, body: { status: "Gone" } })).status, 400);
+    assert.equal((await call("/api/tables/" + made.body.id + q, { method: "DELETE", token })).status, 204);
+    assert.equal((await call("/api/tables/" + made.body.id + q, { method: "DELETE", token })).status, 404);
+    assert.equal((await call("/api/tables" + q, { token })).body.length, 5);
+
+    const quay = await signIn("cashier@quay.test", "demo-quay");
+    assert.notEqual(quay.tenantId, tenantId);
+    assert.equal((await call("/api/tenants/session", { token: quay.token })).body.currentTenant.name, "Quayside Pop-up");
+    assert.deepEqual((await call("/api/tables?tenantId=" + quay.tenantId, { token: quay.token })).body, []);
+    assert.deepEqual((await call("/api/reservations?tenantId=" + quay.tenantId, { token: quay.token })).body, []);
+  });
+
+  it("fails a path only as often as asked", async () => {
+    const { token, tenantId } = await signIn();
+    await call("/__standin/faults", { method: "POST", body: { method: "GET", path: "/api/tables", times: 1 } });
+    assert.equal((await call("/api/tables?tenantId=" + tenantId, { token })).status, 503);
+    assert.equal((await call("/api/tables?tenantId=" + tenantId, { token })).status, 200);
+  });
+
+  it("stamps the fixture's reservations relative to the start and patches and deletes them", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const list = (await call("/api/reservations" + q, { token })).body as { id: string; reservationDate: string; reservationTime: string }[];
+    const first = list.find((r) => r.id === "res-demo-1")!;
+    const start = new Date(first.reservationDate + "T" + first.reservationTime).getTime();
+    assert.ok(Math.abs(start - (Date.now() + 40 * 60000)) < 2 * 60000, first.reservationDate + " " + first.reservationTime);
+    const patched = await call("/api/reservations/res-demo-3" + q, { method: "PATCH", token, body: { status: "Cancelled" } });
+    assert.deepEqual([patched.body.status, patched.body.customerName], ["Cancelled", "Noor Haddad"]);
+    assert.equal((await call("/api/reservations/res-demo-3" + q, { method: "DELETE", token })).status, 204);
+    assert.equal((await call("/api/reservations/res-demo-3" + q, { method: "PATCH", token, body: {} })).status, 404);
+  });
+});
+
 describe("staff and shifts", () => {
   it("creates, updates (PUT, or only POST .../update while PUT and PATCH answer 405) and deletes staff", async () => {
     const { token } = await signIn();

@@ -6,14 +6,15 @@ export const tenantRoutes: Route[] = [
     method: "GET",
     access: "session",
     path: API + "/tenants/session",
-    handle: ({ state, staff }) => {
+    handle: ({ state, staff, session }) => {
       state.tenantSessionRequests++;
-      const tenantId = state.tenant.id;
+      const tenant = state.tenantById(session.tenantId);
+      const tenantId = tenant.id;
       return ok({
-        currentTenant: state.tenant,
+        currentTenant: tenant,
         tenantId,
-        availableTenants: [state.tenant],
-        tenantNames: { [tenantId]: state.tenant.name },
+        availableTenants: [tenant],
+        tenantNames: { [tenantId]: tenant.name },
         isMainBranchManager: staff?.role === "Manager",
         isHeadquarters: false,
         headquartersTenantId: null,
