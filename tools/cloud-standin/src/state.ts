@@ -34,11 +34,23 @@ export interface Fixture {
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  /** Paid counter orders of the last weeks, placed `daysAgo` (and `minutesAgo`) before the start. */
+  pastOrders?: FixtureOrder[];
+  /** The settings' growth exclusion range, as days before the start: {from, to}. */
+  growthStatsExcludeDaysAgo?: { from: number; to: number };
 }
 
+/** Carries `minutesAgo` and, for past orders, `daysAgo`. */
 export interface FixtureOrder extends JsonObject {
-  minutesAgo: number;
   status: string;
+}
+
+/** The local calendar date `days` before `at`, as YYYY-MM-DD. */
+function localDateDaysBefore(at: number, days: number): string {
+  const d = new Date(at);
+  d.setDate(d.getDate() - days);
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());
 }
 
 export interface Session {
@@ -131,6 +143,14 @@ export class StandinState {
     this.versions = copy.versions;
     const startedAt = Date.now();
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    const exclude = copy.growthStatsExcludeDaysAgo;
+    if (exclude) {
+      this.settings.growthStatsExclude = {
+        from: localDateDaysBefore(startedAt, exclude.from),
+        to: localDateDaysBefore(startedAt, exclude.to),
+      };
+    }
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
