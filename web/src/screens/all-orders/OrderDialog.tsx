@@ -176,7 +176,15 @@ export function OrderDialog({ tenantId, order, notify, onChanged, onClose }: Ord
 
         {editing ? (
           <>
-            <EditItemsSection tenantId={tenantId} lines={editLines} onChange={setEditLines} disabled={busy} />
+            <EditItemsSection
+              tenantId={tenantId}
+              lines={editLines}
+              onChange={(lines) => {
+                setEditLines(lines);
+                setMessage(null);
+              }}
+              disabled={busy}
+            />
             <div className="cvl-bo-spread cvl-ao-total">
               <span>{t("allOrders.dialog.total")}</span>
               <strong>{formatMoney(editTotal(editLines))}</strong>

@@ -33,7 +33,9 @@ export function useOrderTexts(): OrderTexts {
       createdTime: (order) => {
         const value = createdAtOf(order);
         const d = typeof value === "string" || typeof value === "number" ? new Date(value) : null;
-        return d && Number.isFinite(d.getTime()) ? d.toLocaleString() : "—";
+        return d && Number.isFinite(d.getTime())
+          ? d.toLocaleString(undefined, { dateStyle: "short", timeStyle: "short" })
+          : "—";
       },
       customer: (order) => customerNameOf(order) || "—",
     };
