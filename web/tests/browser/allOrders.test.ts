@@ -188,6 +188,7 @@ describe("all orders as the cashier", () => {
     await amount.fill("8.01");
     await dialog(page).getByRole("button", { name: "Confirm refund" }).click();
     await dialog(page).getByText("Enter a valid refund amount").waitFor();
+    await page.screenshot({ path: process.env.ALL_ORDERS_REFUND_SCREENSHOT ?? "/tmp/all-orders-refund.png" });
     assert.equal(await requests("POST", "/api/orders/ord-past-3/refund"), 0);
 
     await amount.fill("8");
@@ -236,7 +237,7 @@ describe("all orders inside a station host", () => {
         },
       },
     };
-    localStorage.setItem("print_settings", JSON.stringify({ receiptPrinterPort: "tcp://127.0.0.1:9100" }));
+    localStorage.setItem("print_settings", JSON.stringify({ receiptPrinterPort: "COM8" }));
   `;
   let opened: OpenedPage;
 
@@ -254,6 +255,6 @@ describe("all orders inside a station host", () => {
     const calls = (
       await page.evaluate(() => (window as unknown as { __calls: [string, unknown][] }).__calls)
     ).filter(([name]) => name === "open_cash_drawer");
-    assert.deepEqual(calls, [["open_cash_drawer", { printerPort: "tcp://127.0.0.1:9100" }]]);
+    assert.deepEqual(calls, [["open_cash_drawer", { printerPort: "COM8" }]]);
   });
 });

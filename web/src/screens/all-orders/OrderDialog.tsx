@@ -10,7 +10,7 @@ import type { AppOrder } from "../../orders/mapCloudOrder";
 import { ordersService } from "../../orders/ordersService";
 import { updateOrderStatus } from "../../orders/updateOrderStatus";
 import { formatMoney } from "../../pricing/round2";
-import { printReceipt } from "../../printing/printReceipt";
+import { formatPaymentMethodLabel, printReceipt } from "../../printing/printReceipt";
 import { readStoredPrintSettings } from "../../printing/printSettings";
 import { printKitchenOrderUpdate } from "../../printing/tickets";
 import {
@@ -218,7 +218,8 @@ export function OrderDialog({ tenantId, order, notify, onChanged, onClose }: Ord
               <strong>{formatMoney(orderTotalOf(order))}</strong>
             </div>
             <p>
-              {t("allOrders.dialog.payment")}: {String(order.payment_method ?? "") || "—"}
+              {t("allOrders.dialog.payment")}:{" "}
+              {order.payment_method ? formatPaymentMethodLabel(order.payment_method) : "—"}
             </p>
             {refunded > 0 && (
               <p className="cvl-ao-refunded">
