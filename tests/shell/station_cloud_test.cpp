@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "common/app_paths.hpp"
+#include "devices/cash_drawer.hpp"
 #include "shell/station_harness.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl {
 namespace {
@@ -39,6 +41,59 @@ TEST(StationWithCloud, CashierSignsInThroughThePage) {
   }));
   EXPECT_EQ(standin.requests("/api/auth/staff-login").size(), 1u);
   EXPECT_FALSE(standin.requests("/api/tenants/session").empty());
+  driver.delete_session();
+  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+}
+
+// A cash refund on the all-orders screen opens the drawer: the kick reaches
+// the receipt printer's port, here a pty standing in for COM8.
+TEST(StationWithCloud, CashRefundOpensTheDrawer) {
+  const fs::path root = fs::temp_directory_path() / ("cvl-station-refund-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  testing_support::PtyPair drawer;
+  ASSERT_TRUE(drawer.ready());
+  CloudStandin standin(root / "standin.log");
+  ASSERT_TRUE(standin.ready());
+  VirtualDisplay display(root);
+  ASSERT_FALSE(display.display().empty());
+  WebDriver driver({{"DISPLAY", display.display()},
+                    {"HOME", (root / "home").string()},
+                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
+                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
+                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
+                    {"CVL_PORT_MAP", "COM8=" + drawer.port_device()}},
+                   root / "driver.log");
+  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
+  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  std::string failure;
+  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=pos"}, &failure).empty()) << failure;
+  ASSERT_EQ(sign_in_demo_role(driver, "cashier", 60s), "") << read_text_file(root / "driver.log");
+
+  // The receipt printer is on COM8; the page's questions are answered yes.
+  driver.execute(
+      "localStorage.setItem('print_settings', JSON.stringify({ receiptPrinterPort: 'COM8' }));"
+      "window.confirm = () => true;");
+  // Clicks the first element of `selector` whose text ends with `text` (any text when empty).
+  auto click = [&](const std::string& selector, const std::string& text) {
+    return poll_until(30s, [&] {
+      return driver.execute("const t = " + json(text).dump() + ";" + "const e = [...document.querySelectorAll(" +
+                            json(selector).dump() +
+                            ")].find((x) => t === '' || x.textContent.trim().endsWith(t));"
+                            "if (!e || e.disabled) return false; e.click(); return true;") == true;
+    });
+  };
+  ASSERT_TRUE(click("button", "All Orders"));
+  ASSERT_TRUE(click(".cvl-ao-row[data-order-id='ord-past-1']", ""));
+  ASSERT_TRUE(click(".cvl-ao-dialog button", "Refund"));
+  ASSERT_TRUE(click(".cvl-ao-dialog button", "Confirm refund"));
+  EXPECT_TRUE(poll_until(30s, [&] {
+    return driver.execute("return document.body.innerText.includes('Cash refund recorded. Drawer should open.');") ==
+           true;
+  }));
+  const std::string kick = drawer.read_device(500ms);
+  EXPECT_EQ(kick, kDrawerKickSequences[0]) << "bytes on the drawer's port: " << kick.size();
+  EXPECT_EQ(standin.requests("/api/orders/ord-past-1/refund").size(), 1u);
   driver.delete_session();
   if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
