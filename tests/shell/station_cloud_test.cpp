@@ -6,6 +6,7 @@
 #include "common/app_paths.hpp"
 #include "devices/cash_drawer.hpp"
 #include "shell/station_harness.hpp"
+#include "support/loopback_listener.hpp"
 #include "support/pty_pair.hpp"
 
 namespace cvl {
@@ -45,14 +46,17 @@ TEST(StationWithCloud, CashierSignsInThroughThePage) {
   if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
-// A cash refund on the all-orders screen opens the drawer: the kick reaches
-// the receipt printer's port, here a pty standing in for COM8.
-TEST(StationWithCloud, CashRefundOpensTheDrawer) {
+// The all-orders screen in one station: a reprint reaches a network receipt
+// printer (a loopback listener) with the item's note, and a cash refund
+// kicks the drawer on the receipt printer's port, a pty standing in for COM8.
+TEST(StationWithCloud, AllOrdersReprintsAndOpensTheDrawerForACashRefund) {
   const fs::path root = fs::temp_directory_path() / ("cvl-station-refund-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "home");
   testing_support::PtyPair drawer;
   ASSERT_TRUE(drawer.ready());
+  testing_support::LoopbackListener printer;
+  ASSERT_TRUE(printer.listening());
   CloudStandin standin(root / "standin.log");
   ASSERT_TRUE(standin.ready());
   VirtualDisplay display(root);
@@ -70,10 +74,12 @@ TEST(StationWithCloud, CashRefundOpensTheDrawer) {
   ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=pos"}, &failure).empty()) << failure;
   ASSERT_EQ(sign_in_demo_role(driver, "cashier", 60s), "") << read_text_file(root / "driver.log");
 
-  // The receipt printer is on COM8; the page's questions are answered yes.
-  driver.execute(
-      "localStorage.setItem('print_settings', JSON.stringify({ receiptPrinterPort: 'COM8' }));"
-      "window.confirm = () => true;");
+  // The page's questions are answered yes; the receipt printer is on the network first.
+  const auto receipt_printer = [&](const std::string& port) {
+    driver.execute("localStorage.setItem('print_settings', JSON.stringify({ receiptPrinterPort: " + json(port).dump() +
+                   " })); window.confirm = () => true;");
+  };
+  receipt_printer("127.0.0.1:" + std::to_string(printer.port()));
   // Clicks the first element of `selector` whose text ends with `text` (any text when empty).
   auto click = [&](const std::string& selector, const std::string& text) {
     return poll_until(30s, [&] {
@@ -84,6 +90,16 @@ TEST(StationWithCloud, CashRefundOpensTheDrawer) {
     });
   };
   ASSERT_TRUE(click("button", "All Orders"));
+
+  ASSERT_TRUE(click(".cvl-ao-row[data-order-id='ord-past-2']", ""));
+  ASSERT_TRUE(click(".cvl-ao-dialog button", "Print"));
+  const auto tickets = printer.wait_for_connections(1, 30s);
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_NE(tickets[0].find("Harbour Burger"), std::string::npos);
+  EXPECT_NE(tickets[0].find("No pickles"), std::string::npos);
+  ASSERT_TRUE(click(".cvl-ao-dialog button[aria-label='Close']", ""));
+
+  receipt_printer("COM8");
   ASSERT_TRUE(click(".cvl-ao-row[data-order-id='ord-past-1']", ""));
   ASSERT_TRUE(click(".cvl-ao-dialog button", "Refund"));
   ASSERT_TRUE(click(".cvl-ao-dialog button", "Confirm refund"));
