@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
+import { fixtureShift } from "./routes/staff.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: Json };
@@ -14,6 +15,8 @@ export interface StaffFixture {
   password: string;
   role: string;
   permissions: JsonObject;
+  /** The profile the staff screen keeps (phone, salary, status, hireDate, …). */
+  [field: string]: Json;
 }
 
 export interface Fixture {
@@ -38,6 +41,8 @@ export interface Fixture {
   pastOrders?: FixtureOrder[];
   /** The settings' growth exclusion range, as days before the start: {from, to}. */
   growthStatsExcludeDaysAgo?: { from: number; to: number };
+  /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
+  staffShifts?: (JsonObject & { dayOffset: number })[];
 }
 
 /** Carries `minutesAgo` and, for past orders, `daysAgo`. */
@@ -90,6 +95,9 @@ export class StandinState {
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
   readonly orders: JsonObject[] = [];
+  staffShifts: JsonObject[];
+  /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
+  staffUpdatePostOnly = false;
   readonly ordersByKey = new Map<string, JsonObject>();
   /** What the host's outbox delivered, by entity type. */
   readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
@@ -151,6 +159,7 @@ export class StandinState {
         to: localDateDaysBefore(startedAt, exclude.to),
       };
     }
+    this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
