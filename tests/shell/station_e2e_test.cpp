@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "common/app_paths.hpp"
 #include "common/process.hpp"
 #include "network/ws_test_client.hpp"
 #include "shell/station_harness.hpp"
 #include "support/loopback_listener.hpp"
+#include "support/pty_pair.hpp"
 
 namespace cvl {
 namespace {
@@ -666,6 +668,90 @@ TEST_F(StationEndToEnd, QueuedReceiptPrintsAndWaitsInTheQueueWhileThePrinterIsAw
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_NE(printed[0].find("A-1002"), std::string::npos);
   EXPECT_TRUE(poll_until(10s, [&] { return pending().empty(); })) << pending().dump();
+}
+
+// A card terminal on a serial line, driven as the page's hardware adapter
+// drives it: the customer takes 3 s, well past the line's own 1 s time-out,
+// and the sale's 30 s wait still gets the answer.
+TEST_F(StationEndToEnd, SerialCardTerminalAnsweringAfterThreeSecondsIsPaid) {
+  testing_support::PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  start_station({});
+  const std::string port = pty.port_device();
+  std::string sale_line;
+  std::thread terminal([&] {
+    sale_line = pty.read_device(std::chrono::milliseconds(500));
+    for (int i = 0; i < 100 && sale_line.empty(); ++i) sale_line = pty.read_device(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(3s);
+    pty.write_device("APPROVED TXN123456\r\n");
+  });
+  auto answer = driver_->execute_async(
+      "const done = arguments[arguments.length - 1]; const h = window.__CVL_HOST__; const port = '" + port +
+      "';"
+      "(async () => {"
+      "  await h.invoke('open_serial_port', {config: {port, baud_rate: 9600, data_bits: 8, stop_bits: 1,"
+      "    parity: 'none', flow_control: 'none', timeout_ms: 1000}});"
+      "  await h.invoke('send_serial_command', {portName: port, command: 'SALE 12.50\\n'});"
+      "  const started = Date.now();"
+      "  const line = await h.invoke('read_serial_response', {portName: port, timeoutMs: 30000});"
+      "  await h.invoke('close_serial_port', {portName: port});"
+      "  return {line, waited: Date.now() - started};"
+      "})().then(v => done({ok: v}), e => done({error: String(e)}));");
+  terminal.join();
+  EXPECT_EQ(sale_line, "SALE 12.50\n");
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  EXPECT_EQ(answer["ok"]["line"], "APPROVED TXN123456\r");
+  EXPECT_GE(answer["ok"]["waited"].get<int>(), 2500);
+}
+
+// The drawer kick the page's printer manager asks for, on a pseudo-terminal
+// set as the receipt printer's port.
+TEST_F(StationEndToEnd, CashDrawerKickReachesTheReceiptPortPty) {
+  testing_support::PtyPair printer;
+  ASSERT_TRUE(printer.ready());
+  start_station({});
+  auto answer =
+      driver_->execute_async(invoke_script("open_cash_drawer", "{printerPort: '" + printer.port_device() + "'}"));
+  EXPECT_EQ(answer, json({{"ok", nullptr}})) << answer.dump();
+  EXPECT_EQ(printer.read_device(), std::string("\x1B\x70\x00\x19\xFA", 5));
+}
+
+// Teya through the host's commands to the loopback Teya stand-in, as the
+// page's Teya flow calls them: create, then read until the terminal settles.
+TEST_F(StationEndToEnd, TeyaPaymentThroughTheHostReachesTheStandin) {
+  const char* source = std::getenv("CVL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string dir = (fs::path(source) / "tools" / "payment-standins").string();
+  const int port = free_loopback_port();
+  const std::string token = "teya_station_token_31337";
+  Child standin({"/bin/sh", "-c", "cd \"$0\" && exec ../cloud-standin/node_modules/.bin/tsx src/main.ts", dir},
+                {{"CVL_TEYA_STANDIN_PORT", std::to_string(port)}, {"CVL_TEYA_STANDIN_TOKEN", token}},
+                root_ / "teya-standin.log");
+  ASSERT_TRUE(poll_until(30s, [&] { return !standin.running() || loopback_port_open(port); }) && standin.running())
+      << read_text_file(root_ / "teya-standin.log");
+  start_station({});
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto answer = driver_->execute_async(
+      "const done = arguments[arguments.length - 1]; const h = window.__CVL_HOST__;"
+      "const creds = {accessToken: '" +
+      token + "', baseUrl: '" + base +
+      "'};"
+      "(async () => {"
+      "  const created = await h.invoke('teya_create_payment', {...creds, storeId: 'store-1', terminalId: 'term-1',"
+      "    amountMinor: 1250, currency: 'GBP', merchantReference: 'ORDER-17', eposInstanceId: 'corvella-desktop'});"
+      "  const id = created.payment_request.id; const statuses = [];"
+      "  for (let i = 0; i < 5 && statuses.at(-1) !== 'AUTHORISED'; i++) {"
+      "    const read = await h.invoke('teya_get_payment', {...creds, paymentRequestId: id});"
+      "    statuses.push(read.status);"
+      "  }"
+      "  return {id, statuses};"
+      "})().then(v => done({ok: v}), e => done({error: String(e)}));");
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  EXPECT_EQ(answer["ok"]["statuses"], json::array({"PENDING", "AUTHORISED"}));
+  EXPECT_FALSE(answer["ok"]["id"].get<std::string>().empty());
+  // The token stayed out of what the station and the stand-in wrote.
+  EXPECT_EQ(read_text_file(root_ / "driver.log").find(token), std::string::npos);
+  EXPECT_EQ(read_text_file(root_ / "teya-standin.log").find(token), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { DEFAULT_PAYMENT_METHODS, type PaymentMethods } from "../settings/restaurantSettings";
+import { PaymentMethodService } from "./paymentMethodService";
+
+type Globals = Record<string, unknown>;
+const g = window as unknown as Globals;
+
+afterEach(() => {
+  for (const name of ["ApplePaySession", "google", "amazon", "paypal"]) delete g[name];
+});
+
+function service(methods: Partial<PaymentMethods>) {
+  return new PaymentMethodService(() => ({ paymentMethods: { ...DEFAULT_PAYMENT_METHODS, ...methods } }));
+}
+
+const allOn: Partial<PaymentMethods> = {
+  applePay: { enabled: true, environment: "sandbox", merchantId: "merchant.test" },
+  googlePay: { enabled: true, environment: "test", merchantId: "g-1" },
+  amazonPay: { enabled: true, environment: "sandbox", merchantId: "" },
+  paypal: { enabled: true, environment: "sandbox", clientId: "pp", currency: "GBP" },
+  klarna: { enabled: true, environment: "sandbox", clientToken: "" },
+  stripe: { enabled: true, environment: "test" },
+};
+
+describe("payment methods", () => {
+  it("offers a wallet only when enabled, its library is there and its merchant settings are set", () => {
+    g.ApplePaySession = { canMakePayments: () => true };
+    g.amazon = { Pay: {} };
+    expect(
+      service(allOn)
+        .getAvailablePaymentMethods()
+        .map((m) => m.id),
+    ).toEqual(["apple_pay", "paypal", "stripe"]);
+    expect(service({}).getAvailablePaymentMethods()).toEqual([]);
+  });
+
+  it.each([
+    ["cash", "Payment method not found"],
+    ["klarna", "Klarna is not supported on this device"],
+    ["apple_pay", "Apple Pay is not configured"],
+    ["stripe", "Use createStripePaymentIntent and confirmStripePayment instead"],
+    ["paypal", "PayPal is not configured"],
+  ])("%s answers %j", async (id, error) => {
+    g.ApplePaySession = { canMakePayments: () => true };
+    expect(await service(allOn).processPayment(id, 10, "o-1")).toMatchObject({ success: false, error });
+  });
+
+  it.each([
+    ["COMPLETED", true],
+    ["PENDING", false],
+  ])("PayPal succeeds only on a confirmed capture (%s)", async (status, success) => {
+    g.paypal = {
+      Buttons: (
+        handlers: Record<"createOrder" | "onApprove", (data: unknown, actions: unknown) => Promise<unknown>>,
+      ) => ({
+        render: async () => {
+          const actions = {
+            order: { create: async () => "ORDER", capture: async () => ({ status, id: "CAP-1" }) },
+          };
+          await handlers.createOrder({}, actions);
+          await handlers.onApprove({}, actions);
+        },
+      }),
+    };
+    expect(await service(allOn).processPayment("paypal", 10, "o-1")).toMatchObject({ success });
+  });
+});
