@@ -40,13 +40,25 @@ export interface Fixture {
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  /** Paid counter orders of the last weeks, placed `daysAgo` (and `minutesAgo`) before the start. */
+  pastOrders?: FixtureOrder[];
+  /** The settings' growth exclusion range, as days before the start: {from, to}. */
+  growthStatsExcludeDaysAgo?: { from: number; to: number };
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
 }
 
+/** Carries `minutesAgo` and, for past orders, `daysAgo`. */
 export interface FixtureOrder extends JsonObject {
-  minutesAgo: number;
   status: string;
+}
+
+/** The local calendar date `days` before `at`, as YYYY-MM-DD. */
+function localDateDaysBefore(at: number, days: number): string {
+  const d = new Date(at);
+  d.setDate(d.getDate() - days);
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());
 }
 
 export interface Session {
@@ -170,6 +182,14 @@ export class StandinState {
     const startedAt = Date.now();
     this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    const exclude = copy.growthStatsExcludeDaysAgo;
+    if (exclude) {
+      this.settings.growthStatsExclude = {
+        from: localDateDaysBefore(startedAt, exclude.from),
+        to: localDateDaysBefore(startedAt, exclude.to),
+      };
+    }
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
   }
 

@@ -153,6 +153,36 @@ describe("orders", () => {
     assert.equal(new Set(ids).size, ids.length);
   });
 
+  it("keeps paid past orders of the last weeks and the exclusion range relative to the start", async () => {
+    const { token, tenantId } = await signIn();
+    const list = (await call("/api/orders?tenantId=" + tenantId + "&limit=200", { token })).body as Record<string, unknown>[];
+    const past = list.filter((o) => String(o.id).startsWith("ord-past-"));
+    const daysAgo = (o: Record<string, unknown>) => (Date.now() - Date.parse(String(o.createdAt))) / 86_400_000;
+    assert.ok(past.length >= 8 && past.every((o) => o.paymentReceived === true && daysAgo(o) > 1));
+    assert.ok(past.some((o) => daysAgo(o) > 21));
+    assert.deepEqual(new Set(past.map((o) => o.paymentMethod)), new Set(["cash", "card"]));
+    assert.ok(past.some((o) => o.refundStatus === "refunded" && o.status === "Cancelled"));
+    const settings = (await call("/api/settings?tenantId=" + tenantId, { token })).body as { growthStatsExclude?: { from: string; to: string } };
+    assert.match(settings.growthStatsExclude?.from ?? "", /^\d{4}-\d{2}-\d{2}$/);
+  });
+
+  it("records a refund no larger than what is left, cancelling the order", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/orders/ord-past-3/refund?tenantId=" + tenantId;
+    const order = (await call("/api/orders/ord-past-3", { token })).body as { total: number };
+    const tooMuch = await call(path, { method: "POST", token, body: { amount: order.total + 0.01, method: "cash", cancelOrder: true } });
+    assert.equal(tooMuch.status, 400);
+    const refund = await call(path, { method: "POST", token, body: { amount: 2, reason: "Cold", method: "cash", cancelOrder: true } });
+    assert.equal(refund.status, 200);
+    assert.deepEqual(
+      { orderCancelled: refund.body.orderCancelled, refundedAmount: refund.body.refundedAmount, refundStatus: refund.body.refundStatus },
+      { orderCancelled: true, refundedAmount: 2, refundStatus: "partially_refunded" },
+    );
+    const after = (await call("/api/orders/ord-past-3", { token })).body as Record<string, unknown>;
+    assert.deepEqual([after.status, after.refundedAmount, after.refundReason], ["Cancelled", 2, "Cold"]);
+    assert.equal((await call("/api/orders/nope/refund", { method: "POST", token, body: { amount: 1 } })).status, 404);
+  });
+
   it("takes the host outbox's deliveries", async () => {
     const posted = await call("/api/t1/restaurants/r1/orders", { method: "POST", body: { id: "local" } });
     assert.equal(posted.status, 201);
