@@ -29,3 +29,12 @@ export function isHeadOfficeView(tenant: {
   const id = tenant.headquartersTenantId;
   return tenant.isHeadquarters && id !== null && tenant.currentTenant?.id === id && !isOperatingHq(id);
 }
+
+/** The manager works in the head-office location itself (an account without branches). */
+export function setOperateHq(id: string): void {
+  try {
+    localStorage.setItem(operateHqKey(id), "1");
+  } catch {
+    // Storage refused: the choice holds for this page only while it is shown.
+  }
+}
