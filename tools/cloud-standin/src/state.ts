@@ -14,6 +14,24 @@ export interface StaffFixture {
   password: string;
   role: string;
   permissions: JsonObject;
+  /** A branch manager the head office lets open its panel. */
+  canAccessHeadquarters?: boolean;
+}
+
+/** A branch of a head office: its own restaurant, staff, hours and orders; the menu is the demo's. */
+export interface BranchFixture {
+  tenant: JsonObject & { id: string; name: string };
+  staff: StaffFixture[];
+  settings?: JsonObject;
+  orders?: FixtureOrder[];
+  /** Today's shifts: stamped with today's date when the stand-in starts. */
+  shifts?: JsonObject[];
+}
+
+export interface HeadOfficeFixture {
+  tenant: JsonObject & { id: string; name: string };
+  account: StaffFixture;
+  branches: BranchFixture[];
 }
 
 export interface Fixture {
@@ -34,6 +52,9 @@ export interface Fixture {
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  shifts?: JsonObject[];
+  /** Head offices over their own branches; each is a tenant of its own. */
+  headOffices?: HeadOfficeFixture[];
 }
 
 export interface FixtureOrder extends JsonObject {
@@ -77,7 +98,13 @@ export class StandinState {
   reservations: JsonObject[];
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
+  readonly shifts: JsonObject[];
   readonly orders: JsonObject[] = [];
+  /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
+  readonly tenants = new Map<string, StandinState>();
+  /** Head offices by id: their branches' ids. */
+  readonly headOffices = new Map<string, { branchIds: string[] }>();
+  readonly root: StandinState;
   readonly ordersByKey = new Map<string, JsonObject>();
   /** What the host's outbox delivered, by entity type. */
   readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
@@ -113,7 +140,9 @@ export class StandinState {
   constructor(
     fixture: Fixture,
     readonly tokenTtlMs: number,
+    root?: StandinState,
   ) {
+    this.root = root ?? this;
     const copy = structuredClone(fixture);
     this.tenant = copy.tenant;
     this.staff = copy.staff;
@@ -131,6 +160,58 @@ export class StandinState {
     this.versions = copy.versions;
     const startedAt = Date.now();
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    const today = new Intl.DateTimeFormat("en-CA", { timeZone: "Europe/London" }).format(startedAt);
+    this.shifts = (copy.shifts ?? []).map((shift) => ({ date: today, tenant_id: this.tenant.id, ...shift }));
+    if (root) return;
+    this.tenants.set(this.tenant.id, this);
+    for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
+  }
+
+  /** A head office and its branches become tenants of their own, on the demo's menu. */
+  private addHeadOffice(base: Fixture, office: HeadOfficeFixture): void {
+    const own = (tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>) =>
+      new StandinState(
+        { ...base, tenant, staff, orders: [], reservations: [], shifts: [], loyalty: undefined, headOffices: undefined, ...extra },
+        this.tokenTtlMs,
+        this,
+      );
+    const hq = own(office.tenant, [office.account], { settings: { restaurantName: office.tenant.name, currency: "GBP" } });
+    this.tenants.set(hq.tenant.id, hq);
+    for (const branch of office.branches) {
+      const settings = { restaurantName: branch.tenant.name, currency: "GBP", ...branch.settings };
+      const state = own(branch.tenant, branch.staff, { settings, orders: branch.orders ?? [], shifts: branch.shifts ?? [] });
+      this.tenants.set(state.tenant.id, state);
+    }
+    this.headOffices.set(office.tenant.id, { branchIds: office.branches.map((b) => b.tenant.id) });
+  }
+
+  /** The tenant a staff member belongs to, searched over every tenant. */
+  homeOf(staffId: string): StandinState | undefined {
+    for (const state of this.root.tenants.values()) if (state.staffById(staffId)) return state;
+    return undefined;
+  }
+
+  /** The head office a staff member may open: their own, or their branch's when the head office lets them. */
+  headOfficeOf(staff: StaffFixture): string | null {
+    const home = this.homeOf(staff.id)?.tenant.id;
+    if (!home) return null;
+    if (this.root.headOffices.has(home)) return home;
+    if (staff.canAccessHeadquarters !== true) return null;
+    for (const [id, office] of this.root.headOffices) if (office.branchIds.includes(home)) return id;
+    return null;
+  }
+
+  /** The tenants a session may ask for: its own, or a head office and all its branches. */
+  tenantsOf(session: Session): string[] {
+    const staff = this.root.homeOf(session.staffId)?.staffById(session.staffId);
+    const office = staff ? this.headOfficeOf(staff) : null;
+    if (!office) return [session.tenantId];
+    return [office, ...(this.root.headOffices.get(office)?.branchIds ?? [])];
+  }
+
+  /** Every staff member of every tenant, for sign-in. */
+  allStaff(): StaffFixture[] {
+    return [...this.root.tenants.values()].flatMap((state) => state.staff);
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
@@ -150,8 +231,9 @@ export class StandinState {
   issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {
     const token = "at_" + randomBytes(24).toString("hex");
     const refreshToken = "rt_" + randomBytes(24).toString("hex");
-    this.accessTokens.set(token, { staffId: staff.id, tenantId: this.tenant.id, expiresAt: Date.now() + this.tokenTtlMs });
-    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId: this.tenant.id });
+    const tenantId = this.homeOf(staff.id)?.tenant.id ?? this.tenant.id;
+    this.accessTokens.set(token, { staffId: staff.id, tenantId, expiresAt: Date.now() + this.tokenTtlMs });
+    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId });
     return { token, refreshToken };
   }
 
