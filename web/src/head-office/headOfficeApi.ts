@@ -2,6 +2,8 @@
 // id in the path and in the tenant header, never the current tenant's.
 import { tenantQuery } from "../cloud/apiBase";
 import { backendRequest } from "../cloud/backendRequest";
+import { localDateOf } from "../dates/dateRange";
+import { listOrdersForRange } from "../orders/listOrdersForRange";
 import type { AppOrder } from "../orders/mapCloudOrder";
 import { ordersService } from "../orders/ordersService";
 import { settingsApi } from "../settings/settingsApi";
@@ -29,20 +31,14 @@ function shifts(tenantId: string, date: string, signal?: AbortSignal): Promise<u
   );
 }
 
-// THIN STAND-IN until the shared paged listing lands: pages back to the
-// start of the London day.
+/** Every order of the London day, paged back as far as it reaches; the station's local dates bound the listing. */
 async function todaysOrders(tenantId: string, days: LondonDays, signal?: AbortSignal): Promise<AppOrder[]> {
-  const collected: AppOrder[] = [];
-  let cursor: string | undefined;
-  for (let page = 0; page < 40; page++) {
-    const answer = await ordersService.getOrdersPage(tenantId, { limit: 50, cursor, signal });
-    collected.push(...answer.items);
-    const last = answer.items[answer.items.length - 1];
-    const lastAt = last ? Date.parse(String(last.created_at ?? last.createdAt)) : NaN;
-    if (!answer.nextCursor || (Number.isFinite(lastAt) && lastAt < days.startOfToday.getTime())) break;
-    cursor = answer.nextCursor;
-  }
-  return collected;
+  const { items } = await listOrdersForRange(tenantId, {
+    from: localDateOf(days.startOfToday),
+    to: localDateOf(days.startOfTomorrow.getTime() - 1),
+    signal,
+  });
+  return items;
 }
 
 function settled<T>(promise: Promise<T>): Promise<T | undefined> {

@@ -1,5 +1,6 @@
 // Head-office days are calendar days of Europe/London, whatever the station's
 // own time zone: a day starts at London midnight.
+import { addDaysToDate, todayInTimeZone } from "../dates/dateRange";
 
 const LONDON = "Europe/London";
 
@@ -48,28 +49,11 @@ export function londonOffsetMinutes(at: Date): number {
   return Math.round((asUtc - Math.floor(at.getTime() / 1000) * 1000) / 60000);
 }
 
-function pad(n: number): string {
-  return String(n).padStart(2, "0");
-}
-
-/** The London calendar date of a moment, as YYYY-MM-DD. */
-export function londonDate(at: Date): string {
-  const c = londonClock(at);
-  return c.year + "-" + pad(c.month) + "-" + pad(c.day);
-}
-
 /** The start of a London day: that date's UTC midnight less London's offset at that moment. */
 export function startOfLondonDay(date: string): Date {
   const [y, m, d] = date.split("-").map(Number);
   const utcMidnight = new Date(Date.UTC(y, m - 1, d));
   return new Date(utcMidnight.getTime() - londonOffsetMinutes(utcMidnight) * 60000);
-}
-
-/** The calendar date `days` later (or earlier), counted on the date itself. */
-export function shiftDate(date: string, days: number): string {
-  const [y, m, d] = date.split("-").map(Number);
-  const shifted = new Date(Date.UTC(y, m - 1, d + days));
-  return shifted.getUTCFullYear() + "-" + pad(shifted.getUTCMonth() + 1) + "-" + pad(shifted.getUTCDate());
 }
 
 /** The London minute of the day and weekday (Sunday = 0) of a moment. */
@@ -88,11 +72,11 @@ export interface LondonDays {
 }
 
 export function londonDays(now: Date): LondonDays {
-  const today = londonDate(now);
+  const today = todayInTimeZone(LONDON, now);
   return {
     today,
     startOfToday: startOfLondonDay(today),
-    startOfTomorrow: startOfLondonDay(shiftDate(today, 1)),
-    startOfWeek: startOfLondonDay(shiftDate(today, -6)),
+    startOfTomorrow: startOfLondonDay(addDaysToDate(today, 1)),
+    startOfWeek: startOfLondonDay(addDaysToDate(today, -6)),
   };
 }
