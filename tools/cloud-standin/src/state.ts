@@ -24,8 +24,7 @@ export interface BranchFixture {
   staff: StaffFixture[];
   settings?: JsonObject;
   orders?: FixtureOrder[];
-  /** Today's shifts: stamped with today's date when the stand-in starts. */
-  shifts?: JsonObject[];
+  staffShifts?: Fixture["staffShifts"];
 }
 
 export interface HeadOfficeFixture {
@@ -52,7 +51,8 @@ export interface Fixture {
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
-  shifts?: JsonObject[];
+  /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
+  staffShifts?: (JsonObject & { dayOffset: number })[];
   /** Head offices over their own branches; each is a tenant of its own. */
   headOffices?: HeadOfficeFixture[];
 }
@@ -66,6 +66,12 @@ export interface Session {
   staffId: string;
   tenantId: string;
   expiresAt: number;
+}
+
+function localDate(at: number): string {
+  const day = new Date(at);
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return day.getFullYear() + "-" + pad(day.getMonth() + 1) + "-" + pad(day.getDate());
 }
 
 /** Keys whose values are secrets: they never leave the stand-in in the clear. */
@@ -98,7 +104,7 @@ export class StandinState {
   reservations: JsonObject[];
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
-  readonly shifts: JsonObject[];
+  staffShifts: JsonObject[];
   readonly orders: JsonObject[] = [];
   /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
   readonly tenants = new Map<string, StandinState>();
@@ -160,8 +166,10 @@ export class StandinState {
     this.versions = copy.versions;
     const startedAt = Date.now();
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
-    const today = new Intl.DateTimeFormat("en-CA", { timeZone: "Europe/London" }).format(startedAt);
-    this.shifts = (copy.shifts ?? []).map((shift) => ({ date: today, tenant_id: this.tenant.id, ...shift }));
+    this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => ({
+      ...shift,
+      date: localDate(startedAt + dayOffset * 86_400_000),
+    }));
     if (root) return;
     this.tenants.set(this.tenant.id, this);
     for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
@@ -171,7 +179,7 @@ export class StandinState {
   private addHeadOffice(base: Fixture, office: HeadOfficeFixture): void {
     const own = (tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>) =>
       new StandinState(
-        { ...base, tenant, staff, orders: [], reservations: [], shifts: [], loyalty: undefined, headOffices: undefined, ...extra },
+        { ...base, tenant, staff, orders: [], reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, ...extra },
         this.tokenTtlMs,
         this,
       );
@@ -179,7 +187,7 @@ export class StandinState {
     this.tenants.set(hq.tenant.id, hq);
     for (const branch of office.branches) {
       const settings = { restaurantName: branch.tenant.name, currency: "GBP", ...branch.settings };
-      const state = own(branch.tenant, branch.staff, { settings, orders: branch.orders ?? [], shifts: branch.shifts ?? [] });
+      const state = own(branch.tenant, branch.staff, { settings, orders: branch.orders ?? [], staffShifts: branch.staffShifts ?? [] });
       this.tenants.set(state.tenant.id, state);
     }
     this.headOffices.set(office.tenant.id, { branchIds: office.branches.map((b) => b.tenant.id) });

@@ -377,6 +377,8 @@ describe("head offices", () => {
     assert.equal(summary.body.totalRevenue, Math.round(revenue * 100) / 100);
     assert.ok(summary.body.staffPerformance.some((s: { name: string }) => s.name === "Sam Lee"));
     assert.equal((await call("/api/analytics/summary?from=yesterday", { token, headers: asTenant(CLIFTON) })).status, 400);
+    const today = await call("/api/staff/shifts?tenantId=" + CLIFTON, { token, headers: asTenant(CLIFTON) });
+    assert.deepEqual(today.body.map((s: { staffName: string }) => s.staffName), ["Jamie Clarke", "Sam Lee"]);
 
     // The demo restaurant's manager is not let into the head office's branches.
     const demo = await signIn();

@@ -105,14 +105,15 @@ export const headOfficeRoutes: Route[] = [
       return ok({ ...row, canAccessHeadquarters: request.canAccessHeadquarters });
     },
   },
-  // A day's shifts, as the head office reads them; the staff screen's own shift calls may take this row's place.
+  // A day's shifts, as the head office reads them per branch; the staff screen's shift calls, once
+  // they are in the table, answer before this row and it can go.
   {
     method: "GET",
     access: "session",
     path: API + "/staff/shifts",
     handle: ({ state, url }) => {
       const date = url.searchParams.get("date");
-      return ok(state.shifts.filter((s) => !date || s.date === date));
+      return ok(state.staffShifts.filter((s) => !date || s.date === date));
     },
   },
 ];
