@@ -30,6 +30,8 @@ export interface BranchFixture {
 export interface HeadOfficeFixture {
   tenant: JsonObject & { id: string; name: string };
   account: StaffFixture;
+  /** The head-office location's own settings, as a branch's. */
+  settings?: JsonObject;
   branches: BranchFixture[];
 }
 
@@ -183,7 +185,9 @@ export class StandinState {
         this.tokenTtlMs,
         this,
       );
-    const hq = own(office.tenant, [office.account], { settings: { restaurantName: office.tenant.name, currency: "GBP" } });
+    const hq = own(office.tenant, [office.account], {
+      settings: { restaurantName: office.tenant.name, currency: "GBP", ...office.settings },
+    });
     this.tenants.set(hq.tenant.id, hq);
     for (const branch of office.branches) {
       const settings = { restaurantName: branch.tenant.name, currency: "GBP", ...branch.settings };

@@ -269,7 +269,7 @@ export function StaffTab({ branches }: TabProps) {
                         {s.staffName} · {s.role}
                       </span>
                       <span>
-                        {s.start}–{s.end} · {s.status}
+                        {s.start}–{s.end} · {s.status.replace(/_/g, " ")}
                       </span>
                     </li>
                   ))}
