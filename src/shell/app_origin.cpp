@@ -11,9 +11,18 @@ bool is_app_uri(std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+bool is_mailto_uri(std::string_view uri) {
+  constexpr std::string_view scheme = "mailto:";
+  if (!starts_with(uri, scheme) || uri.size() == scheme.size()) return false;
+  for (unsigned char c : uri)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 NavigationDecision main_window_navigation(std::string_view uri) {
   if (is_app_uri(uri)) return NavigationDecision::allow;
   if (starts_with(uri, "https://") || starts_with(uri, "http://")) return NavigationDecision::open_in_browser;
+  if (is_mailto_uri(uri)) return NavigationDecision::open_mail;
   return NavigationDecision::refuse;
 }
 

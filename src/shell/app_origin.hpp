@@ -17,9 +17,14 @@ inline constexpr std::string_view kAppUrlPattern = "cvl://localhost/*";
 // True when `uri` is a document of the app's own origin.
 bool is_app_uri(std::string_view uri);
 
+// True for a mailto: link with no control characters (it reaches the mail
+// handler as one argument, never through a shell).
+bool is_mailto_uri(std::string_view uri);
+
 enum class NavigationDecision {
   allow,            // the app's own pages
   open_in_browser,  // http(s) links: the user's browser, never the main window
+  open_mail,        // mailto: links: the desktop's mail handler
   refuse,           // anything else
 };
 

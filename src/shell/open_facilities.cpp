@@ -3,15 +3,21 @@
 #include <system_error>
 
 #include "common/http_client.hpp"
+#include "shell/app_origin.hpp"
 
 namespace cvl {
 
 void register_open_facilities(FacilityRegistry& registry, BrowserLauncher& launcher, AppFolders folders) {
   registry.add_blocking("shell.openUrl", [&launcher](const FacilityCall& call) -> Result<json> {
     CVL_TRY(url, facility_arg<std::string>(call, "url"));
+    if (is_mailto_uri(url)) {
+      auto opened = launcher.open_default(url);
+      if (!opened) return error("Failed to open the mail program: " + opened.error());
+      return json(nullptr);
+    }
     auto origin = url_origin(url);
     if (!is_http_url(url) || !origin || origin->host.empty())
-      return error("only http and https links can be opened: `" + url + "`");
+      return error("only http, https and mailto links can be opened: `" + url + "`");
     auto opened = launcher.open_default(url);
     if (!opened) return error("Failed to open default browser: " + opened.error());
     return json(nullptr);

@@ -70,9 +70,18 @@ struct StationShell::Impl {
     return it == windows.end() ? nullptr : it->second.get();
   }
 
-  void open_in_browser(const std::string& uri) {
-    auto r = open_url_prefer_opera(uri, *launcher);
-    if (!r) log_err("⚠️ could not open " + uri + ": " + r.error());
+  // What the window does not show itself: web links to the browser, mail
+  // links to the desktop's mail handler.
+  void hand_to_desktop(NavigationDecision decision, const std::string& uri) {
+    std::string failure;
+    if (decision == NavigationDecision::open_in_browser) {
+      auto r = open_url_prefer_opera(uri, *launcher);
+      if (!r) failure = r.error();
+    } else if (decision == NavigationDecision::open_mail) {
+      auto r = launcher->open_default(uri);
+      if (!r) failure = r.error();
+    }
+    if (!failure.empty()) log_err("⚠️ could not open " + uri + ": " + failure);
   }
 
   // On the main thread. Only into a loaded document of the app itself: the
@@ -131,7 +140,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto decision = main_window_navigation(target);
     if (decision == NavigationDecision::allow) return;
     webkit_web_view_stop_loading(view);
-    if (decision == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+    w->shell->hand_to_desktop(decision, target);
     webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
     return;
   }
@@ -158,7 +167,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   auto verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? main_window_navigation(target)
                                                                        : navigation_request(target);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == NavigationDecision::allow) return FALSE;
-  if (verdict == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  w->shell->hand_to_desktop(verdict, target);
   // Ignoring keeps the current document as it is.
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -169,8 +178,36 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
   auto* w = static_cast<ShellWindow*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
-  if (main_window_navigation(target) == NavigationDecision::open_in_browser) w->shell->open_in_browser(target);
+  w->shell->hand_to_desktop(main_window_navigation(target), target);
   return nullptr;
+}
+
+// Page notifications (the kitchen's "New Order Received", the incoming-order
+// alerts) are the app's own: its origin may show them, nothing else may.
+bool shows_app_document(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && is_app_uri(uri);
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;  // WebKit denies the rest
+  if (shows_app_document(view))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer) {
+  if (!shows_app_document(view)) {
+    webkit_notification_close(notification);
+    return TRUE;
+  }
+  // The title only: a body may carry a customer's order details.
+  const char* title = webkit_notification_get_title(notification);
+  log_out(std::string("🔔 Notification: ") + (title != nullptr ? title : ""));
+  // WebKit hands it to the desktop's notification service.
+  return FALSE;
 }
 
 void on_view_close(WebKitWebView*, gpointer data) {
@@ -236,6 +273,13 @@ void StationShell::Impl::make_context() {
   context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(context, *assets);
+  // The app's origin starts with notifications allowed, so the page need
+  // not ask before its first order alert.
+  WebKitSecurityOrigin* app_origin = webkit_security_origin_new_for_uri(std::string(kAppStartUrl).c_str());
+  GList* allowed = g_list_append(nullptr, app_origin);
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(app_origin);
   // Any request to the network process starts it now, so that its launch
   // overlaps the store's start-up rather than waiting for the first load.
   webkit_web_context_prefetch_dns(context, "localhost");
@@ -273,6 +317,8 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission_request), w);
+  g_signal_connect(w->view, "show-notification", G_CALLBACK(on_show_notification), w);
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (spec == nullptr) {

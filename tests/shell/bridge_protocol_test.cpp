@@ -72,6 +72,8 @@ TEST(AppOrigin, NavigationOfTheMainWindow) {
       {"https://example.com/a?b=1&c=2", NavigationDecision::open_in_browser},
       {"http://127.0.0.1:5000/", NavigationDecision::open_in_browser},
       {"HTTPS://example.com/", NavigationDecision::refuse},
+      {"mailto:help@corvella.app?subject=a%20b", NavigationDecision::open_mail},
+      {"mailto:a@b\r\nx", NavigationDecision::refuse},
       {"file:///etc/passwd", NavigationDecision::refuse},
       {"about:blank", NavigationDecision::refuse},
       {"", NavigationDecision::refuse},

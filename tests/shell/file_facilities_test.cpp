@@ -149,22 +149,23 @@ class RecordingLauncher : public BrowserLauncher {
   std::vector<std::string> opened;
 };
 
-TEST_F(FileFacilities, OpensWebLinksAndOwnFilesOnly) {
+TEST_F(FileFacilities, OpensWebAndMailLinksAndOwnFilesOnly) {
   RecordingLauncher launcher;
   register_open_facilities(facilities_, launcher, folders_);
   std::ofstream(root_ / "app" / "report.csv") << "a,b\n";
+  const std::string mail = "mailto:help@corvella.app?subject=%5BCorvella%5D&body=Staff%3A%20Ann%20%26%20Bo";
   EXPECT_TRUE(call("shell.openUrl", {{"url", "https://example.com/a?b=1&c=2"}}));
+  EXPECT_TRUE(call("shell.openUrl", {{"url", mail}}));
   EXPECT_TRUE(call("shell.openPath", {{"path", "report.csv"}}));
-  EXPECT_EQ(call("shell.openUrl", {{"url", "file:///etc/passwd"}}).error(),
-            "only http and https links can be opened: `file:///etc/passwd`");
-  EXPECT_EQ(call("shell.openUrl", {{"url", "javascript:alert(1)"}}).error(),
-            "only http and https links can be opened: `javascript:alert(1)`");
+  for (const std::string refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:", "mailto:a@b\n--x"})
+    EXPECT_EQ(call("shell.openUrl", {{"url", refused}}).error(),
+              "only http, https and mailto links can be opened: `" + refused + "`");
   EXPECT_EQ(call("shell.openPath", {{"path", "../outside/secret.txt"}}).error(),
             "path refused: `..` is not allowed: `../outside/secret.txt`");
   EXPECT_EQ(call("shell.openPath", {{"path", "gone.csv"}}).error(),
             "failed to open `gone.csv`: no such file or folder");
   EXPECT_EQ(launcher.opened,
-            (std::vector<std::string>{"https://example.com/a?b=1&c=2", (root_ / "app" / "report.csv").string()}));
+            (std::vector<std::string>{"https://example.com/a?b=1&c=2", mail, (root_ / "app" / "report.csv").string()}));
 }
 
 // Answers the save dialog as a user would.

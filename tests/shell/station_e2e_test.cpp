@@ -35,6 +35,13 @@ std::string invoke_script(const std::string& name, const std::string& args_js) {
          name + "', " + args_js + ").then(v => done({ok: v}), e => done({error: e, type: typeof e}));";
 }
 
+// Calls a facility from inside the page: {ok: value} or {error: text}.
+std::string facility_script(const std::string& name, const std::string& args_js) {
+  return "const done = arguments[arguments.length - 1];"
+         "window.__CVL_HOST__.facility('" +
+         name + "', " + args_js + ").then(v => done({ok: v === undefined ? null : v}), e => done({error: e}));";
+}
+
 // A message posted straight to the handler, as a script that never got the
 // bridge's secret would.
 constexpr const char* kForgedMessage =
@@ -214,19 +221,42 @@ TEST_F(StationEndToEnd, RefusesMessagesWithoutTheSecretAndFromOtherFrames) {
             std::string::npos);
 }
 
-TEST_F(StationEndToEnd, WebLinksOpenInTheBrowserAndTheWindowStaysOnTheApp) {
+TEST_F(StationEndToEnd, WebAndMailLinksLeaveForTheDesktopAndTheWindowStaysOnTheApp) {
   start_station({});
+  // The support dialog's mail link: a staff name with "&" stays inside the body.
+  const std::string mail =
+      "mailto:help@corvella.app?subject=%5BCorvella%5D%20Desktop%20support&body=Staff%3A%20Ann%20%26%20Bo";
   driver_->execute("location.href = 'https://example.com/a?b=1&c=2'; return null;");
   driver_->execute("window.open('http://127.0.0.1:9/new'); return null;");
+  EXPECT_EQ(driver_->execute_async(facility_script("shell.openUrl", "{url: '" + mail + "'}")), json({{"ok", nullptr}}));
+  driver_->execute("location.href = 'mailto:orders@corvella.app'; return null;");
   std::string opened;
   EXPECT_TRUE(poll_until(30s, [&] {
     opened = read_text_file(root_ / "opened.txt");
     return opened.find("http://127.0.0.1:9/new\n") != std::string::npos &&
-           opened.find("https://example.com/a?b=1&c=2\n") != std::string::npos;
+           opened.find("https://example.com/a?b=1&c=2\n") != std::string::npos &&
+           opened.find(mail + "\n") != std::string::npos &&
+           opened.find("mailto:orders@corvella.app\n") != std::string::npos;
   })) << opened;
   EXPECT_EQ(driver_->command("GET", "/window/handles").body["value"].size(), 1u);
   EXPECT_EQ(driver_->execute("return location.href;"), "cvl://localhost/index.html");
   EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
+}
+
+// The kitchen's and the incoming alerts' notifications: the app's origin may
+// show them without asking, and the shell's handler passes them on. (Under
+// automation WebKit answers permission requests itself, so the request
+// handler is not reached here.)
+TEST_F(StationEndToEnd, PageNotificationsAreAllowedAndReachTheShell) {
+  start_station({});
+  EXPECT_EQ(driver_->execute("return Notification.permission;"), "granted");
+  driver_->execute("new Notification('New Order Received', {body: 'Order #A12 for Ann'}); return null;");
+  std::string log;
+  EXPECT_TRUE(poll_until(15s, [&] {
+    log = read_text_file(root_ / "driver.log");
+    return log.find("🔔 Notification: New Order Received") != std::string::npos;
+  })) << log;
+  EXPECT_EQ(log.find("Order #A12 for Ann"), std::string::npos);
 }
 
 // A number beyond a double and a frame nested 100,000 deep each once ended
@@ -361,13 +391,6 @@ TEST_F(StationEndToEnd, WindowCommandsChangeTheWindowAndOpenTheCustomerDisplay) 
 
 namespace cvl {
 namespace {
-
-// Calls a facility from inside the page: {ok: value} or {error: text}.
-std::string facility_script(const std::string& name, const std::string& args_js) {
-  return "const done = arguments[arguments.length - 1];"
-         "window.__CVL_HOST__.facility('" +
-         name + "', " + args_js + ").then(v => done({ok: v === undefined ? null : v}), e => done({error: e}));";
-}
 
 TEST_F(StationEndToEnd, PageGetsTheFacilitiesAndTheWindowsEvents) {
   start_station({"--mode=kitchen"});

@@ -203,7 +203,20 @@ export function removeFromPrintedList(id: string, key: string = PRINTED_ORDERS_K
   );
 }
 
+/** Both lists: the kitchen and the automatic printing each honour the other's prints. */
 export function markOrderPrinted(id: string): void {
   addToPrintedList(id, PRINTED_ORDERS_KEY);
   addToPrintedList(id, KITCHEN_PRINTED_ORDERS_KEY);
+}
+
+export function isInEitherPrintedList(id: string): boolean {
+  return (
+    readPrintedList(PRINTED_ORDERS_KEY).includes(id) ||
+    readPrintedList(KITCHEN_PRINTED_ORDERS_KEY).includes(id)
+  );
+}
+
+export function forgetPrinted(id: string): void {
+  removeFromPrintedList(id, PRINTED_ORDERS_KEY);
+  removeFromPrintedList(id, KITCHEN_PRINTED_ORDERS_KEY);
 }

@@ -1,12 +1,15 @@
 // The kitchen display in Chromium over the stand-in's demo orders: the open
 // tickets, a status change reaching the cloud, a refused change kept on
-// screen, the kitchen-open toggle, and a new order's desktop notification.
+// screen, the kitchen-open toggle, a new order's desktop notification, and an
+// order from the LAN feed (a ws server on loopback standing in for the till).
 import assert from "node:assert/strict";
 import { after, before, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
+import { WebSocketServer } from "ws";
 import { startStandin, type RunningStandin } from "../standin";
 import {
   buildPage,
+  freePort,
   launchChromium,
   openStation,
   serveFolder,
@@ -34,6 +37,7 @@ let server: StaticServer;
 let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
+let lan: WebSocketServer;
 
 async function control(path: string, method = "POST", body?: unknown) {
   const r = await fetch(standin.url + path, {
@@ -63,6 +67,19 @@ before(async () => {
   built = await buildPage(standin.url + "/api");
   server = await serveFolder(built.outDir);
   browser = await launchChromium();
+  // The till's LAN server, named in the restaurant settings the kitchen reads.
+  const lanPort = await freePort();
+  lan = new WebSocketServer({ host: "127.0.0.1", port: lanPort });
+  const manager = await signInManager();
+  await fetch(standin.url + "/api/settings?tenantId=" + manager.tenantId, {
+    method: "PUT",
+    headers: {
+      "Content-Type": "application/json",
+      Authorization: "Bearer " + manager.token,
+      "X-Tenant-Id": manager.tenantId,
+    },
+    body: JSON.stringify({ posServerIP: "127.0.0.1", posServerPort: String(lanPort) }),
+  });
   opened = await openStation(browser, server.url, "kitchen", {
     init: NOTIFICATION_SPY,
     viewport: { width: 1600, height: 900 },
@@ -74,6 +91,8 @@ before(async () => {
 
 after(async () => {
   await opened?.close();
+  for (const client of lan?.clients ?? []) client.terminate();
+  await new Promise<void>((resolve) => (lan ? lan.close(() => resolve()) : resolve()));
   await browser?.close();
   await server?.close();
   await standin?.stop();
@@ -163,5 +182,39 @@ it("rings in a new order with a desktop notification", async () => {
   assert.deepEqual(
     opened.problems.filter((p) => !/WebSocket|ERR_CONNECTION_REFUSED|Failed to load resource/.test(p)),
     [],
+  );
+});
+
+it("shows and rings a pending order from the LAN feed, and takes its status updates", async () => {
+  await page.waitForTimeout(4500);
+  const deadline = Date.now() + 15000;
+  while (lan.clients.size === 0 && Date.now() < deadline) await page.waitForTimeout(100);
+  assert.ok(lan.clients.size > 0, "the kitchen connected to the LAN server");
+  const before = await page.evaluate(() => (window as unknown as { __shown: unknown[] }).__shown.length);
+  const send = (message: unknown) => {
+    for (const client of lan.clients) client.send(JSON.stringify(message));
+  };
+  send({
+    message_type: "new_order",
+    source: "pos",
+    timestamp: new Date().toISOString(),
+    data: {
+      id: "lan-kds-1",
+      order_number: "L-501",
+      status: "PENDING",
+      items: [{ name: "Halloumi wrap", quantity: 2, notes: "no onions" }],
+    },
+  });
+  await card("lan-kds-1").waitFor({ timeout: 15000 });
+  assert.match(await card("lan-kds-1").innerText(), /Halloumi wrap/);
+  await page.waitForFunction((n) => (window as unknown as { __shown: unknown[] }).__shown.length > n, before);
+  send({ message_type: "order_status_update", data: { order_id: "lan-kds-1", status: "ready" } });
+  await page.waitForFunction(
+    () =>
+      document
+        .querySelector('.cvl-kds-card[data-order-id="lan-kds-1"]')
+        ?.classList.contains("cvl-kds-card--ready") === true,
+    undefined,
+    { timeout: 10000 },
   );
 });

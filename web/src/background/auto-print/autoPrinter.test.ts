@@ -1,7 +1,7 @@
 // Automatic printing over the recording fake host.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHostState } from "../../../tests/fakeHostOutbox";
-import { readPrintedList } from "../../printing/printerRouting";
+import { KITCHEN_PRINTED_ORDERS_KEY, readPrintedList } from "../../printing/printerRouting";
 import { AutoPrinter, readDaemonSettings, START_WINDOW_MS } from "./autoPrinter";
 
 let host: FakeHostState;
@@ -38,6 +38,16 @@ describe("AutoPrinter", () => {
     ]);
     expect(printedIds()).toEqual(["kiosk2"]);
     expect(readPrintedList()).toContain("new-kiosk2");
+  });
+
+  it("shares both printed lists with the kitchen: skips what the kitchen printed, marks what it prints in both", async () => {
+    localStorage.setItem(KITCHEN_PRINTED_ORDERS_KEY, JSON.stringify(["kiosk-kit"]));
+    const printer = new AutoPrinter();
+    await printer.listChanged([]);
+    vi.advanceTimersByTime(START_WINDOW_MS + 1);
+    await printer.listChanged([order("kiosk-kit", "kiosk"), order("kiosk-new", "kiosk")]);
+    expect(printedIds()).toEqual(["sk-new"]);
+    expect(readPrintedList(KITCHEN_PRINTED_ORDERS_KEY)).toEqual(["kiosk-kit", "kiosk-new"]);
   });
 
   it("leaves a hub order whose switch is off unprinted and unmarked", async () => {

@@ -4,8 +4,9 @@
 import { isObject, type JsonObject } from "../../orders/mapCloudOrder";
 import {
   readPrintedList,
+  isInEitherPrintedList,
   writePrintedList,
-  addToPrintedList,
+  markOrderPrinted,
   removeFromPrintedList,
 } from "../../printing/printerRouting";
 import { printReceipt } from "../../printing/printReceipt";
@@ -265,7 +266,7 @@ export class AutoPrinter {
 
   private async printOne(id: string, order: JsonObject): Promise<void> {
     try {
-      if (readPrintedList().includes(id)) return;
+      if (isInEitherPrintedList(id)) return;
       const printable = printableOrder(order);
       const tenant = this.tenantId;
       const path = resolveDaemonPrintPath(printable.source, this.settings());
@@ -276,7 +277,7 @@ export class AutoPrinter {
         ok = await printStaffOrderTickets({ ...printable, source: "tables" }, tenant);
       else ok = await printReceipt(printable, tenant);
       if (!ok) throw new Error("Print failed");
-      addToPrintedList(id);
+      markOrderPrinted(id);
     } catch {
       // Tried again at the next change of the order list.
       this.printed.delete(id);
