@@ -130,6 +130,15 @@ describe("head-office dashboard", () => {
       await shoot(page, "head-office-" + shot);
     }
     assert.match((await page.textContent("[data-tab=reading]")) ?? "", /is the strongest branch today/);
+    await page.click("button:text-is('Ask the assistant')");
+    await page.waitForSelector(".cvl-hq-reply:has-text('Thanks for your message.')");
+
+    // An order's lines come from its own branch.
+    await tab(page, "Sales");
+    await page.click(`[data-tab=sales] tr:has-text("Clifton Kitchen") button:text-is("Details")`);
+    await page.waitForSelector(".cvl-hq-details .cvl-hq-lines li");
+    assert.match((await page.textContent(".cvl-hq-details")) ?? "", /\d+ × /);
+    await page.click(".cvl-hq-details button:text-is('Close')");
   });
 
   it("puts an access switch back when its save fails, and says why", async () => {
