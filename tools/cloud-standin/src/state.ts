@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
+import { fixtureShift } from "./routes/staff.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: Json };
@@ -14,11 +15,14 @@ export interface StaffFixture {
   password: string;
   role: string;
   permissions: JsonObject;
-  /** A branch manager the head office lets open its panel. */
-  canAccessHeadquarters?: boolean;
+  /** The profile the staff screen keeps (phone, salary, status, hireDate, …). */
+  [field: string]: Json;
 }
 
-/** A branch of a head office: its own restaurant, staff, hours and orders; the menu is the demo's. */
+/**
+ * A branch of a head office: its own restaurant, staff, hours and orders; the menu is the demo's.
+ * A branch manager with `canAccessHeadquarters: true` may open the head office.
+ */
 export interface BranchFixture {
   tenant: JsonObject & { id: string; name: string };
   staff: StaffFixture[];
@@ -70,12 +74,6 @@ export interface Session {
   expiresAt: number;
 }
 
-function localDate(at: number): string {
-  const day = new Date(at);
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return day.getFullYear() + "-" + pad(day.getMonth() + 1) + "-" + pad(day.getDate());
-}
-
 /** Keys whose values are secrets: they never leave the stand-in in the clear. */
 export function isSecretKey(key: string): boolean {
   return /secret|password|apikey|api_key|token|privatekey/i.test(key);
@@ -106,8 +104,10 @@ export class StandinState {
   reservations: JsonObject[];
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
-  staffShifts: JsonObject[];
   readonly orders: JsonObject[] = [];
+  staffShifts: JsonObject[];
+  /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
+  staffUpdatePostOnly = false;
   /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
   readonly tenants = new Map<string, StandinState>();
   /** Head offices by id: their branches' ids. */
@@ -168,10 +168,7 @@ export class StandinState {
     this.versions = copy.versions;
     const startedAt = Date.now();
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
-    this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => ({
-      ...shift,
-      date: localDate(startedAt + dayOffset * 86_400_000),
-    }));
+    this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
     if (root) return;
     this.tenants.set(this.tenant.id, this);
     for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);

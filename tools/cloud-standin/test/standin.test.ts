@@ -352,6 +352,53 @@ describe("print pipeline routes", () => {
   });
 });
 
+describe("staff and shifts", () => {
+  it("creates, updates (PUT, or only POST .../update while PUT and PATCH answer 405) and deletes staff", async () => {
+    const { token } = await signIn();
+    const made = await call("/api/staff", { method: "POST", token, body: { name: "Ivy Lane", email: "IVY@demo.test", password: "secret1", role: "Waiter", phone: "07700 900199", salary: 11 } });
+    assert.equal(made.status, 201);
+    const id = made.body.staff.id as string;
+    assert.deepEqual([made.body.staff.email, made.body.staff.status, made.body.staff.permissions, "password" in made.body.staff], ["ivy@demo.test", "active", {}, false]);
+    assert.equal((await call("/api/staff", { method: "POST", token, body: { name: "Again", email: "ivy@demo.test", password: "secret1" } })).status, 409);
+    const cashier = await signIn("cashier@demo.test", "demo-cashier");
+    assert.equal((await call("/api/staff/" + id, { method: "DELETE", token: cashier.token })).status, 403);
+
+    // A new role without permissions takes that role's defaults.
+    const put = await call("/api/staff/" + id, { method: "PUT", token, body: { role: "Cashier", isActive: false } });
+    assert.deepEqual([put.body.role, put.body.status, put.body.permissions], ["Cashier", "inactive", { pos: true, tables: true }]);
+
+    await call("/__standin/staff-update-post-only", { method: "POST", body: { on: true } });
+    try {
+      assert.equal((await call("/api/staff/" + id, { method: "PUT", token, body: { name: "Ivy" } })).status, 405);
+      assert.equal((await call("/api/staff/" + id, { method: "PATCH", token, body: { name: "Ivy" } })).status, 405);
+      assert.equal((await call("/api/staff/" + id + "/update", { method: "POST", token, body: { name: "Ivy L." } })).body.name, "Ivy L.");
+      assert.equal((await call("/api/staff/nobody/update", { method: "POST", token, body: { name: "x" } })).status, 404);
+    } finally {
+      await call("/__standin/staff-update-post-only", { method: "POST", body: { on: false } });
+    }
+    assert.equal((await call("/api/staff/" + id, { method: "DELETE", token })).status, 200);
+    assert.ok(!(await call("/api/staff", { token })).body.some((s: { id: string }) => s.id === id));
+  });
+
+  it("serves a day's shifts, with the overnight one lasting past midnight, and writes shifts", async () => {
+    const { token } = await signIn();
+    const day = new Date();
+    const today = [day.getFullYear(), String(day.getMonth() + 1).padStart(2, "0"), String(day.getDate()).padStart(2, "0")].join("-");
+    const shifts = (await call("/api/staff/shifts?date=" + today, { token })).body as Record<string, unknown>[];
+    assert.ok(shifts.length >= 2 && shifts.every((s) => s.date === today));
+    assert.ok(shifts.some((s) => s.status === "in_progress"));
+    assert.equal(shifts.find((s) => s.endTime === "02:00")?.durationHours, 8);
+
+    const made = await call("/api/staff/shifts", { method: "POST", token, body: { staffId: "st-waiter", date: "2030-01-02", startTime: "09:00", endTime: "17:30" } });
+    assert.deepEqual([made.status, made.body.status, made.body.staffName, made.body.durationHours], [201, "scheduled", "Wren Patel", 8.5]);
+    const patched = await call("/api/staff/shifts/" + made.body.id, { method: "PATCH", token, body: { status: "in_progress" } });
+    assert.deepEqual([patched.body.status, patched.body.startTime], ["in_progress", "09:00"]);
+    assert.equal((await call("/api/staff/shifts/" + made.body.id, { method: "PATCH", token, body: { startTime: "9am" } })).status, 400);
+    assert.equal((await call("/api/staff/shifts/" + made.body.id, { method: "DELETE", token })).status, 204);
+    assert.deepEqual((await call("/api/staff/shifts?date=2030-01-02", { token })).body, []);
+  });
+});
+
 describe("head offices", () => {
   const HQ = "9d4a2f7e-5b1c-4e8a-a3f6-1c7b0e2d4a90";
   const CLIFTON = "5e8b1c3a-2d7f-4a96-b0e4-7f3c9a1d6b22";

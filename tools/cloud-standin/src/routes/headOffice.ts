@@ -1,5 +1,5 @@
 // A head office's calls: sales summaries computed from a tenant's orders,
-// which branch managers may open the head office, and a day's shifts.
+// and which branch managers may open the head office.
 import { HttpFailure } from "../http.js";
 import type { Json, JsonObject, StandinState } from "../state.js";
 import { API, ok, type Route, type RouteContext } from "./route.js";
@@ -103,17 +103,6 @@ export const headOfficeRoutes: Route[] = [
         if (manager) manager.canAccessHeadquarters = request.canAccessHeadquarters;
       }
       return ok({ ...row, canAccessHeadquarters: request.canAccessHeadquarters });
-    },
-  },
-  // A day's shifts, as the head office reads them per branch; the staff screen's shift calls, once
-  // they are in the table, answer before this row and it can go.
-  {
-    method: "GET",
-    access: "session",
-    path: API + "/staff/shifts",
-    handle: ({ state, url }) => {
-      const date = url.searchParams.get("date");
-      return ok(state.staffShifts.filter((s) => !date || s.date === date));
     },
   },
 ];
