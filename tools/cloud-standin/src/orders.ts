@@ -56,7 +56,6 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     source: text(body.source) ?? "pos",
     staffMember: body.staffMember ?? staffName,
     items,
-    // The cloud's field is `total`; `totalAmount` is kept for older readers.
     total,
     totalAmount: total,
     tenantId: state.tenant.id,
