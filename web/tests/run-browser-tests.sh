@@ -23,4 +23,5 @@ exec node --import tsx --test --test-concurrency=1 \
   tests/browser/payments.test.ts \
   tests/browser/hardware.test.ts \
   tests/browser/tables.test.ts \
-  tests/browser/allOrders.test.ts
+  tests/browser/allOrders.test.ts \
+  tests/browser/headOffice.test.ts

@@ -470,3 +470,65 @@ describe("staff and shifts", () => {
     assert.deepEqual((await call("/api/staff/shifts?date=2030-01-02", { token })).body, []);
   });
 });
+
+describe("head offices", () => {
+  const HQ = "9d4a2f7e-5b1c-4e8a-a3f6-1c7b0e2d4a90";
+  const CLIFTON = "5e8b1c3a-2d7f-4a96-b0e4-7f3c9a1d6b22";
+  const QUAYSIDE = "c3f7a9e1-8b2d-4c5a-9e6f-2a4b8d0c1e33";
+  const asTenant = (id: string) => ({ "X-Tenant-Id": id });
+
+  it("answers the head office with its branches, and each branch's own orders and summary", async () => {
+    const { token, tenantId } = await signIn("hq@demo.test", "demo-hq");
+    assert.equal(tenantId, HQ);
+    const session = await call("/api/tenants/session", { token, headers: asTenant(HQ) });
+    assert.equal(session.body.isHeadquarters, true);
+    assert.equal(session.body.headquartersTenantId, HQ);
+    assert.deepEqual(session.body.tenantNames, { [HQ]: "Harbour Group", [CLIFTON]: "Clifton Kitchen", [QUAYSIDE]: "Quayside Kitchen" });
+
+    const orders = await call("/api/orders?tenantId=" + CLIFTON, { token, headers: asTenant(CLIFTON) });
+    assert.ok(orders.body.length > 0 && orders.body.every((o: { tenantId: string }) => o.tenantId === CLIFTON));
+    const from = new Date(Date.now() - 24 * 3600_000).toISOString();
+    const to = new Date(Date.now() + 60_000).toISOString();
+    const summary = await call(`/api/analytics/summary?tenantId=${CLIFTON}&from=${from}&to=${to}`, { token, headers: asTenant(CLIFTON) });
+    const counted = orders.body.filter((o: { createdAt: string; status: string }) => o.createdAt >= from && o.status !== "Cancelled");
+    const revenue = counted.reduce((sum: number, o: { total: number }) => sum + o.total, 0);
+    assert.equal(summary.body.orderCount, counted.length);
+    assert.equal(summary.body.totalRevenue, Math.round(revenue * 100) / 100);
+    assert.ok(summary.body.staffPerformance.some((s: { name: string }) => s.name === "Sam Lee"));
+    assert.equal((await call("/api/analytics/summary?from=yesterday", { token, headers: asTenant(CLIFTON) })).status, 400);
+    const today = await call("/api/staff/shifts?tenantId=" + CLIFTON, { token, headers: asTenant(CLIFTON) });
+    assert.deepEqual(today.body.map((s: { staffName: string }) => s.staffName), ["Jamie Clarke", "Sam Lee"]);
+
+    // The demo restaurant's manager is not let into the head office's branches.
+    const demo = await signIn();
+    assert.equal((await call("/api/orders?tenantId=" + CLIFTON, { token: demo.token, headers: asTenant(CLIFTON) })).status, 403);
+    const own = await call("/api/tenants/session", { token: demo.token });
+    assert.deepEqual([own.body.isHeadquarters, own.body.availableTenants.length], [false, 1]);
+  });
+
+  it("lists branch managers and lets only the head office switch their access", async () => {
+    const { token } = await signIn("hq@demo.test", "demo-hq");
+    const path = "/api/tenants/" + HQ + "/branch-access";
+    const list = await call(path, { token, headers: asTenant(HQ) });
+    assert.deepEqual(
+      list.body.map((r: { name: string; homeName: string; canAccessHeadquarters: boolean }) => [r.name, r.homeName, r.canAccessHeadquarters]),
+      [["Jamie Clarke", "Clifton Kitchen", false], ["Riley Evans", "Quayside Kitchen", true]],
+    );
+    const put = await call(path, { method: "PUT", token, headers: asTenant(HQ), body: { staffId: "st-clf-manager", canAccessHeadquarters: true } });
+    assert.equal(put.status, 200);
+    const jamie = await signIn("clifton@demo.test", "demo-clifton");
+    const session = await call("/api/tenants/session", { token: jamie.token, headers: asTenant(CLIFTON) });
+    assert.equal(session.body.headquartersTenantId, HQ);
+    // A manager let in may look, not hand out access.
+    const refused = await call(path, { method: "PUT", token: jamie.token, headers: asTenant(HQ), body: { staffId: "st-quy-manager", canAccessHeadquarters: false } });
+    assert.equal(refused.status, 403);
+    assert.equal((await call(path, { method: "PUT", token, headers: asTenant(HQ), body: { staffId: "st-clf-manager" } })).status, 400);
+    await call(path, { method: "PUT", token, headers: asTenant(HQ), body: { staffId: "st-clf-manager", canAccessHeadquarters: false } });
+  });
+
+  it("answers a head office without branches with itself only", async () => {
+    const { token, tenantId } = await signIn("solo@demo.test", "demo-solo");
+    const session = await call("/api/tenants/session", { token, headers: asTenant(tenantId) });
+    assert.deepEqual([session.body.isHeadquarters, session.body.headquartersTenantId, session.body.availableTenants.length], [true, tenantId, 1]);
+  });
+});
