@@ -23,9 +23,15 @@ const standin = await startStandin({
 console.log("[standin] listening on " + standin.url);
 // The sign-in a person trying the station needs first.
 console.log("[standin] sign in to " + fixture.tenant.name + " as:");
-for (const s of fixture.staff) {
-  const other = fixture.otherTenants?.find((t) => t.id === s.tenantId);
-  console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + (other ? ", " + other.name : "") + ")");
+for (const s of fixture.staff) console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + ")");
+for (const office of fixture.headOffices ?? []) {
+  const branches = office.branches.map((b) => b.tenant.name).join(", ") || "no branches yet";
+  console.log("[standin] head office " + office.tenant.name + " (" + branches + "):");
+  console.log("[standin]   " + office.account.email + " / " + office.account.password);
+}
+for (const other of fixture.otherTenants ?? []) {
+  console.log("[standin] and to " + other.name + " (no tables yet) as:");
+  for (const s of other.staff ?? []) console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + ")");
 }
 
 const stop = () => {

@@ -15,10 +15,28 @@ export interface StaffFixture {
   password: string;
   role: string;
   permissions: JsonObject;
-  /** Another fixture tenant's staff sign in to that tenant; else the demo restaurant. */
-  tenantId?: string;
   /** The profile the staff screen keeps (phone, salary, status, hireDate, …). */
-  [field: string]: Json | undefined;
+  [field: string]: Json;
+}
+
+/**
+ * A branch of a head office: its own restaurant, staff, hours and orders; the menu is the demo's.
+ * A branch manager with `canAccessHeadquarters: true` may open the head office.
+ */
+export interface BranchFixture {
+  tenant: JsonObject & { id: string; name: string };
+  staff: StaffFixture[];
+  settings?: JsonObject;
+  orders?: FixtureOrder[];
+  staffShifts?: Fixture["staffShifts"];
+}
+
+export interface HeadOfficeFixture {
+  tenant: JsonObject & { id: string; name: string };
+  account: StaffFixture;
+  /** The head-office location's own settings, as a branch's. */
+  settings?: JsonObject;
+  branches: BranchFixture[];
 }
 
 export interface Fixture {
@@ -35,20 +53,34 @@ export interface Fixture {
   tables: JsonObject[];
   /** `minutesFromStart` stamps a reservation's local date and time relative to the stand-in's start. */
   reservations: JsonObject[];
-  /** Further tenants, with no tables or reservations of their own yet. */
-  otherTenants?: (JsonObject & { id: string; name: string })[];
+  /** Further tenants, each with its own staff and no tables or reservations yet. */
+  otherTenants?: (JsonObject & { id: string; name: string; staff?: StaffFixture[] })[];
   settings: JsonObject;
   versions: Record<string, JsonObject>;
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  /** Paid counter orders of the last weeks, placed `daysAgo` (and `minutesAgo`) before the start. */
+  pastOrders?: FixtureOrder[];
+  /** The settings' growth exclusion range, as days before the start: {from, to}. */
+  growthStatsExcludeDaysAgo?: { from: number; to: number };
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
+  /** Head offices over their own branches; each is a tenant of its own. */
+  headOffices?: HeadOfficeFixture[];
 }
 
+/** Carries `minutesAgo` and, for past orders, `daysAgo`. */
 export interface FixtureOrder extends JsonObject {
-  minutesAgo: number;
   status: string;
+}
+
+/** The local calendar date `days` before `at`, as YYYY-MM-DD. */
+function localDateDaysBefore(at: number, days: number): string {
+  const d = new Date(at);
+  d.setDate(d.getDate() - days);
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());
 }
 
 export interface Session {
@@ -106,6 +138,11 @@ export class StandinState {
   staffShifts: JsonObject[];
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
   staffUpdatePostOnly = false;
+  /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
+  readonly tenants = new Map<string, StandinState>();
+  /** Head offices by id: their branches' ids. */
+  readonly headOffices = new Map<string, { branchIds: string[] }>();
+  readonly root: StandinState;
   readonly ordersByKey = new Map<string, JsonObject>();
   /** What the host's outbox delivered, by entity type. */
   readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
@@ -138,16 +175,14 @@ export class StandinState {
   readonly faults = new Map<string, number>();
   /** How many more times a fault answers; a fault without an entry lasts until cleared. */
   readonly faultUses = new Map<string, number>();
-  readonly otherTenants: Fixture["tenant"][];
-  /** Tables and reservations of the other tenants, by tenant id. */
-  private readonly otherTables = new Map<string, JsonObject[]>();
-  private readonly otherReservations = new Map<string, JsonObject[]>();
   private orderCounter = 0;
 
   constructor(
     fixture: Fixture,
     readonly tokenTtlMs: number,
+    root?: StandinState,
   ) {
+    this.root = root ?? this;
     const copy = structuredClone(fixture);
     this.tenant = copy.tenant;
     this.staff = copy.staff;
@@ -160,13 +195,84 @@ export class StandinState {
     this.loyalty = new LoyaltyStore(copy.loyalty);
     this.deliveryOutcodes = copy.deliveryOutcodes ?? [];
     this.tables = copy.tables;
-    this.otherTenants = copy.otherTenants ?? [];
     this.settings = copy.settings;
     this.versions = copy.versions;
     const startedAt = Date.now();
     this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    const exclude = copy.growthStatsExcludeDaysAgo;
+    if (exclude) {
+      this.settings.growthStatsExclude = {
+        from: localDateDaysBefore(startedAt, exclude.from),
+        to: localDateDaysBefore(startedAt, exclude.to),
+      };
+    }
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
+    if (root) return;
+    this.tenants.set(this.tenant.id, this);
+    for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
+    for (const { staff, ...tenant } of copy.otherTenants ?? []) {
+      const other = this.tenantOn(copy, tenant as Fixture["tenant"], (staff ?? []) as StaffFixture[], {
+        settings: { restaurantName: String(tenant.name), currency: "GBP" },
+        tables: [],
+      });
+      this.tenants.set(other.tenant.id, other);
+    }
+  }
+
+  /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
+  private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
+    return new StandinState(
+      { ...base, tenant, staff, orders: [], pastOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      this.tokenTtlMs,
+      this,
+    );
+  }
+
+  /** A head office and its branches become tenants of their own, on the demo's menu. */
+  private addHeadOffice(base: Fixture, office: HeadOfficeFixture): void {
+    const own = (tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>) =>
+      this.tenantOn(base, tenant, staff, extra);
+    const hq = own(office.tenant, [office.account], {
+      settings: { restaurantName: office.tenant.name, currency: "GBP", ...office.settings },
+    });
+    this.tenants.set(hq.tenant.id, hq);
+    for (const branch of office.branches) {
+      const settings = { restaurantName: branch.tenant.name, currency: "GBP", ...branch.settings };
+      const state = own(branch.tenant, branch.staff, { settings, orders: branch.orders ?? [], staffShifts: branch.staffShifts ?? [] });
+      this.tenants.set(state.tenant.id, state);
+    }
+    this.headOffices.set(office.tenant.id, { branchIds: office.branches.map((b) => b.tenant.id) });
+  }
+
+  /** The tenant a staff member belongs to, searched over every tenant. */
+  homeOf(staffId: string): StandinState | undefined {
+    for (const state of this.root.tenants.values()) if (state.staffById(staffId)) return state;
+    return undefined;
+  }
+
+  /** The head office a staff member may open: their own, or their branch's when the head office lets them. */
+  headOfficeOf(staff: StaffFixture): string | null {
+    const home = this.homeOf(staff.id)?.tenant.id;
+    if (!home) return null;
+    if (this.root.headOffices.has(home)) return home;
+    if (staff.canAccessHeadquarters !== true) return null;
+    for (const [id, office] of this.root.headOffices) if (office.branchIds.includes(home)) return id;
+    return null;
+  }
+
+  /** The tenants a session may ask for: its own, or a head office and all its branches. */
+  tenantsOf(session: Session): string[] {
+    const staff = this.root.homeOf(session.staffId)?.staffById(session.staffId);
+    const office = staff ? this.headOfficeOf(staff) : null;
+    if (!office) return [session.tenantId];
+    return [office, ...(this.root.headOffices.get(office)?.branchIds ?? [])];
+  }
+
+  /** Every staff member of every tenant, for sign-in. */
+  allStaff(): StaffFixture[] {
+    return [...this.root.tenants.values()].flatMap((state) => state.staff);
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
@@ -194,27 +300,23 @@ export class StandinState {
     return undefined;
   }
 
-  tenantById(id: string): Fixture["tenant"] {
-    return this.otherTenants.find((t) => t.id === id) ?? this.tenant;
+  /** A tenant's own state (this one when the id is unknown). */
+  stateOf(tenantId: string): StandinState {
+    return this.root.tenants.get(tenantId) ?? this;
   }
 
-  /** A tenant's tables: the demo restaurant's from the fixture, another tenant's from nothing. */
   tablesOf(tenantId: string): JsonObject[] {
-    if (tenantId === this.tenant.id) return this.tables;
-    if (!this.otherTables.has(tenantId)) this.otherTables.set(tenantId, []);
-    return this.otherTables.get(tenantId)!;
+    return this.stateOf(tenantId).tables;
   }
 
   reservationsOf(tenantId: string): JsonObject[] {
-    if (tenantId === this.tenant.id) return this.reservations;
-    if (!this.otherReservations.has(tenantId)) this.otherReservations.set(tenantId, []);
-    return this.otherReservations.get(tenantId)!;
+    return this.stateOf(tenantId).reservations;
   }
 
   issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {
     const token = "at_" + randomBytes(24).toString("hex");
     const refreshToken = "rt_" + randomBytes(24).toString("hex");
-    const tenantId = staff.tenantId ?? this.tenant.id;
+    const tenantId = this.homeOf(staff.id)?.tenant.id ?? this.tenant.id;
     this.accessTokens.set(token, { staffId: staff.id, tenantId, expiresAt: Date.now() + this.tokenTtlMs });
     this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId });
     return { token, refreshToken };

@@ -18,7 +18,7 @@ import {
   type BuiltPage,
   type StaticServer,
 } from "./browserHarness";
-import { fakeHost, hostScript } from "./fakeHostScript";
+import { fakeHost, hostScript } from "./fakeHostPage";
 
 let standin: RunningStandin;
 let built: BuiltPage;

@@ -19,7 +19,7 @@ import {
   type StaticServer,
 } from "./browserHarness";
 import type { FakeHostState } from "../fakeHostOutbox";
-import { fakeHost, hostScript } from "./fakeHostScript";
+import { fakeHost, hostScript, until } from "./fakeHostPage";
 
 let standin: RunningStandin;
 let built: BuiltPage;
@@ -70,21 +70,6 @@ async function cloud(path: string, method = "GET", body?: unknown): Promise<Reco
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   return (await response.json()) as Record<string, unknown>;
-}
-
-async function until<T>(
-  read: () => Promise<T>,
-  ok: (value: T) => boolean,
-  what: string,
-  ms = 15000,
-): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await read();
-    if (ok(value)) return value;
-    if (Date.now() > end) throw new Error("timed out waiting for " + what + ": " + JSON.stringify(value));
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
 }
 
 const printedNumbers = async (page: Page) =>

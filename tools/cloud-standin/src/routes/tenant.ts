@@ -7,17 +7,18 @@ export const tenantRoutes: Route[] = [
     access: "session",
     path: API + "/tenants/session",
     handle: ({ state, staff, session }) => {
-      state.tenantSessionRequests++;
-      const tenant = state.tenantById(session.tenantId);
-      const tenantId = tenant.id;
+      state.root.tenantSessionRequests++;
+      // The asked tenant is current; a head office's account may ask for the office or any branch.
+      const tenants = state.root.tenantsOf(session).map((id) => state.root.tenants.get(id)?.tenant ?? { id, name: id });
+      const office = staff ? state.root.headOfficeOf(staff) : null;
       return ok({
-        currentTenant: tenant,
-        tenantId,
-        availableTenants: [tenant],
-        tenantNames: { [tenantId]: tenant.name },
+        currentTenant: state.tenant,
+        tenantId: state.tenant.id,
+        availableTenants: tenants,
+        tenantNames: Object.fromEntries(tenants.map((t) => [t.id, t.name])),
         isMainBranchManager: staff?.role === "Manager",
-        isHeadquarters: false,
-        headquartersTenantId: null,
+        isHeadquarters: office !== null,
+        headquartersTenantId: office,
       });
     },
   },

@@ -1,5 +1,5 @@
-// The recording fake host as a page init script, for browser tests that run
-// the page as if inside the station host, and a way to read what it saw.
+// A page inside the recording fake host: the script that installs it before
+// the page's own, its recorded state, and waiting for what it records.
 import type { Page } from "playwright-core";
 import { installFakeHost, type FakeHostOptions, type FakeHostState } from "../fakeHostOutbox";
 
@@ -22,4 +22,20 @@ export function hostScript(options: FakeHostOptions, storage: Record<string, str
 
 export function fakeHost(page: Page): Promise<FakeHostState> {
   return page.evaluate(() => (window as unknown as { __fakeHost: FakeHostState }).__fakeHost);
+}
+
+/** Reads until `ok` holds, every 200 ms, for at most `ms`. */
+export async function until<T>(
+  read: () => Promise<T>,
+  ok: (value: T) => boolean,
+  what: string,
+  ms = 15000,
+): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await read();
+    if (ok(value)) return value;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what + ": " + JSON.stringify(value));
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
 }
