@@ -7,7 +7,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
-import { fakeHost, hostScript } from "./fakeHostScript";
+import { fakeHost, hostScript } from "./fakeHostPage";
 import { startStandin, type RunningStandin } from "../standin";
 import {
   buildPage,
