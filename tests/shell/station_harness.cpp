@@ -337,9 +337,13 @@ std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::c
     const std::string password = find_element(driver, ".cvl-login input[name=password]", limit);
     const std::string submit = find_element(driver, ".cvl-login-submit", limit);
     if (password.empty() || submit.empty()) return "the sign-in dialog has no password field or button";
-    driver.command("POST", "/element/" + email + "/clear", json::object());
-    driver.command("POST", "/element/" + password + "/clear", json::object());
-    // Typed as keys, so the page's own input handlers see them.
+    // Emptied the way React notices (a plain clear is put back by a
+    // controlled field), then typed as keys, so the page's own input
+    // handlers see them.
+    driver.execute(
+        "const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
+        "for (const f of document.querySelectorAll('.cvl-login input[name=email], .cvl-login input[name=password]'))"
+        " { set.call(f, ''); f.dispatchEvent(new Event('input', {bubbles: true})); } return true;");
     if (driver.command("POST", "/element/" + email + "/value", {{"text", typed[0]}}).status != 200 ||
         driver.command("POST", "/element/" + password + "/value", {{"text", typed[1]}}).status != 200) {
       failure = "the sign-in dialog did not take the keys";
@@ -349,7 +353,7 @@ std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::c
         "return [document.querySelector('.cvl-login input[name=email]')?.value,"
         " document.querySelector('.cvl-login input[name=password]')?.value];");
     if (values != typed) {
-      failure = "the sign-in dialog lost the typed keys";
+      failure = "the sign-in dialog lost the typed keys: " + values.dump();
       continue;
     }
     if (driver.command("POST", "/element/" + submit + "/click", json::object()).status != 200) {
