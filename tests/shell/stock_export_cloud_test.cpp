@@ -1,0 +1,106 @@
+// The real corvella-manager against the cloud stand-in: the demo manager
+// exports the stock list as CSV from the menu manager's Stock tab. The page
+// hands the bytes to the shell's save dialog (a page download would never
+// reach the station's window); the GTK dialog is answered with xdotool as a
+// user would, once with a file name and once cancelled.
+#include <gtest/gtest.h>
+
+#include "common/app_paths.hpp"
+#include "common/process.hpp"
+#include "shell/station_harness.hpp"
+
+namespace cvl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cvl::testing;
+using namespace std::chrono_literals;
+
+// Runs xdotool on `display`; true when it answered 0.
+bool xdotool(const std::string& display, const std::vector<std::string>& args) {
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto r = run_process(argv, options);
+  return r && r->exit_code == 0;
+}
+
+TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothing) {
+  const fs::path root = fs::temp_directory_path() / ("cvl-station-stock-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "exports");
+  CloudStandin standin(root / "standin.log");
+  ASSERT_TRUE(standin.ready());
+  VirtualDisplay display(root);
+  ASSERT_FALSE(display.display().empty());
+  WebDriver driver({{"DISPLAY", display.display()},
+                    {"HOME", (root / "home").string()},
+                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
+                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
+                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
+                   root / "driver.log");
+  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
+  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  std::string failure;
+  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+
+  const auto click = [&](const std::string& selector, const std::string& text) -> std::string {
+    std::string failure;
+    const std::string script = "const b = [...document.querySelectorAll(" + json(selector).dump() +
+                               ")].find(e => e.textContent.includes(" + json(text).dump() +
+                               ")); if (!b || b.disabled) return false; setTimeout(() => b.click(), 0); return true;";
+    const bool clicked = poll_until(30s, [&] { return driver.execute(script, &failure) == true; });
+    return clicked ? "" : "no " + selector + " \"" + text + "\" to click " + failure;
+  };
+  ASSERT_EQ(click("[data-nav=menu-manager]", ""), "");
+  ASSERT_EQ(click("[data-screen=menu-manager] [role=tab]", "Stock"), "");
+  // The stock list is there before it is exported.
+  ASSERT_TRUE(poll_until(30s, [&] {
+    return driver.execute(
+               "return document.querySelector('[data-screen=menu-manager]').textContent.includes('Mozzarella');") == true;
+  })) << driver.execute("return document.querySelector('[data-screen=menu-manager]')?.textContent ?? null;").dump();
+
+  const auto dialog_open = [&] {
+    return poll_until(30s, [&] { return window_with_title(display.display(), "Save File"); });
+  };
+
+  // Saved: the name field takes a whole path.
+  const fs::path saved = root / "exports" / "stock.csv";
+  ASSERT_EQ(click("[data-screen=menu-manager] button", "Export CSV"), "");
+  ASSERT_TRUE(dialog_open()) << read_text_file(root / "driver.log");
+  ASSERT_TRUE(xdotool(display.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
+  ASSERT_TRUE(xdotool(display.display(), {"key", "--clearmodifiers", "ctrl+a"}));
+  ASSERT_TRUE(xdotool(display.display(), {"type", "--delay", "20", saved.string()}));
+  ASSERT_TRUE(xdotool(display.display(), {"key", "Return"}));
+  ASSERT_TRUE(poll_until(20s, [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }))
+      << read_text_file(root / "driver.log");
+  // The page says so in its alert.
+  EXPECT_TRUE(poll_until(
+      10s, [&] { return driver.command("GET", "/alert/text").body["value"] == "Inventory exported successfully!"; }));
+  driver.command("POST", "/alert/accept", json::object());
+  const std::string csv = read_text_file(saved);
+  EXPECT_NE(csv.find("Mozzarella"), std::string::npos) << csv;
+
+  // Cancelled: nothing is written and nothing is reported.
+  ASSERT_EQ(click("[data-screen=menu-manager] button", "Export CSV"), "");
+  ASSERT_TRUE(dialog_open());
+  ASSERT_TRUE(xdotool(display.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
+  ASSERT_TRUE(xdotool(display.display(), {"key", "Escape"}));
+  EXPECT_TRUE(poll_until(20s, [&] { return !window_with_title(display.display(), "Save File"); }));
+  EXPECT_EQ(driver.command("GET", "/alert/text").status, 404);
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::directory_iterator(root / "exports")) written.push_back(entry.path());
+  EXPECT_EQ(written, std::vector<fs::path>{saved});
+  for (const auto& entry : fs::recursive_directory_iterator(root / "home"))
+    EXPECT_NE(entry.path().extension(), ".csv") << entry.path();
+
+  driver.delete_session();
+  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace cvl
