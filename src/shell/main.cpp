@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
   assets.script_hashes.assign(app.script_hashes.begin(), app.script_hashes.end());
 
   std::string shell_error;
-  auto shell = StationShell::create(&argc, &argv, ShellOptions{automation, data_dir / "webview"}, assets, &shell_error);
+  ShellOptions shell_options{automation, data_dir / "webview", {}};
+  // Test setting: window.print() writes a PDF here instead of opening the dialog.
+  if (const char* file = std::getenv("CVL_PRINT_TO_FILE"); file != nullptr && *file != '\0')
+    shell_options.print_to_file = file;
+  auto shell = StationShell::create(&argc, &argv, std::move(shell_options), assets, &shell_error);
   if (!shell) fatal(shell_error);
 
   static ManagedStates states;

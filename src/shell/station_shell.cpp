@@ -182,6 +182,59 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
+// window.print() of the page or of one of its frames. Handled here, so the
+// dialog is transient for the station window rather than left parentless
+// (a kiosk in full screen would hide it), and so a test can print to a file.
+// True when a print job started ("finished" follows), false when it did not.
+bool run_print(ShellWindow* w, WebKitPrintOperation* operation) {
+  const std::filesystem::path& target = w->shell->options.print_to_file;
+  if (target.empty()) {
+    const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, GTK_WINDOW(w->window));
+    if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) return false;
+    log_out("📤 page sent to the printer");
+    return true;
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(std::filesystem::absolute(target).c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    log_err(std::string("❌ cannot print to ") + target.string() + ": " + (error ? error->message : "bad path"));
+    g_clear_error(&error);
+    g_object_unref(settings);
+    return false;
+  }
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer) {
+                     log_err(std::string("❌ print failed: ") + (e ? e->message : "unknown error"));
+                   }),
+                   nullptr);
+  g_signal_connect(operation, "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer) { log_out("📤 page printed to file"); }), nullptr);
+  webkit_print_operation_print(operation);
+  return true;
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  run_print(static_cast<ShellWindow*>(data), operation);
+  return TRUE;
+}
+
+// WebKit ignores window.print() in a view controlled by automation, so
+// under WebDriver the page's print is posted here and printed the same way.
+void on_automation_print(WebKitUserContentManager*, JSCValue*, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  WebKitPrintOperation* operation = webkit_print_operation_new(w->view);
+  // A started job runs on after run_print returns; the operation goes once it finished.
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
+                   nullptr);
+  if (!run_print(w, operation)) g_object_unref(operation);
+}
+
 // Page notifications (the kitchen's "New Order Received", the incoming-order
 // alerts) are the app's own: its origin may show them, nothing else may.
 bool shows_app_document(WebKitWebView* view) {
@@ -317,6 +370,16 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create_view), w);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  g_signal_connect(w->view, "print", G_CALLBACK(on_print), w);
+  if (options.automation) {
+    webkit_user_content_manager_register_script_message_handler(w->content, "cvlAutomationPrint");
+    g_signal_connect(w->content, "script-message-received::cvlAutomationPrint", G_CALLBACK(on_automation_print), w);
+    WebKitUserScript* script =
+        app_user_script("window.print = () => window.webkit.messageHandlers.cvlAutomationPrint.postMessage(null);");
+    webkit_user_content_manager_add_script(w->content, script);
+    webkit_user_script_unref(script);
+  }
+
   g_signal_connect(w->view, "permission-request", G_CALLBACK(on_permission_request), w);
   g_signal_connect(w->view, "show-notification", G_CALLBACK(on_show_notification), w);
 

@@ -29,6 +29,9 @@ struct ShellOptions {
   bool automation = false;
   // Persistent website data (local storage, IndexedDB) and the web cache.
   std::filesystem::path website_data_dir;
+  // When set, window.print() writes the page to this PDF file without a
+  // dialog (tests); otherwise it opens the GTK print dialog over CUPS.
+  std::filesystem::path print_to_file;
 };
 
 class StationShell final : public ShellApi, public WindowOps, public HostEvents, public SaveChooser {

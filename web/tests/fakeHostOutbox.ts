@@ -79,7 +79,11 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     drawerKicks: [],
   };
   let counter = 0;
-  const newId = () => "00000000-0000-4000-8000-" + String(++counter).padStart(12, "0");
+  // Unique across pages too: the cloud takes a repeated local id as the same order.
+  const run = Math.floor(Math.random() * 0xffffffff)
+    .toString(16)
+    .padStart(8, "0");
+  const newId = () => run + "-0000-4000-8000-" + String(++counter).padStart(12, "0");
   const due = () => state.rows.filter((r) => r.dueAt <= Date.now() && r.retries < r.maxRetries);
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     create_order_local_first(args) {
