@@ -57,6 +57,8 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     staffMember: body.staffMember ?? staffName,
     items,
     totalAmount: total,
+    // The page reads the cloud's `total`.
+    total,
     tenantId: state.tenant.id,
     createdAt: now,
     updatedAt: now,
@@ -70,6 +72,27 @@ export function fixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: 
   const at = new Date(startedAt - minutesAgo * 60000).toISOString();
   Object.assign(order, { status, createdAt: at, updatedAt: at });
   if (typeof body.id === "string") order.id = body.id;
+  return order;
+}
+
+// What a website or platform order carries beyond a counter order.
+const ONLINE_FIELDS = [
+  "orderNumber",
+  "externalOrderId",
+  "customerPostcode",
+  "customerLat",
+  "customerLng",
+  "driverId",
+  "driverName",
+  "distance",
+  "estimatedDeliveryTime",
+];
+
+export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
+  const order = fixtureOrder(state, raw, startedAt);
+  for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
+  // A platform's order is known by the platform's number.
+  if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;
   return order;
 }
 

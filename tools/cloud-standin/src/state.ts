@@ -1,7 +1,7 @@
 // The stand-in's data: the fixture's demo restaurant, held in memory and
 // changed by the calls. Nothing is written back to the fixture.
 import { randomBytes, randomUUID } from "node:crypto";
-import { fixtureOrder } from "./orders.js";
+import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
 import { fixtureShift } from "./routes/staff.js";
 
@@ -39,6 +39,10 @@ export interface Fixture {
   orders?: FixtureOrder[];
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
+  /** Website and platform orders, with their customers' postcodes, positions and couriers. */
+  onlineOrders?: FixtureOrder[];
+  /** The loopback map services' answers: postcode to [lat, lng]. */
+  geo?: { postcodes: Record<string, [number, number]> };
 }
 
 export interface FixtureOrder extends JsonObject {
@@ -82,6 +86,7 @@ export class StandinState {
   reservations: JsonObject[];
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
+  readonly geoPostcodes: Record<string, [number, number]>;
   readonly orders: JsonObject[] = [];
   staffShifts: JsonObject[];
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
@@ -140,6 +145,8 @@ export class StandinState {
     const startedAt = Date.now();
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
+    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
+    this.geoPostcodes = copy.geo?.postcodes ?? {};
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */

@@ -2,6 +2,7 @@
 import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
+import { geoRoutes } from "./geo.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
@@ -26,4 +27,5 @@ export const routes: Route[] = [
   ...staffRoutes,
   ...loyaltyRoutes,
   ...careRoutes,
+  ...geoRoutes,
 ];
