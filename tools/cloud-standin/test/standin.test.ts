@@ -225,6 +225,10 @@ describe("menu, settings and versions", () => {
     assert.ok(staff.some((s) => s.role === "Delivery"));
     assert.ok(staff.every((s) => !("password" in s)));
     assert.deepEqual((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body, { ok: true, message: "Stripe connection OK." });
+    await call("/__standin/online-payments-unconfigured", { method: "POST", body: { unconfigured: true } });
+    assert.deepEqual((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body, { ok: false, error: "Stripe secret key is not configured." });
+    await call("/__standin/online-payments-unconfigured", { method: "POST", body: { unconfigured: false } });
+    assert.equal((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body.ok, true);
     const near = (await call("/api/settings/suggested-delivery-outcodes?radiusMiles=2", { token })).body.outcodes as { distanceMiles: number }[];
     assert.ok(near.length >= 1 && near.every((o) => o.distanceMiles <= 2));
   });
@@ -397,6 +401,8 @@ describe("staff and shifts", () => {
     assert.equal((await call("/api/staff/shifts/" + made.body.id, { method: "PATCH", token, body: { startTime: "9am" } })).status, 400);
     assert.equal((await call("/api/staff/shifts/" + made.body.id, { method: "DELETE", token })).status, 204);
     assert.deepEqual((await call("/api/staff/shifts?date=2030-01-02", { token })).body, []);
+  });
+});
 
 describe("map services", () => {
   it("finds an address by its postcode, looks postcodes up, around and by outward code", async () => {
