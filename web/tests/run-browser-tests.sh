@@ -12,4 +12,4 @@ exec node --import tsx --test --test-concurrency=1 tests/browser/boot.test.ts te
   tests/browser/menuManager.test.ts tests/browser/kitchen.test.ts \
   tests/browser/customer-display.test.ts tests/browser/osk.test.ts \
   tests/browser/staff.test.ts tests/browser/payments.test.ts \
-  tests/browser/delivery.test.ts
+  tests/browser/delivery.test.ts tests/browser/settings.test.ts

@@ -116,9 +116,20 @@ export function useSettingsRecord(
       .catch(() => undefined)
       .then(() => readSecretsBack(opened))
       .then((filled) => {
-        // Shown only; a stale answer for another tenant or an edited record is dropped.
-        if (builtFor.current !== tenant || current.current !== opened) return;
-        if (JSON.stringify(filled) !== JSON.stringify(opened)) setRecord(filled);
+        // Shown only. Edits made meanwhile (the quiet location save, say) win:
+        // only fields still as they were opened take the vault's value.
+        const shown = current.current;
+        if (builtFor.current !== tenant || !shown) return;
+        const before = opened as unknown as Stored;
+        const after = filled as unknown as Stored;
+        const now = shown as unknown as Stored;
+        const changed = Object.keys(after).filter(
+          (key) => JSON.stringify(after[key]) !== JSON.stringify(before[key]) && now[key] === before[key],
+        );
+        if (changed.length === 0) return;
+        const next: Stored = { ...now };
+        for (const key of changed) next[key] = after[key];
+        setRecord(next as unknown as CompleteRestaurantSettings);
       })
       .catch(() => undefined);
   }, [loader.loading, loader.settings, tenant, initialMirror, setRecord]);
