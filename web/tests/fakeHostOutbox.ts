@@ -49,6 +49,8 @@ export interface FakeHostState {
   calls: { name: string; args: Record<string, unknown> }[];
   /** Command name → number of further calls to refuse with "fake failure". */
   failNext: Record<string, number>;
+  /** Every `open_cash_drawer` port (null when the host was left to search). */
+  drawerKicks: (string | null)[];
 }
 
 export interface FakeHostOptions {
@@ -58,6 +60,8 @@ export interface FakeHostOptions {
   http?: boolean;
   printers?: FakePrinter[];
   networkPrinters?: FakePrinter[];
+  /** The receipt printer `check_hardware_status` reports, when there is one. */
+  receiptPrinter?: { name: string; connection: string };
 }
 
 export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
@@ -72,6 +76,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     printerOff: false,
     calls: [],
     failNext: {},
+    drawerKicks: [],
   };
   let counter = 0;
   const newId = () => "00000000-0000-4000-8000-" + String(++counter).padStart(12, "0");
@@ -229,6 +234,37 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
         job.retries += 1;
         job.lastError = String(args.error);
       }
+      return null;
+    },
+    get_sync_queue_status() {
+      const failed = state.rows.filter((r) => r.retries >= r.maxRetries).length;
+      return { pending: state.rows.length - failed, total: state.rows.length, failed, synced: 0 };
+    },
+    check_hardware_status() {
+      const slot = (name: string, found?: { name: string; connection: string }) => ({
+        connected: found !== undefined,
+        name: found?.name ?? name,
+        driver: null,
+        connection: found?.connection ?? null,
+        status: found ? "ready" : "disconnected",
+        paper_level: null,
+        last_print: null,
+        last_opened: null,
+        supported_cards: null,
+        scan_mode: null,
+      });
+      const printer = options.receiptPrinter;
+      return {
+        printer: slot("Receipt Printer", printer),
+        cash_drawer: slot("Cash Drawer", printer && { name: "Cash Drawer", connection: "printer" }),
+        card_reader: slot("Card Reader"),
+        pos_terminal: null,
+        barcode_scanner: slot("Barcode Scanner"),
+        scale: slot("Scale"),
+      };
+    },
+    open_cash_drawer(args) {
+      state.drawerKicks.push((args.printerPort as string | null | undefined) ?? null);
       return null;
     },
     mark_sync_entity_synced(args) {

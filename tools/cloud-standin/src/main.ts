@@ -24,6 +24,15 @@ console.log("[standin] listening on " + standin.url);
 // The sign-in a person trying the station needs first.
 console.log("[standin] sign in to " + fixture.tenant.name + " as:");
 for (const s of fixture.staff) console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + ")");
+for (const office of fixture.headOffices ?? []) {
+  const branches = office.branches.map((b) => b.tenant.name).join(", ") || "no branches yet";
+  console.log("[standin] head office " + office.tenant.name + " (" + branches + "):");
+  console.log("[standin]   " + office.account.email + " / " + office.account.password);
+}
+for (const other of fixture.otherTenants ?? []) {
+  console.log("[standin] and to " + other.name + " (no tables yet) as:");
+  for (const s of other.staff ?? []) console.log("[standin]   " + s.email + " / " + s.password + "  (" + s.role + ")");
+}
 
 const stop = () => {
   void standin.close().then(() => process.exit(0));

@@ -18,7 +18,13 @@ export function priceLines(state: StandinState, raw: Json | undefined): { items:
     const productId = String(line.productId ?? "");
     const product = state.products.find((p) => p.id === productId);
     const quantity = typeof line.quantity === "number" && line.quantity > 0 ? line.quantity : 1;
-    const unitPrice = typeof product?.price === "number" ? product.price : 0;
+    // A create carries no prices; an edit of the items may set a line's unit price.
+    const unitPrice =
+      typeof line.unitPrice === "number" && Number.isFinite(line.unitPrice) && line.unitPrice >= 0
+        ? line.unitPrice
+        : typeof product?.price === "number"
+          ? product.price
+          : 0;
     const lineTotal = round2(unitPrice * quantity);
     total += lineTotal;
     return {
@@ -56,22 +62,27 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     source: text(body.source) ?? "pos",
     staffMember: body.staffMember ?? staffName,
     items,
-    totalAmount: total,
-    // The page reads the cloud's `total`.
     total,
+    totalAmount: total,
     tenantId: state.tenant.id,
     createdAt: now,
     updatedAt: now,
   };
 }
 
+/** Payment and refund fields a fixture order keeps as written (past orders were paid, some refunded). */
+const FIXTURE_PAID_FIELDS = ["paymentReceived", "refundedAmount", "refundStatus", "refundReason"];
+
 /** A fixture order, priced from the menu like a placed one and stamped relative to the start. */
 export function fixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
-  const { minutesAgo, status, ...body } = raw;
+  const { minutesAgo, daysAgo, status, ...body } = raw;
   const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager");
-  const at = new Date(startedAt - minutesAgo * 60000).toISOString();
+  const ago = (typeof daysAgo === "number" ? daysAgo * 1440 : 0) + (typeof minutesAgo === "number" ? minutesAgo : 0);
+  const at = new Date(startedAt - ago * 60000).toISOString();
   Object.assign(order, { status, createdAt: at, updatedAt: at });
   if (typeof body.id === "string") order.id = body.id;
+  for (const field of FIXTURE_PAID_FIELDS) if (body[field] !== undefined) order[field] = body[field];
+  if (typeof body.refundedAmount === "number" && body.refundedAmount > 0) order.refundedAt = at;
   return order;
 }
 
@@ -95,6 +106,34 @@ export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, start
   if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;
   return order;
 }
+
+function round2Amount(value: unknown): number | null {
+  return typeof value === "number" && Number.isFinite(value) ? round2(value) : null;
+}
+
+/**
+ * Records a refund as the cloud does: never more than is left to refund;
+ * with `cancelOrder` the order is cancelled. Answers the refund's outcome.
+ */
+export function applyRefund(order: JsonObject, body: JsonObject): JsonObject {
+  const amount = round2Amount(body.amount);
+  const total = round2Amount(order.total ?? order.totalAmount) ?? 0;
+  const before = round2Amount(order.refundedAmount) ?? 0;
+  if (amount === null || amount <= 0) throw new RefundRefused("amount must be above 0");
+  if (amount > round2(total - before)) throw new RefundRefused("amount is more than is left to refund");
+  const refunded = round2(before + amount);
+  const cancel = body.cancelOrder !== false;
+  order.refundedAmount = refunded;
+  order.refundStatus = refunded >= total ? "refunded" : "partially_refunded";
+  order.refundReason = typeof body.reason === "string" && body.reason !== "" ? body.reason : null;
+  order.refundMethod = typeof body.method === "string" ? body.method : "cash";
+  order.refundedAt = new Date().toISOString();
+  if (cancel) order.status = "Cancelled";
+  order.updatedAt = order.refundedAt;
+  return { orderCancelled: cancel, refundedAmount: refunded, refundStatus: order.refundStatus, order };
+}
+
+export class RefundRefused extends Error {}
 
 const STATUS_FIELDS = [
   "paymentMethod",

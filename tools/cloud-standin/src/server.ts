@@ -37,11 +37,16 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
     const session = state.sessionOf(bearerOf(request));
     if (session === "expired") throw new HttpFailure(401, "Token expired");
     if (session === "unknown") throw new HttpFailure(401, "Unauthorized");
-    const asked = request.headers["x-tenant-id"] ?? url.searchParams.get("tenantId");
-    if (asked !== undefined && asked !== null && asked !== "" && asked !== session.tenantId) {
+    const asked = askedTenant(request, url);
+    if (asked !== null && !state.tenantsOf(session).includes(asked)) {
       throw new HttpFailure(403, "No access to this tenant");
     }
     return session;
+  }
+
+  function askedTenant(request: IncomingMessage, url: URL): string | null {
+    const asked = request.headers["x-tenant-id"] ?? url.searchParams.get("tenantId");
+    return typeof asked === "string" && asked !== "" ? asked : null;
   }
 
   async function route(request: IncomingMessage, response: ServerResponse): Promise<void> {
@@ -84,12 +89,13 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
       request,
       url,
       params,
-      state,
+      // A session's call works on the data of the tenant it asks for.
+      state: session ? (state.tenants.get(askedTenant(request, url) ?? session.tenantId) ?? state) : state,
       hub,
       log,
       body: () => (body ??= readBody(request).then(asObject)),
       session: session ?? { staffId: "", tenantId, expiresAt: 0 },
-      staff: session ? state.staffById(session.staffId) : undefined,
+      staff: session ? state.homeOf(session.staffId)?.staffById(session.staffId) : undefined,
     };
     const answer = await row.handle(context);
     if (answer.raw) {

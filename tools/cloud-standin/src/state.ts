@@ -19,6 +19,26 @@ export interface StaffFixture {
   [field: string]: Json;
 }
 
+/**
+ * A branch of a head office: its own restaurant, staff, hours and orders; the menu is the demo's.
+ * A branch manager with `canAccessHeadquarters: true` may open the head office.
+ */
+export interface BranchFixture {
+  tenant: JsonObject & { id: string; name: string };
+  staff: StaffFixture[];
+  settings?: JsonObject;
+  orders?: FixtureOrder[];
+  staffShifts?: Fixture["staffShifts"];
+}
+
+export interface HeadOfficeFixture {
+  tenant: JsonObject & { id: string; name: string };
+  account: StaffFixture;
+  /** The head-office location's own settings, as a branch's. */
+  settings?: JsonObject;
+  branches: BranchFixture[];
+}
+
 export interface Fixture {
   tenant: JsonObject & { id: string; name: string };
   staff: StaffFixture[];
@@ -31,23 +51,40 @@ export interface Fixture {
   /** Outcodes near the restaurant, for the delivery-area suggestions. */
   deliveryOutcodes?: JsonObject[];
   tables: JsonObject[];
+  /** `minutesFromStart` stamps a reservation's local date and time relative to the stand-in's start. */
   reservations: JsonObject[];
+  /** Further tenants, each with its own staff and no tables or reservations yet. */
+  otherTenants?: (JsonObject & { id: string; name: string; staff?: StaffFixture[] })[];
   settings: JsonObject;
   versions: Record<string, JsonObject>;
   loyalty?: LoyaltyFixture;
   /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
   orders?: FixtureOrder[];
+  /** Paid counter orders of the last weeks, placed `daysAgo` (and `minutesAgo`) before the start. */
+  pastOrders?: FixtureOrder[];
+  /** The settings' growth exclusion range, as days before the start: {from, to}. */
+  growthStatsExcludeDaysAgo?: { from: number; to: number };
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
   /** Website and platform orders, with their customers' postcodes, positions and couriers. */
   onlineOrders?: FixtureOrder[];
   /** The loopback map services' answers: postcode to [lat, lng]. */
   geo?: { postcodes: Record<string, [number, number]> };
+  /** Head offices over their own branches; each is a tenant of its own. */
+  headOffices?: HeadOfficeFixture[];
 }
 
+/** Carries `minutesAgo` and, for past orders, `daysAgo`. */
 export interface FixtureOrder extends JsonObject {
-  minutesAgo: number;
   status: string;
+}
+
+/** The local calendar date `days` before `at`, as YYYY-MM-DD. */
+function localDateDaysBefore(at: number, days: number): string {
+  const d = new Date(at);
+  d.setDate(d.getDate() - days);
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());
 }
 
 export interface Session {
@@ -71,6 +108,21 @@ export interface LoggedRequest {
   at: number;
 }
 
+function pad(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
+/** A fixture reservation with `minutesFromStart` gets that moment's local date and time. */
+export function fixtureReservation(raw: JsonObject, startedAt: number): JsonObject {
+  const { minutesFromStart, ...reservation } = raw;
+  if (typeof minutesFromStart !== "number") return reservation;
+  const at = new Date(startedAt + minutesFromStart * 60000);
+  reservation.reservationDate = `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`;
+  reservation.reservationTime = `${pad(at.getHours())}:${pad(at.getMinutes())}:00`;
+  reservation.createdAt ??= new Date(startedAt).toISOString();
+  return reservation;
+}
+
 export class StandinState {
   readonly tenant: Fixture["tenant"];
   readonly staff: StaffFixture[];
@@ -91,6 +143,11 @@ export class StandinState {
   staffShifts: JsonObject[];
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
   staffUpdatePostOnly = false;
+  /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
+  readonly tenants = new Map<string, StandinState>();
+  /** Head offices by id: their branches' ids. */
+  readonly headOffices = new Map<string, { branchIds: string[] }>();
+  readonly root: StandinState;
   readonly ordersByKey = new Map<string, JsonObject>();
   /** What the host's outbox delivered, by entity type. */
   readonly hostOutbox: { type: string; tenant: string; restaurant: string; body: Json }[] = [];
@@ -121,12 +178,16 @@ export class StandinState {
   requests: LoggedRequest[] = [];
   /** Paths made to fail on purpose: "METHOD path" (or "* path") to the status they answer. */
   readonly faults = new Map<string, number>();
+  /** How many more times a fault answers; a fault without an entry lasts until cleared. */
+  readonly faultUses = new Map<string, number>();
   private orderCounter = 0;
 
   constructor(
     fixture: Fixture,
     readonly tokenTtlMs: number,
+    root?: StandinState,
   ) {
+    this.root = root ?? this;
     const copy = structuredClone(fixture);
     this.tenant = copy.tenant;
     this.staff = copy.staff;
@@ -139,35 +200,132 @@ export class StandinState {
     this.loyalty = new LoyaltyStore(copy.loyalty);
     this.deliveryOutcodes = copy.deliveryOutcodes ?? [];
     this.tables = copy.tables;
-    this.reservations = copy.reservations;
     this.settings = copy.settings;
     this.versions = copy.versions;
     const startedAt = Date.now();
+    this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
     for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    const exclude = copy.growthStatsExcludeDaysAgo;
+    if (exclude) {
+      this.settings.growthStatsExclude = {
+        from: localDateDaysBefore(startedAt, exclude.from),
+        to: localDateDaysBefore(startedAt, exclude.to),
+      };
+    }
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
     for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
     this.geoPostcodes = copy.geo?.postcodes ?? {};
+    if (root) return;
+    this.tenants.set(this.tenant.id, this);
+    for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
+    for (const { staff, ...tenant } of copy.otherTenants ?? []) {
+      const other = this.tenantOn(copy, tenant as Fixture["tenant"], (staff ?? []) as StaffFixture[], {
+        settings: { restaurantName: String(tenant.name), currency: "GBP" },
+        tables: [],
+      });
+      this.tenants.set(other.tenant.id, other);
+    }
+  }
+
+  /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
+  private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
+    return new StandinState(
+      { ...base, tenant, staff, orders: [], pastOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, onlineOrders: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      this.tokenTtlMs,
+      this,
+    );
+  }
+
+  /** A head office and its branches become tenants of their own, on the demo's menu. */
+  private addHeadOffice(base: Fixture, office: HeadOfficeFixture): void {
+    const own = (tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>) =>
+      this.tenantOn(base, tenant, staff, extra);
+    const hq = own(office.tenant, [office.account], {
+      settings: { restaurantName: office.tenant.name, currency: "GBP", ...office.settings },
+    });
+    this.tenants.set(hq.tenant.id, hq);
+    for (const branch of office.branches) {
+      const settings = { restaurantName: branch.tenant.name, currency: "GBP", ...branch.settings };
+      const state = own(branch.tenant, branch.staff, { settings, orders: branch.orders ?? [], staffShifts: branch.staffShifts ?? [] });
+      this.tenants.set(state.tenant.id, state);
+    }
+    this.headOffices.set(office.tenant.id, { branchIds: office.branches.map((b) => b.tenant.id) });
+  }
+
+  /** The tenant a staff member belongs to, searched over every tenant. */
+  homeOf(staffId: string): StandinState | undefined {
+    for (const state of this.root.tenants.values()) if (state.staffById(staffId)) return state;
+    return undefined;
+  }
+
+  /** The head office a staff member may open: their own, or their branch's when the head office lets them. */
+  headOfficeOf(staff: StaffFixture): string | null {
+    const home = this.homeOf(staff.id)?.tenant.id;
+    if (!home) return null;
+    if (this.root.headOffices.has(home)) return home;
+    if (staff.canAccessHeadquarters !== true) return null;
+    for (const [id, office] of this.root.headOffices) if (office.branchIds.includes(home)) return id;
+    return null;
+  }
+
+  /** The tenants a session may ask for: its own, or a head office and all its branches. */
+  tenantsOf(session: Session): string[] {
+    const staff = this.root.homeOf(session.staffId)?.staffById(session.staffId);
+    const office = staff ? this.headOfficeOf(staff) : null;
+    if (!office) return [session.tenantId];
+    return [office, ...(this.root.headOffices.get(office)?.branchIds ?? [])];
+  }
+
+  /** Every staff member of every tenant, for sign-in. */
+  allStaff(): StaffFixture[] {
+    return [...this.root.tenants.values()].flatMap((state) => state.staff);
   }
 
   /** The status a failing path answers: exact path, or a pattern with "*" for one segment. */
   faultFor(method: string, path: string): number | undefined {
-    const exact = this.faults.get(method + " " + path) ?? this.faults.get("* " + path);
-    if (exact !== undefined) return exact;
-    for (const [key, status] of this.faults) {
+    const key = this.faultKeyFor(method, path);
+    if (key === undefined) return undefined;
+    const status = this.faults.get(key);
+    const left = this.faultUses.get(key);
+    if (left !== undefined && left <= 1) {
+      this.faults.delete(key);
+      this.faultUses.delete(key);
+    } else if (left !== undefined) this.faultUses.set(key, left - 1);
+    return status;
+  }
+
+  private faultKeyFor(method: string, path: string): string | undefined {
+    for (const key of [method + " " + path, "* " + path]) if (this.faults.has(key)) return key;
+    for (const key of this.faults.keys()) {
       const [m, pattern] = key.split(" ", 2);
       if ((m !== "*" && m !== method) || !pattern.includes("*")) continue;
       const parts = pattern.split("/");
       const actual = path.split("/");
-      if (parts.length === actual.length && parts.every((p, i) => p === "*" || p === actual[i])) return status;
+      if (parts.length === actual.length && parts.every((p, i) => p === "*" || p === actual[i])) return key;
     }
     return undefined;
+  }
+
+  /** A tenant's own state (this one when the id is unknown). */
+  stateOf(tenantId: string): StandinState {
+    return this.root.tenants.get(tenantId) ?? this;
+  }
+
+  tablesOf(tenantId: string): JsonObject[] {
+    return this.stateOf(tenantId).tables;
+  }
+
+  reservationsOf(tenantId: string): JsonObject[] {
+    return this.stateOf(tenantId).reservations;
   }
 
   issueTokens(staff: StaffFixture): { token: string; refreshToken: string } {
     const token = "at_" + randomBytes(24).toString("hex");
     const refreshToken = "rt_" + randomBytes(24).toString("hex");
-    this.accessTokens.set(token, { staffId: staff.id, tenantId: this.tenant.id, expiresAt: Date.now() + this.tokenTtlMs });
-    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId: this.tenant.id });
+    const tenantId = this.homeOf(staff.id)?.tenant.id ?? this.tenant.id;
+    this.accessTokens.set(token, { staffId: staff.id, tenantId, expiresAt: Date.now() + this.tokenTtlMs });
+    this.refreshTokens.set(refreshToken, { staffId: staff.id, tenantId });
     return { token, refreshToken };
   }
 

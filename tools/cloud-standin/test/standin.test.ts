@@ -154,6 +154,36 @@ describe("orders", () => {
     assert.equal(new Set(ids).size, ids.length);
   });
 
+  it("keeps paid past orders of the last weeks and the exclusion range relative to the start", async () => {
+    const { token, tenantId } = await signIn();
+    const list = (await call("/api/orders?tenantId=" + tenantId + "&limit=200", { token })).body as Record<string, unknown>[];
+    const past = list.filter((o) => String(o.id).startsWith("ord-past-"));
+    const daysAgo = (o: Record<string, unknown>) => (Date.now() - Date.parse(String(o.createdAt))) / 86_400_000;
+    assert.ok(past.length >= 8 && past.every((o) => o.paymentReceived === true && daysAgo(o) > 1));
+    assert.ok(past.some((o) => daysAgo(o) > 21));
+    assert.deepEqual(new Set(past.map((o) => o.paymentMethod)), new Set(["cash", "card"]));
+    assert.ok(past.some((o) => o.refundStatus === "refunded" && o.status === "Cancelled"));
+    const settings = (await call("/api/settings?tenantId=" + tenantId, { token })).body as { growthStatsExclude?: { from: string; to: string } };
+    assert.match(settings.growthStatsExclude?.from ?? "", /^\d{4}-\d{2}-\d{2}$/);
+  });
+
+  it("records a refund no larger than what is left, cancelling the order", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/orders/ord-past-3/refund?tenantId=" + tenantId;
+    const order = (await call("/api/orders/ord-past-3", { token })).body as { total: number };
+    const tooMuch = await call(path, { method: "POST", token, body: { amount: order.total + 0.01, method: "cash", cancelOrder: true } });
+    assert.equal(tooMuch.status, 400);
+    const refund = await call(path, { method: "POST", token, body: { amount: 2, reason: "Cold", method: "cash", cancelOrder: true } });
+    assert.equal(refund.status, 200);
+    assert.deepEqual(
+      { orderCancelled: refund.body.orderCancelled, refundedAmount: refund.body.refundedAmount, refundStatus: refund.body.refundStatus },
+      { orderCancelled: true, refundedAmount: 2, refundStatus: "partially_refunded" },
+    );
+    const after = (await call("/api/orders/ord-past-3", { token })).body as Record<string, unknown>;
+    assert.deepEqual([after.status, after.refundedAmount, after.refundReason], ["Cancelled", 2, "Cold"]);
+    assert.equal((await call("/api/orders/nope/refund", { method: "POST", token, body: { amount: 1 } })).status, 404);
+  });
+
   it("takes the host outbox's deliveries", async () => {
     const posted = await call("/api/t1/restaurants/r1/orders", { method: "POST", body: { id: "local" } });
     assert.equal(posted.status, 201);
@@ -357,6 +387,48 @@ describe("print pipeline routes", () => {
   });
 });
 
+describe("tables and reservations", () => {
+  it("creates, edits, sets the status of and deletes a table, each tenant its own", async () => {
+    const { token, tenantId } = await signIn("cashier@demo.test", "demo-cashier");
+    const q = "?tenantId=" + tenantId;
+    const made = await call("/api/tables" + q, { method: "POST", token, body: { tableNumber: 6, name: "Bar", capacity: 2 } });
+    assert.equal(made.status, 201);
+    assert.equal((await call("/api/tables/" + made.body.id + q, { method: "PUT", token, body: { capacity: 3 } })).body.capacity, 3);
+    const seated = await call("/api/tables/" + made.body.id + "/status" + q, { method: "PATCH", token, body: { status: "Occupied", occupiedSince: "2026-12-16T12:00:00Z" } });
+    assert.deepEqual([seated.body.status, seated.body.occupiedSince, seated.body.name], ["Occupied", "2026-12-16T12:00:00Z", "Bar"]);
+    assert.equal((await call("/api/tables/" + made.body.id + "/status" + q, { method: "PATCH", token, body: { status: "Gone" } })).status, 400);
+    assert.equal((await call("/api/tables/" + made.body.id + q, { method: "DELETE", token })).status, 204);
+    assert.equal((await call("/api/tables/" + made.body.id + q, { method: "DELETE", token })).status, 404);
+    assert.equal((await call("/api/tables" + q, { token })).body.length, 5);
+
+    const quay = await signIn("cashier@quay.test", "demo-quay");
+    assert.notEqual(quay.tenantId, tenantId);
+    assert.equal((await call("/api/tenants/session", { token: quay.token })).body.currentTenant.name, "Quayside Pop-up");
+    assert.deepEqual((await call("/api/tables?tenantId=" + quay.tenantId, { token: quay.token })).body, []);
+    assert.deepEqual((await call("/api/reservations?tenantId=" + quay.tenantId, { token: quay.token })).body, []);
+  });
+
+  it("fails a path only as often as asked", async () => {
+    const { token, tenantId } = await signIn();
+    await call("/__standin/faults", { method: "POST", body: { method: "GET", path: "/api/tables", times: 1 } });
+    assert.equal((await call("/api/tables?tenantId=" + tenantId, { token })).status, 503);
+    assert.equal((await call("/api/tables?tenantId=" + tenantId, { token })).status, 200);
+  });
+
+  it("stamps the fixture's reservations relative to the start and patches and deletes them", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const list = (await call("/api/reservations" + q, { token })).body as { id: string; reservationDate: string; reservationTime: string }[];
+    const first = list.find((r) => r.id === "res-demo-1")!;
+    const start = new Date(first.reservationDate + "T" + first.reservationTime).getTime();
+    assert.ok(Math.abs(start - (Date.now() + 40 * 60000)) < 2 * 60000, first.reservationDate + " " + first.reservationTime);
+    const patched = await call("/api/reservations/res-demo-3" + q, { method: "PATCH", token, body: { status: "Cancelled" } });
+    assert.deepEqual([patched.body.status, patched.body.customerName], ["Cancelled", "Noor Haddad"]);
+    assert.equal((await call("/api/reservations/res-demo-3" + q, { method: "DELETE", token })).status, 204);
+    assert.equal((await call("/api/reservations/res-demo-3" + q, { method: "PATCH", token, body: {} })).status, 404);
+  });
+});
+
 describe("staff and shifts", () => {
   it("creates, updates (PUT, or only POST .../update while PUT and PATCH answer 405) and deletes staff", async () => {
     const { token } = await signIn();
@@ -432,5 +504,67 @@ describe("map services", () => {
     assert.equal(order.customerLat, 51.4418);
     assert.equal(order.total, order.totalAmount);
     assert.equal((await call("/api/orders/ord-online-6", { token })).body.driverId, "st-delivery");
+  });
+});
+
+describe("head offices", () => {
+  const HQ = "9d4a2f7e-5b1c-4e8a-a3f6-1c7b0e2d4a90";
+  const CLIFTON = "5e8b1c3a-2d7f-4a96-b0e4-7f3c9a1d6b22";
+  const QUAYSIDE = "c3f7a9e1-8b2d-4c5a-9e6f-2a4b8d0c1e33";
+  const asTenant = (id: string) => ({ "X-Tenant-Id": id });
+
+  it("answers the head office with its branches, and each branch's own orders and summary", async () => {
+    const { token, tenantId } = await signIn("hq@demo.test", "demo-hq");
+    assert.equal(tenantId, HQ);
+    const session = await call("/api/tenants/session", { token, headers: asTenant(HQ) });
+    assert.equal(session.body.isHeadquarters, true);
+    assert.equal(session.body.headquartersTenantId, HQ);
+    assert.deepEqual(session.body.tenantNames, { [HQ]: "Harbour Group", [CLIFTON]: "Clifton Kitchen", [QUAYSIDE]: "Quayside Kitchen" });
+
+    const orders = await call("/api/orders?tenantId=" + CLIFTON, { token, headers: asTenant(CLIFTON) });
+    assert.ok(orders.body.length > 0 && orders.body.every((o: { tenantId: string }) => o.tenantId === CLIFTON));
+    const from = new Date(Date.now() - 24 * 3600_000).toISOString();
+    const to = new Date(Date.now() + 60_000).toISOString();
+    const summary = await call(`/api/analytics/summary?tenantId=${CLIFTON}&from=${from}&to=${to}`, { token, headers: asTenant(CLIFTON) });
+    const counted = orders.body.filter((o: { createdAt: string; status: string }) => o.createdAt >= from && o.status !== "Cancelled");
+    const revenue = counted.reduce((sum: number, o: { total: number }) => sum + o.total, 0);
+    assert.equal(summary.body.orderCount, counted.length);
+    assert.equal(summary.body.totalRevenue, Math.round(revenue * 100) / 100);
+    assert.ok(summary.body.staffPerformance.some((s: { name: string }) => s.name === "Sam Lee"));
+    assert.equal((await call("/api/analytics/summary?from=yesterday", { token, headers: asTenant(CLIFTON) })).status, 400);
+    const today = await call("/api/staff/shifts?tenantId=" + CLIFTON, { token, headers: asTenant(CLIFTON) });
+    assert.deepEqual(today.body.map((s: { staffName: string }) => s.staffName), ["Jamie Clarke", "Sam Lee"]);
+
+    // The demo restaurant's manager is not let into the head office's branches.
+    const demo = await signIn();
+    assert.equal((await call("/api/orders?tenantId=" + CLIFTON, { token: demo.token, headers: asTenant(CLIFTON) })).status, 403);
+    const own = await call("/api/tenants/session", { token: demo.token });
+    assert.deepEqual([own.body.isHeadquarters, own.body.availableTenants.length], [false, 1]);
+  });
+
+  it("lists branch managers and lets only the head office switch their access", async () => {
+    const { token } = await signIn("hq@demo.test", "demo-hq");
+    const path = "/api/tenants/" + HQ + "/branch-access";
+    const list = await call(path, { token, headers: asTenant(HQ) });
+    assert.deepEqual(
+      list.body.map((r: { name: string; homeName: string; canAccessHeadquarters: boolean }) => [r.name, r.homeName, r.canAccessHeadquarters]),
+      [["Jamie Clarke", "Clifton Kitchen", false], ["Riley Evans", "Quayside Kitchen", true]],
+    );
+    const put = await call(path, { method: "PUT", token, headers: asTenant(HQ), body: { staffId: "st-clf-manager", canAccessHeadquarters: true } });
+    assert.equal(put.status, 200);
+    const jamie = await signIn("clifton@demo.test", "demo-clifton");
+    const session = await call("/api/tenants/session", { token: jamie.token, headers: asTenant(CLIFTON) });
+    assert.equal(session.body.headquartersTenantId, HQ);
+    // A manager let in may look, not hand out access.
+    const refused = await call(path, { method: "PUT", token: jamie.token, headers: asTenant(HQ), body: { staffId: "st-quy-manager", canAccessHeadquarters: false } });
+    assert.equal(refused.status, 403);
+    assert.equal((await call(path, { method: "PUT", token, headers: asTenant(HQ), body: { staffId: "st-clf-manager" } })).status, 400);
+    await call(path, { method: "PUT", token, headers: asTenant(HQ), body: { staffId: "st-clf-manager", canAccessHeadquarters: false } });
+  });
+
+  it("answers a head office without branches with itself only", async () => {
+    const { token, tenantId } = await signIn("solo@demo.test", "demo-solo");
+    const session = await call("/api/tenants/session", { token, headers: asTenant(tenantId) });
+    assert.deepEqual([session.body.isHeadquarters, session.body.headquartersTenantId, session.body.availableTenants.length], [true, tenantId, 1]);
   });
 });

@@ -162,6 +162,8 @@ export function useTables(tenantId: string | null | undefined) {
   const { list, patch } = usePatchedList(query.data);
   return {
     tables: list,
+    /** True once a read succeeded: an empty list is then the cloud's answer, not a failure. */
+    answered: query.data !== undefined,
     loading: query.loading,
     error: query.error,
     refreshTables: query.refresh,

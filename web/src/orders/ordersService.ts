@@ -79,6 +79,7 @@ export const ordersService = {
     if (options.status) params.push("status=" + encodeURIComponent(options.status));
     if (options.cursor) params.push("cursor=" + encodeURIComponent(options.cursor));
     const answer = await backendRequest<unknown>("/orders" + tenantQuery(tenantId) + "&" + params.join("&"), {
+      tenantId,
       signal: options.signal,
     });
     if (Array.isArray(answer)) {
@@ -99,9 +100,7 @@ export const ordersService = {
   async getOrder(tenantId: string, id: string, signal?: AbortSignal): Promise<AppOrder | null> {
     const answer = await backendRequest<unknown>(
       "/orders/" + encodeURIComponent(id) + tenantQuery(tenantId),
-      {
-        signal,
-      },
+      { tenantId, signal },
     );
     return answer === undefined || answer === null || answer === "" ? null : mapCloudOrder(answer);
   },

@@ -36,6 +36,12 @@ function startCloud(): FakeCloud {
       }
       return { status: 201, statusText: "Created", text: JSON.stringify(order) };
     }
+    if (request.method === "POST" && path.endsWith("/reservations"))
+      return {
+        status: 201,
+        statusText: "Created",
+        text: JSON.stringify({ id: "r-cloud", ...(request.body as object) }),
+      };
     if (request.method === "PATCH") return { status: 200, statusText: "OK", text: "{}" };
     return { status: 404, statusText: "Not Found", text: "" };
   });
@@ -183,6 +189,42 @@ describe("the outbox drain", () => {
     expect(cloud.requests.map((r) => [r.method, new URL(r.url).pathname, r.body])).toEqual([
       ["PATCH", "/api/orders/cloud-9/status", { status: "ready" }],
     ]);
+    expect(host.rows).toEqual([]);
+  });
+
+  it("creates a queued reservation through the reservation service, guest details included", async () => {
+    host.rows.push({
+      id: "q1",
+      entityId: "res-1",
+      entityType: "reservation",
+      action: "create",
+      retries: 0,
+      maxRetries: 3,
+      lastError: null,
+      dueAt: 0,
+      payload: JSON.stringify({
+        id: "res-1",
+        table_number: 3,
+        party_size: 4,
+        reservation_date: "2026-12-16",
+        reservation_time: "19:00:00",
+        customer: { name: "Ava Thompson", phone: "07700 900123", email: null },
+        status: "Confirmed",
+        notes: null,
+      }),
+    });
+    expect(await drainSyncQueueOnce()).toMatchObject({ attempted: 1, synced: 1 });
+    const [post] = posts();
+    expect(new URL(post.url).pathname + new URL(post.url).search).toBe("/api/reservations?tenantId=tenant-1");
+    expect(post.body).toMatchObject({
+      customerName: "Ava Thompson",
+      customerPhone: "07700 900123",
+      tableNumber: 3,
+      partySize: 4,
+      reservationDate: "2026-12-16",
+      reservationTime: "19:00:00",
+      status: "Confirmed",
+    });
     expect(host.rows).toEqual([]);
   });
 

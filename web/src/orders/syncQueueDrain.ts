@@ -1,7 +1,7 @@
 // Sends the host's due outbox items to the cloud: one run at once, then every
 // interval and on each return of the connection. Only one run is active at a
 // time; a trigger during a run joins it.
-import { backendRequest, tokenManager } from "../cloud/backendRequest";
+import { tokenManager } from "../cloud/backendRequest";
 import { isInsideHost } from "../host/bridge";
 import {
   listPendingSyncItems,
@@ -10,10 +10,11 @@ import {
   type SyncItem,
 } from "../host/commands";
 import { browserOnline } from "./createOrder";
-import type { JsonObject } from "./mapCloudOrder";
+import { isObject, type JsonObject } from "./mapCloudOrder";
 import { cloudOrderIdFor, rememberCloudOrderId } from "./offlineOrderIdMap";
 import { ordersService } from "./ordersService";
 import { markSuccessfulSync } from "./syncHealth";
+import { reservationService } from "../tables/reservationService";
 
 export const DRAIN_INTERVAL_MS = 60000;
 const BATCH = 25;
@@ -42,6 +43,19 @@ function statusFromPayload(payload: string): string {
   return status === "" ? "pending" : status;
 }
 
+/** The host queues a reservation with its guest nested under `customer`; the service reads flat fields. */
+function queuedReservation(payload: string): JsonObject {
+  const value: unknown = JSON.parse(payload);
+  const reservation = isObject(value) ? value : {};
+  const customer = isObject(reservation.customer) ? reservation.customer : {};
+  return {
+    customer_name: customer.name,
+    customer_phone: customer.phone,
+    customer_email: customer.email,
+    ...reservation,
+  };
+}
+
 async function sendItem(tenantId: string, item: SyncItem): Promise<void> {
   if (item.entityType === "order" && item.action === "create") {
     const payload = JSON.parse(item.payload) as JsonObject;
@@ -58,7 +72,7 @@ async function sendItem(tenantId: string, item: SyncItem): Promise<void> {
     if (cloudId !== undefined)
       await ordersService.updateStatus(tenantId, cloudId, statusFromPayload(item.payload));
   } else if (item.entityType === "reservation" && item.action === "create") {
-    await backendRequest("/reservations", { method: "POST", body: JSON.parse(item.payload) as unknown });
+    await reservationService.createReservation(tenantId, queuedReservation(item.payload));
   }
 }
 

@@ -21,9 +21,19 @@ export interface ProductGridProps<P extends GridProduct> {
   /** A fixed column count; otherwise it follows the width. */
   columns?: number;
   emptyText?: string;
+  /** A corner badge for a product (a campaign's discount), or null. */
+  badge?: (product: P) => string | null;
 }
 
-function Tile<P extends GridProduct>({ product, onSelect }: { product: P; onSelect: (p: P) => void }) {
+function Tile<P extends GridProduct>({
+  product,
+  onSelect,
+  badge,
+}: {
+  product: P;
+  onSelect: (p: P) => void;
+  badge?: string | null;
+}) {
   const [failed, setFailed] = useState(false);
   const image = failed ? null : productImage(product);
   return (
@@ -50,6 +60,7 @@ function Tile<P extends GridProduct>({ product, onSelect }: { product: P; onSele
           {(product.name || "Item").charAt(0).toUpperCase()}
         </span>
       )}
+      {badge ? <span className="cvl-product-badge">{badge}</span> : null}
       <span className="cvl-product-name">{product.name}</span>
       <span className="cvl-product-price">{formatMoney(product.price)}</span>
     </button>
@@ -61,6 +72,7 @@ export function ProductGrid<P extends GridProduct>({
   onSelect,
   columns,
   emptyText,
+  badge,
 }: ProductGridProps<P>) {
   const { t } = useTranslation();
   const box = useRef<HTMLDivElement>(null);
@@ -91,7 +103,7 @@ export function ProductGrid<P extends GridProduct>({
       {products.length === 0 ? (
         <p className="cvl-product-empty">{emptyText ?? t("customise.noProducts")}</p>
       ) : (
-        products.map((p) => <Tile key={p.id} product={p} onSelect={onSelect} />)
+        products.map((p) => <Tile key={p.id} product={p} onSelect={onSelect} badge={badge?.(p)} />)
       )}
     </div>
   );

@@ -1,6 +1,6 @@
 // The standard layout: offline indicator, sidebar for a Manager, the header
 // (compact or full), the content, and the overlays each in its own boundary.
-import type { ReactNode } from "react";
+import { useReducer, type ReactNode } from "react";
 import { PanelHelpStrip } from "../help/PanelHelpStrip";
 import { useHelpOverlays } from "./ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
@@ -8,6 +8,7 @@ import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";
 import { FullscreenButton } from "./FullscreenButton";
 import { isHeadOfficeView } from "./headOffice";
+import { HeadOfficeView } from "./HeadOfficeView";
 import { BackgroundModule } from "./ScreenView";
 import { Sidebar } from "./Sidebar";
 import { CompactToolbar, FullHeader } from "./ShellHeader";
@@ -15,7 +16,6 @@ import { ShellContent } from "./ShellContent";
 import { POS_DRAWS_TOOLBAR } from "./shellRules";
 import type { ShellState } from "./shellState";
 import { UpdateNotificationSlot } from "./UpdateNotificationSlot";
-import { ScreenPlaceholder } from "../shared/ScreenPlaceholder";
 
 function Overlay({ children }: { children: ReactNode }) {
   return <ErrorBoundary fallback={null}>{children}</ErrorBoundary>;
@@ -39,6 +39,8 @@ const NO_HELP_SCREENS = ["customer-display", "kiosk"];
 
 export function StandardLayout({ shell }: { shell: ShellState }) {
   const { staff, config, flags } = shell;
+  // The operate flag lives in storage; setting it re-renders the layout.
+  const [, operateChanged] = useReducer((n: number) => n + 1, 0);
   const headOfficeView = isHeadOfficeView(shell.tenant);
   const withSidebar = staff.role === "Manager" && !flags.stationLocked && !headOfficeView;
   const posDrawsToolbar = POS_DRAWS_TOOLBAR && shell.currentScreen === "pos";
@@ -65,7 +67,7 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       <div className="cvl-main">
         {headOfficeView ? (
           <ErrorBoundary>
-            <ScreenPlaceholder screenId="head-office" />
+            <HeadOfficeView shell={shell} onOperating={operateChanged} />
           </ErrorBoundary>
         ) : (
           <>

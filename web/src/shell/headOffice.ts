@@ -20,12 +20,28 @@ export function clearOperateHq(id: string): void {
   }
 }
 
-/** The head-office view: a head office whose own tenant is current, not operated as a location. */
+/**
+ * The head-office view: a head office whose own tenant is current, not operated as a location.
+ * The operate flag holds only while the account has no other branch; once it has, the dashboard is
+ * where the manager opens them.
+ */
 export function isHeadOfficeView(tenant: {
   isHeadquarters: boolean;
   headquartersTenantId: string | null;
   currentTenant: { id: string } | null;
+  availableTenants?: readonly string[];
 }): boolean {
   const id = tenant.headquartersTenantId;
-  return tenant.isHeadquarters && id !== null && tenant.currentTenant?.id === id && !isOperatingHq(id);
+  if (!tenant.isHeadquarters || id === null || tenant.currentTenant?.id !== id) return false;
+  const hasBranches = (tenant.availableTenants ?? []).some((other) => other !== id);
+  return hasBranches || !isOperatingHq(id);
+}
+
+/** The manager works in the head-office location itself (an account without branches). */
+export function setOperateHq(id: string): void {
+  try {
+    localStorage.setItem(operateHqKey(id), "1");
+  } catch {
+    // Storage refused: the choice holds for this page only while it is shown.
+  }
 }

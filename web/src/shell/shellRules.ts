@@ -207,7 +207,7 @@ const SOLO_SCREENS = new Set([
   "kiosk",
 ]);
 
-export const WITH_NOTIFY = new Set(["pos", "kitchen", "staff", "settings", "communication"]);
+export const WITH_NOTIFY = new Set(["pos", "kitchen", "staff", "settings", "communication", "all-orders"]);
 
 /**
  * Whether the POS screen draws the compact toolbar itself. The POS screen is

@@ -8,7 +8,6 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { WebSocketServer } from "ws";
-import { installFakeHost, type FakeHostOptions, type FakeHostState } from "../fakeHostOutbox";
 import { startStandin, type RunningStandin } from "../standin";
 import {
   buildPage,
@@ -19,6 +18,8 @@ import {
   type BuiltPage,
   type StaticServer,
 } from "./browserHarness";
+import type { FakeHostState } from "../fakeHostOutbox";
+import { fakeHost, hostScript, until } from "./fakeHostPage";
 
 let standin: RunningStandin;
 let built: BuiltPage;
@@ -40,27 +41,6 @@ after(async () => {
   await standin?.stop();
   built?.remove();
 });
-
-/** The fake host, set up before the page's scripts, with storage entries of this station. */
-function hostScript(options: FakeHostOptions, storage: Record<string, string> = {}): string {
-  return (
-    "var __name = (f) => f;" +
-    "(" +
-    installFakeHost.toString() +
-    ")(" +
-    JSON.stringify({ http: true, ...options }) +
-    ");" +
-    "if (!sessionStorage.getItem('cvl.test.seeded')) {" +
-    "sessionStorage.setItem('cvl.test.seeded', '1');" +
-    "for (const [k, v] of Object.entries(" +
-    JSON.stringify(storage) +
-    ")) localStorage.setItem(k, v); }"
-  );
-}
-
-function fakeHost(page: Page): Promise<FakeHostState> {
-  return page.evaluate(() => (window as unknown as { __fakeHost: FakeHostState }).__fakeHost);
-}
 
 async function signIn(page: Page, who: string): Promise<void> {
   await page.waitForSelector(".cvl-login input[name=email]", { timeout: 15000 });
@@ -92,21 +72,6 @@ async function cloud(path: string, method = "GET", body?: unknown): Promise<Reco
   return (await response.json()) as Record<string, unknown>;
 }
 
-async function until<T>(
-  read: () => Promise<T>,
-  ok: (value: T) => boolean,
-  what: string,
-  ms = 15000,
-): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await read();
-    if (ok(value)) return value;
-    if (Date.now() > end) throw new Error("timed out waiting for " + what + ": " + JSON.stringify(value));
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
-
 const printedNumbers = async (page: Page) =>
   (await fakeHost(page)).receipts.map(
     (r) => String(r.orderData.order_number) + ":" + String(r.orderData.template),
@@ -129,6 +94,7 @@ describe("print settings panel", () => {
     const { page } = opened;
     await signIn(page, "manager");
     await page.click("[data-nav=hardware]");
+    await page.click('.cvl-hw [role=tab]:text-is("Print settings")');
     await page.waitForSelector(".cvl-print-settings");
     const options = await page.$$eval("[data-role=receipt] select option", (all) =>
       all.map((o) => o.textContent),

@@ -105,7 +105,7 @@ describe("signing in on each station", () => {
         "settings",
       ],
     ],
-    ["cashier", "pos", "standard", "pos", ["pos", "tables", "all-orders"]],
+    ["cashier", "pos", "standard", "pos", ["pos", "tables", "all-orders", "hardware"]],
     ["waiter", "tablet", "standard", "mobile-order", ["mobile-order"]],
     // The Chef's first available screen (all-orders) is refused by the shell: kitchen opens.
     ["chef", "admin", "standard", "kitchen", ["all-orders", "kitchen"]],

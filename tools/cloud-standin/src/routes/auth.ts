@@ -11,11 +11,11 @@ function login(adminOnly: boolean): Route["handle"] {
   return async ({ state, body, log }) => {
     const request = await body();
     const email = String(request.email ?? "").trim().toLowerCase();
-    const staff = state.staff.find((s) => s.email.toLowerCase() === email && s.password === request.password);
+    const staff = state.allStaff().find((s) => s.email.toLowerCase() === email && s.password === request.password);
     if (!staff || (adminOnly && staff.role !== "Manager")) throw new HttpFailure(401, "Invalid email or password");
     const tokens = state.issueTokens(staff);
     log("signed in " + staff.email);
-    return ok({ ...tokens, tenantId: state.tenant.id, staff: publicStaff(staff) });
+    return ok({ ...tokens, tenantId: state.homeOf(staff.id)?.tenant.id ?? state.tenant.id, staff: publicStaff(staff) });
   };
 }
 

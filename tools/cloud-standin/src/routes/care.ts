@@ -1,9 +1,12 @@
 // Station care: the health check, usage events, error reports, support
 // requests and the support assistant, and the test rows that queue fleet
-// commands and read what arrived.
+// commands and read what arrived. Tests can make the health check slow
+// through the control path, to see the round trip the station reports.
 import { HttpFailure } from "../http.js";
-import type { Json } from "../state.js";
+import type { Json, StandinState } from "../state.js";
 import { API, created, noContent, ok, type Route } from "./route.js";
+
+const healthDelayOf = new WeakMap<StandinState, number>();
 
 export const ASSISTANT_REPLY =
   "Thanks for your message. Check that the station is online and signed in; if the problem stays, send a support request and we will reply by email.";
@@ -13,7 +16,22 @@ export const careRoutes: Route[] = [
     method: "GET",
     access: "public",
     path: API + "/health",
-    handle: () => ok({ status: "ok" }),
+    handle: async ({ state }) => {
+      const delayMs = healthDelayOf.get(state) ?? 0;
+      if (delayMs > 0) await new Promise((resolve) => setTimeout(resolve, delayMs));
+      return ok({ status: "ok" });
+    },
+  },
+  // {delayMs}: the health check answers that many milliseconds late (0 or absent: at once).
+  {
+    method: "POST",
+    access: "control",
+    path: "/__standin/health-delay",
+    handle: async ({ state, body }) => {
+      const { delayMs } = await body();
+      healthDelayOf.set(state, typeof delayMs === "number" && delayMs > 0 ? Math.min(delayMs, 60000) : 0);
+      return noContent();
+    },
   },
   {
     method: "POST",

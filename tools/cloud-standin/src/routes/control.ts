@@ -64,7 +64,7 @@ export const controlRoutes: Route[] = [
     },
   },
   // Makes a path answer an error until the faults are cleared: {path ("*" stands for one segment, as in
-  // "/api/orders/*/status"), method (else any), status (else 503)}.
+  // "/api/orders/*/status"), method (else any), status (else 503), times (else until cleared)}.
   {
     method: "POST",
     access: "control",
@@ -75,6 +75,9 @@ export const controlRoutes: Route[] = [
       const method = typeof request.method === "string" ? request.method.toUpperCase() : "*";
       const status = typeof request.status === "number" && request.status >= 400 && request.status < 600 ? request.status : 503;
       state.faults.set(method + " " + request.path, status);
+      // "times": the fault answers that many requests, then the path works again.
+      if (typeof request.times === "number" && request.times >= 1) state.faultUses.set(method + " " + request.path, Math.floor(request.times));
+      else state.faultUses.delete(method + " " + request.path);
       return noContent();
     },
   },
@@ -84,6 +87,7 @@ export const controlRoutes: Route[] = [
     path: "/__standin/faults",
     handle: ({ state }) => {
       state.faults.clear();
+      state.faultUses.clear();
       return noContent();
     },
   },

@@ -3,6 +3,7 @@ import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
+import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
@@ -25,6 +26,7 @@ export const routes: Route[] = [
   ...settingsRoutes,
   ...placeRoutes,
   ...staffRoutes,
+  ...headOfficeRoutes,
   ...loyaltyRoutes,
   ...careRoutes,
   ...geoRoutes,

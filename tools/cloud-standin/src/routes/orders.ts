@@ -1,7 +1,7 @@
 // Orders, the hub's negotiation and the host outbox's delivery paths.
 import { HUB_PATH } from "../hub.js";
 import { HttpFailure, readBody } from "../http.js";
-import { applyStatus, buildOrder, listOrders } from "../orders.js";
+import { applyRefund, applyStatus, buildOrder, listOrders, RefundRefused } from "../orders.js";
 import type { JsonObject, StandinState } from "../state.js";
 import { API, created, ok, type Route } from "./route.js";
 
@@ -74,6 +74,24 @@ export const orderRoutes: Route[] = [
       applyStatus(order, request);
       hub.publish(state.tenant.id, "OrderStatusChanged", { orderId: order.id, status: order.status, order });
       return ok(order);
+    },
+  },
+  {
+    method: "POST",
+    access: "session",
+    path: /^\/api\/orders\/([^/]+)\/refund$/,
+    handle: async ({ state, hub, params, body, log }) => {
+      const order = orderById(state, params[0]);
+      let answer: JsonObject;
+      try {
+        answer = applyRefund(order, await body());
+      } catch (e) {
+        if (e instanceof RefundRefused) throw new HttpFailure(400, e.message);
+        throw e;
+      }
+      hub.publish(state.tenant.id, "OrderStatusChanged", { orderId: order.id, status: order.status, order });
+      log("order " + String(order.orderNumber) + " refunded " + String(answer.refundedAmount));
+      return ok(answer);
     },
   },
 ];

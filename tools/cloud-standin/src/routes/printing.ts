@@ -74,6 +74,7 @@ export const printingRoutes: Route[] = [
       if (!Array.isArray(request.items)) throw new HttpFailure(400, "items is required");
       const priced = priceLines(state, request.items);
       order.items = priced.items;
+      order.total = priced.total;
       order.totalAmount = priced.total;
       order.updatedAt = new Date().toISOString();
       hub.publish(state.tenant.id, "OrderStatusChanged", {

@@ -6,17 +6,19 @@ export const tenantRoutes: Route[] = [
     method: "GET",
     access: "session",
     path: API + "/tenants/session",
-    handle: ({ state, staff }) => {
-      state.tenantSessionRequests++;
-      const tenantId = state.tenant.id;
+    handle: ({ state, staff, session }) => {
+      state.root.tenantSessionRequests++;
+      // The asked tenant is current; a head office's account may ask for the office or any branch.
+      const tenants = state.root.tenantsOf(session).map((id) => state.root.tenants.get(id)?.tenant ?? { id, name: id });
+      const office = staff ? state.root.headOfficeOf(staff) : null;
       return ok({
         currentTenant: state.tenant,
-        tenantId,
-        availableTenants: [state.tenant],
-        tenantNames: { [tenantId]: state.tenant.name },
+        tenantId: state.tenant.id,
+        availableTenants: tenants,
+        tenantNames: Object.fromEntries(tenants.map((t) => [t.id, t.name])),
         isMainBranchManager: staff?.role === "Manager",
-        isHeadquarters: false,
-        headquartersTenantId: null,
+        isHeadquarters: office !== null,
+        headquartersTenantId: office,
       });
     },
   },

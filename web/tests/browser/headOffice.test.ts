@@ -1,0 +1,182 @@
+// The head-office dashboard in Chromium against the stand-in, as the
+// head-office account: today's branch figures, "Open branch" switching the
+// tenant, an access switch whose save fails going back, and, for a head
+// office without branches, "Open till & kitchen" opening its own screens.
+// With CVL_SCREENSHOT_DIR set, pictures of the tabs are written there.
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import type { Browser, Page } from "playwright-core";
+import { londonDays } from "../../src/head-office/londonDay";
+import { startStandin, type RunningStandin } from "../standin";
+import {
+  buildPage,
+  launchChromium,
+  openStation,
+  serveFolder,
+  signInAs,
+  type BuiltPage,
+  type OpenedPage,
+  type StaticServer,
+} from "./browserHarness";
+
+interface FixtureOrder {
+  minutesAgo: number;
+  status: string;
+}
+interface Office {
+  tenant: { id: string; name: string };
+  branches: { tenant: { id: string; name: string }; orders: FixtureOrder[] }[];
+}
+const fixture = JSON.parse(
+  readFileSync(
+    join(import.meta.dirname, "../../../tools/cloud-standin/fixtures/demo-restaurant.json"),
+    "utf8",
+  ),
+) as { headOffices: Office[] };
+const [group, solo] = fixture.headOffices;
+const [clifton] = group.branches;
+
+// The tours of these tenants count as done, so their backdrop leaves the dashboard free.
+const TOURS_DONE = [group, solo, ...group.branches]
+  .map(
+    (o) =>
+      "localStorage.setItem(" +
+      JSON.stringify("cvl_onboarding_v1_" + o.tenant.id) +
+      ", JSON.stringify({ completed: [], finishedAt: '2026-01-01T00:00:00.000Z' }));",
+  )
+  .join("");
+
+let standin: RunningStandin;
+let built: BuiltPage;
+let server: StaticServer;
+let browser: Browser;
+const opened: OpenedPage[] = [];
+const shots = process.env.CVL_SCREENSHOT_DIR;
+const startedAt = Date.now();
+
+async function shoot(page: Page, name: string): Promise<void> {
+  if (shots) await page.screenshot({ path: join(shots, name + ".png"), fullPage: true });
+}
+
+async function signedIn(who: string): Promise<Page> {
+  const station = await openStation(browser, server.url, "admin", { init: TOURS_DONE });
+  opened.push(station);
+  await signInAs(station.page, who);
+  await station.page.waitForSelector("[data-screen=head-office] [data-tab=today]", { timeout: 15000 });
+  return station.page;
+}
+
+async function tab(page: Page, name: string): Promise<void> {
+  await page.click(`[data-screen=head-office] [role=tab]:text-is("${name}")`);
+}
+
+async function faults(body: unknown, method = "POST"): Promise<void> {
+  await fetch(standin.url + "/__standin/faults", {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: method === "POST" ? JSON.stringify(body) : undefined,
+  });
+}
+
+/** The orders of today a branch's card should count: in the London day, not cancelled. */
+function todaysOrders(orders: FixtureOrder[]): number {
+  const { startOfToday } = londonDays(new Date());
+  return orders.filter(
+    (o) =>
+      startedAt - o.minutesAgo * 60000 >= startOfToday.getTime() && o.status.toLowerCase() !== "cancelled",
+  ).length;
+}
+
+before(async () => {
+  standin = await startStandin();
+  built = await buildPage(standin.url + "/api");
+  server = await serveFolder(built.outDir);
+  browser = await launchChromium();
+  if (shots) mkdirSync(shots, { recursive: true });
+});
+
+after(async () => {
+  for (const o of opened) await o.close();
+  await browser?.close();
+  await server?.close();
+  await standin?.stop();
+  built?.remove();
+});
+
+describe("head-office dashboard", () => {
+  it("shows today's figures of both branches as the head-office account", async () => {
+    const page = await signedIn("hq");
+    const card = page.locator(`[data-branch="${clifton.tenant.id}"]`);
+    await card.waitFor();
+    assert.equal(
+      await card.locator("[data-value=orders]").textContent(),
+      String(todaysOrders(clifton.orders)),
+    );
+    const expectedAll = group.branches.reduce((sum, b) => sum + todaysOrders(b.orders), 0);
+    assert.equal(await page.textContent("[data-figure=orders] strong"), String(expectedAll));
+    assert.ok(await page.isVisible("text=Quayside Kitchen"));
+    assert.ok(await page.isVisible("text=Sales are the orders already received by Corvella today."));
+    await shoot(page, "head-office-today");
+    for (const [name, shot] of [
+      ["Sales", "sales"],
+      ["Analysis", "analysis"],
+      ["Staff", "staff"],
+      ["Reading", "reading"],
+    ]) {
+      await tab(page, name);
+      await page.waitForSelector(`[data-tab=${shot}]`);
+      await shoot(page, "head-office-" + shot);
+    }
+    assert.match((await page.textContent("[data-tab=reading]")) ?? "", /is the strongest branch today/);
+    await page.click("button:text-is('Ask the assistant')");
+    await page.waitForSelector(".cvl-hq-reply:has-text('Thanks for your message.')");
+
+    // An order's lines come from its own branch.
+    await tab(page, "Sales");
+    await page.click(`[data-tab=sales] tr:has-text("Clifton Kitchen") button:text-is("Details")`);
+    await page.waitForSelector(".cvl-hq-details .cvl-hq-lines li");
+    assert.match((await page.textContent(".cvl-hq-details")) ?? "", /\d+ × /);
+    await page.click(".cvl-hq-details button:text-is('Close')");
+  });
+
+  it("puts an access switch back when its save fails, and says why", async () => {
+    const page = await signedIn("hq");
+    await tab(page, "Access");
+    const row = page.locator("[data-staff=st-clf-manager] input[role=switch]");
+    await row.waitFor();
+    assert.equal(await row.isChecked(), false);
+    await faults({ path: "/api/tenants/" + group.tenant.id + "/branch-access", method: "PUT", status: 404 });
+    try {
+      await row.click();
+      await page.waitForSelector(
+        "text=The access switch needs the updated server. The list itself is already loaded.",
+      );
+      assert.equal(await row.isChecked(), false);
+      assert.equal(await row.isDisabled(), true);
+      await shoot(page, "head-office-access");
+    } finally {
+      await faults(undefined, "DELETE");
+    }
+  });
+
+  it("switches to a branch with Open branch", async () => {
+    const page = await signedIn("hq");
+    await page.locator(`[data-branch="${clifton.tenant.id}"] button`, { hasText: "Open branch" }).click();
+    await page.waitForSelector("[data-nav=pos]", { timeout: 15000 });
+    assert.equal(await page.evaluate(() => localStorage.getItem("current_tenant_id")), clifton.tenant.id);
+    assert.equal(await page.locator("[data-screen=head-office]").count(), 0);
+  });
+
+  it("opens till & kitchen for a head office without branches", async () => {
+    const page = await signedIn("solo");
+    assert.ok(await page.isVisible("text=This is the head-office location"));
+    await shoot(page, "head-office-no-branches");
+    await page.click("button:text-is('Open till & kitchen')");
+    await page.waitForSelector("[data-nav=pos]", { timeout: 15000 });
+    const flag = await page.evaluate((id) => localStorage.getItem("cvl:operateHq:" + id), solo.tenant.id);
+    assert.equal(flag, "1");
+    assert.equal(await page.locator("[data-screen=head-office]").count(), 0);
+  });
+});
