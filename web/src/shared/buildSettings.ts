@@ -5,7 +5,10 @@ interface RawBuildSettings {
   BACKEND_URL?: string;
   DEFAULT_TENANT_ID?: string;
   ENABLE_CUSTOMER_AI_ASSISTANT?: string;
+  GEOCODING_URL?: string;
+  MAP_TILE_URL?: string;
   MONITORING_WS_URL?: string;
+  POSTCODES_URL?: string;
   SERVICE_WEB_ORIGIN?: string;
   SUPPORT_EMAIL?: string;
 }
@@ -38,6 +41,19 @@ export const BACKEND_URL = text(raw.BACKEND_URL, "http://127.0.0.1:5000/api");
 export const DEFAULT_TENANT_ID = text(raw.DEFAULT_TENANT_ID, "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10");
 
 export const ENABLE_CUSTOMER_AI_ASSISTANT = parseFlag(raw.ENABLE_CUSTOMER_AI_ASSISTANT, true);
+
+// The map and postcode services of the online orders and settings screens. A
+// deployment names its own; unset they are the cloud stand-in's loopback copies.
+// Tiles show in the host only from an https host: its policy admits no other images.
+
+/** The free-text address search; the query goes after "?". */
+export const GEOCODING_URL = text(raw.GEOCODING_URL, "http://localhost:5000/geo/search");
+
+/** The UK postcode service's base; "/postcodes/…" and "/outcodes/…" go after it. */
+export const POSTCODES_URL = text(raw.POSTCODES_URL, "http://localhost:5000/geo").replace(/\/+$/, "");
+
+/** The tile address with {z}, {x} and {y}. */
+export const MAP_TILE_URL = text(raw.MAP_TILE_URL, "http://localhost:5000/geo/tiles/{z}/{x}/{y}.png");
 
 /** Unset: monitoring is off. */
 export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim() || undefined;
