@@ -179,6 +179,8 @@ const PAIRED_FIELDS: [string, string, string][] = [
   ["estimated_delivery_time", "estimatedDeliveryTime", "estimated_delivery_time"],
   ["customer_lat", "customerLat", "customer_lat"],
   ["customer_lng", "customerLng", "customer_lng"],
+  ["customer_postcode", "customerPostcode", "customer_postcode"],
+  ["distance", "distance", "distance"],
 ];
 
 export function mapCloudOrder(cloud: unknown): AppOrder {
