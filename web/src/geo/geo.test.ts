@@ -45,7 +45,10 @@ describe("delivery estimates", () => {
 
   it("measures great-circle miles", () => {
     // Bristol Temple Meads to Clifton suspension bridge, about 2.1 miles.
-    expect(calculateDistance({ lat: 51.4491, lng: -2.5813 }, { lat: 51.4549, lng: -2.6276 })).toBeCloseTo(2.03, 1);
+    expect(calculateDistance({ lat: 51.4491, lng: -2.5813 }, { lat: 51.4549, lng: -2.6276 })).toBeCloseTo(
+      2.03,
+      1,
+    );
     expect(calculateDistance(BRISTOL, BRISTOL)).toBe(0);
   });
 });
@@ -80,14 +83,22 @@ describe("services", () => {
   }
 
   it.each<[string, () => Promise<Response>, unknown]>([
-    ["a hit", async () => answer(200, [{ lat: "51.45", lon: "-2.59" }]), { coordinates: { lat: 51.45, lng: -2.59 } }],
+    [
+      "a hit",
+      async () => answer(200, [{ lat: "51.45", lon: "-2.59" }]),
+      { coordinates: { lat: 51.45, lng: -2.59 } },
+    ],
     ["no result", async () => answer(200, []), { coordinates: null, error: "Address not found" }],
     [
       "a failed answer",
       async () => answer(500, { error: "x" }, "Internal Server Error"),
       { coordinates: null, error: "Geocoding failed: Internal Server Error" },
     ],
-    ["a 429 answer", async () => answer(429, {}, "Too Many Requests"), { coordinates: null, error: "Rate limit or network error" }],
+    [
+      "a 429 answer",
+      async () => answer(429, {}, "Too Many Requests"),
+      { coordinates: null, error: "Rate limit or network error" },
+    ],
     [
       "a refused stream",
       async () => {
@@ -106,7 +117,9 @@ describe("services", () => {
     fetchMock.mockImplementation(reply);
     expect(await settled(geocodeAddress("4 Quay Road, Bristol & Co"))).toEqual(expected);
     const url = String(fetchMock.mock.calls[0][0]);
-    expect(url).toContain("?q=4%20Quay%20Road%2C%20Bristol%20%26%20Co&format=json&limit=1&countrycodes=gb&addressdetails=1");
+    expect(url).toContain(
+      "?q=4%20Quay%20Road%2C%20Bristol%20%26%20Co&format=json&limit=1&countrycodes=gb&addressdetails=1",
+    );
   });
 
   it("waits 1.1 s before each search and never asks for an empty address", async () => {
@@ -122,7 +135,9 @@ describe("services", () => {
 
   it("measures an order, and answers nothing without error under a rate limit", async () => {
     fetchMock.mockImplementation(async () => answer(200, [{ lat: 51.4496, lon: -2.5944 }]));
-    const measured = await settled(calculateOrderDistance("12 Harbour Street", "", { lat: 51.4545, lng: -2.5879 }));
+    const measured = await settled(
+      calculateOrderDistance("12 Harbour Street", "", { lat: 51.4545, lng: -2.5879 }),
+    );
     expect(measured.distance).toBeCloseTo(0.44, 1);
     expect(fetchMock).toHaveBeenCalledTimes(1);
 
@@ -144,7 +159,9 @@ describe("services", () => {
     expect(await resolveRestaurantCoords({ address: "12 Harbour Street, Bristol bs1 4qa" })).toEqual(BRISTOL);
     const stored = { lat: 51.5, lng: -2.6 };
     expect(await resolveRestaurantCoords({ postcode: "ZZ9 9ZZ", coords: stored })).toEqual(stored);
-    expect(await resolveRestaurantCoords({ postcode: "ZZ9 9ZZ", coords: stored, preferFresh: true })).toBeNull();
+    expect(
+      await resolveRestaurantCoords({ postcode: "ZZ9 9ZZ", coords: stored, preferFresh: true }),
+    ).toBeNull();
     expect(await resolveRestaurantCoords({ coords: { lat: 0, lng: 0 } })).toBeNull();
   });
 
@@ -171,7 +188,13 @@ describe("services", () => {
       const path = new URL(String(url)).pathname;
       if (path.endsWith("/postcodes")) {
         return answer(200, {
-          result: [{ postcode: "BS1 4QA" }, { postcode: "bs2 0aa" }, { postcode: "BS8 1TH" }, { postcode: "BS3 1AA" }, { postcode: "BS20 7AA" }],
+          result: [
+            { postcode: "BS1 4QA" },
+            { postcode: "bs2 0aa" },
+            { postcode: "BS8 1TH" },
+            { postcode: "BS3 1AA" },
+            { postcode: "BS20 7AA" },
+          ],
         });
       }
       const code = path.split("/").pop() ?? "";
@@ -180,7 +203,9 @@ describe("services", () => {
     });
     const found = await suggestUkOutcodesInRadius(BRISTOL, 3);
     expect(found.map((s) => s.outcode)).toEqual(["BS1", "BS3", "BS8", "BS2"]);
-    expect(found[0].distanceMiles).toBe(Math.round(calculateDistance(BRISTOL, { lat: 51.4545, lng: -2.5879 }) * 100) / 100);
+    expect(found[0].distanceMiles).toBe(
+      Math.round(calculateDistance(BRISTOL, { lat: 51.4545, lng: -2.5879 }) * 100) / 100,
+    );
     const reverse = fetchMock.mock.calls.map((c) => String(c[0])).filter((u) => u.includes("/postcodes?"));
     expect(reverse).toHaveLength(18);
     expect(reverse[0]).toContain("radius=2000&limit=100");

@@ -45,7 +45,8 @@ export async function geocodeAddress(address: string | null | undefined): Promis
     if (!first) return { coordinates: null, error: "Address not found" };
     const lat = Number(first.lat);
     const lng = Number(first.lon ?? first.lng);
-    if (!Number.isFinite(lat) || !Number.isFinite(lng)) return { coordinates: null, error: "Address not found" };
+    if (!Number.isFinite(lat) || !Number.isFinite(lng))
+      return { coordinates: null, error: "Address not found" };
     return { coordinates: { lat, lng } };
   } catch (e) {
     const message = messageOf(e);
@@ -89,7 +90,11 @@ export async function calculateOrderDistance(
       customer = found.coordinates;
     }
     if (!restaurant || !customer) return { ...NOTHING, error: "Missing coordinates" };
-    return { distance: calculateDistance(restaurant, customer), restaurantCoords: restaurant, customerCoords: customer };
+    return {
+      distance: calculateDistance(restaurant, customer),
+      restaurantCoords: restaurant,
+      customerCoords: customer,
+    };
   } catch (e) {
     const message = messageOf(e);
     if (isRateLimitError(message)) return { ...NOTHING };

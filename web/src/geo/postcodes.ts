@@ -13,7 +13,9 @@ async function resultOf(path: string): Promise<unknown> {
 function positionOf(result: unknown): LatLng | null {
   if (result === null || typeof result !== "object") return null;
   const { latitude, longitude } = result as Record<string, unknown>;
-  return typeof latitude === "number" && typeof longitude === "number" && Number.isFinite(latitude + longitude)
+  return typeof latitude === "number" &&
+    typeof longitude === "number" &&
+    Number.isFinite(latitude + longitude)
     ? { lat: latitude, lng: longitude }
     : null;
 }
@@ -90,7 +92,11 @@ const round2 = (n: number) => Math.round((n + Number.EPSILON) * 100) / 100;
 async function outcodesNear(point: LatLng): Promise<string[]> {
   try {
     const result = await resultOf(
-      "/postcodes?lon=" + encodeURIComponent(point.lng) + "&lat=" + encodeURIComponent(point.lat) + "&radius=2000&limit=100",
+      "/postcodes?lon=" +
+        encodeURIComponent(point.lng) +
+        "&lat=" +
+        encodeURIComponent(point.lat) +
+        "&radius=2000&limit=100",
     );
     if (!Array.isArray(result)) return [];
     return result

@@ -15,7 +15,14 @@ import {
 } from "./onlineOrders";
 
 function record(fields: Record<string, unknown>): AppOrder {
-  return { id: "ord-1234567890", order_number: null, items: [], status: "pending", source: "website", ...fields };
+  return {
+    id: "ord-1234567890",
+    order_number: null,
+    items: [],
+    status: "pending",
+    source: "website",
+    ...fields,
+  };
 }
 
 function online(fields: Record<string, unknown>, couriers: Courier[] = []): OnlineOrder {
@@ -41,16 +48,12 @@ function courier(id: string, status = "available", vehicle = "bike"): Courier {
 }
 
 describe("the online-order mapping", () => {
-  it.each([
-    ["website"],
-    ["uber_eats"],
-    ["deliveroo"],
-    ["just_eat"],
-    ["woocommerce"],
-    ["Online"],
-  ])("keeps orders from %s", (source) => {
-    expect(mapOnlineOrder(record({ source }))).not.toBeNull();
-  });
+  it.each([["website"], ["uber_eats"], ["deliveroo"], ["just_eat"], ["woocommerce"], ["Online"]])(
+    "keeps orders from %s",
+    (source) => {
+      expect(mapOnlineOrder(record({ source }))).not.toBeNull();
+    },
+  );
 
   it.each([["pos"], ["kiosk"], [undefined]])("leaves out orders from %s", (source) => {
     expect(mapOnlineOrder(record({ source }))).toBeNull();
@@ -64,18 +67,31 @@ describe("the online-order mapping", () => {
       customer_lng: -2.59,
       total: "18.5",
       special_notes: "Ring twice",
-      items: [{ product_id: "p9", quantity: 2, unit_price: 4, line_total: "8.00", modifications: ["No onions"] }],
+      items: [
+        { product_id: "p9", quantity: 2, unit_price: 4, line_total: "8.00", modifications: ["No onions"] },
+      ],
     });
     expect(order).toMatchObject({
       order_number: "DR-889",
-      customer: { name: "N/A", phone: "N/A", email: "", address: "N/A", postcode: "N/A", coordinates: { lat: 51.45, lng: -2.59 } },
+      customer: {
+        name: "N/A",
+        phone: "N/A",
+        email: "",
+        address: "N/A",
+        postcode: "N/A",
+        coordinates: { lat: 51.45, lng: -2.59 },
+      },
       total_amount: 18.5,
       subtotal: 18.5,
       order_type: "online",
       notes: "Ring twice",
       driver: null,
     });
-    expect(order.items[0]).toMatchObject({ product_name: "Product p9", line_total: 8, modifications: ["No onions"] });
+    expect(order.items[0]).toMatchObject({
+      product_name: "Product p9",
+      line_total: 8,
+      modifications: ["No onions"],
+    });
   });
 
   it("takes the courier from the couriers, else from the order's own fields", () => {
@@ -93,9 +109,9 @@ describe("the online-order mapping", () => {
   });
 
   it("estimates from the distance and the courier's vehicle unless an estimate is stored", () => {
-    expect(online({ distance: 3, driver_id: "c1" }, [courier("c1", "available", "car")]).estimated_delivery_time).toBe(
-      "20 min",
-    );
+    expect(
+      online({ distance: 3, driver_id: "c1" }, [courier("c1", "available", "car")]).estimated_delivery_time,
+    ).toBe("20 min");
     expect(online({ distance: 3, estimated_delivery_time: "45 min" }).estimated_delivery_time).toBe("45 min");
   });
 });
@@ -121,14 +137,34 @@ describe("status actions", () => {
   const keys = (o: OnlineOrder) => statusActions(o).map((a) => a.key);
   it.each<[string, Record<string, unknown>, string[]]>([
     ["a pending delivery", { order_type: "delivery" }, ["startPreparing", "cancel"]],
-    ["a preparing delivery without courier", { status: "preparing", order_type: "delivery" }, ["assignFirst", "cancel"]],
-    ["a preparing delivery with courier", { status: "preparing", order_type: "delivery", driver_id: "c1" }, ["pickedUp", "cancel"]],
+    [
+      "a preparing delivery without courier",
+      { status: "preparing", order_type: "delivery" },
+      ["assignFirst", "cancel"],
+    ],
+    [
+      "a preparing delivery with courier",
+      { status: "preparing", order_type: "delivery", driver_id: "c1" },
+      ["pickedUp", "cancel"],
+    ],
     ["a preparing collection", { status: "preparing", order_type: "collection" }, ["collected", "cancel"]],
     ["a ready collection", { status: "ready", order_type: "collection" }, ["collected", "cancel"]],
-    ["a preparing Deliveroo order", { status: "preparing", order_type: "delivery", source: "deliveroo" }, ["readyPlatform", "cancel"]],
-    ["an assigned delivery", { status: "ready", order_type: "delivery", driver_id: "c1" }, ["pickedUp", "cancel"]],
+    [
+      "a preparing Deliveroo order",
+      { status: "preparing", order_type: "delivery", source: "deliveroo" },
+      ["readyPlatform", "cancel"],
+    ],
+    [
+      "an assigned delivery",
+      { status: "ready", order_type: "delivery", driver_id: "c1" },
+      ["pickedUp", "cancel"],
+    ],
     ["a picked-up delivery", { status: "picked_up", order_type: "delivery", driver_id: "c1" }, ["inTransit"]],
-    ["a delivery in transit", { status: "in_transit", order_type: "delivery", driver_id: "c1" }, ["delivered"]],
+    [
+      "a delivery in transit",
+      { status: "in_transit", order_type: "delivery", driver_id: "c1" },
+      ["delivered"],
+    ],
     ["a delivered order", { status: "delivered", order_type: "delivery" }, []],
   ])("%s", (_name, fields, expected) => {
     expect(keys(online(fields))).toEqual(expected);
@@ -148,11 +184,16 @@ describe("courier assignment", () => {
     const deliveroo = online({ source: "deliveroo", order_type: "delivery" });
     const collection = online({ order_type: "collection" });
     const own = online({ id: "o-own", order_type: "delivery" });
-    const other = online({ id: "o-other", order_type: "delivery", status: "preparing", driver_id: "c1" }, [c1]);
+    const other = online({ id: "o-other", order_type: "delivery", status: "preparing", driver_id: "c1" }, [
+      c1,
+    ]);
     expect(courierRefusal(deliveroo, c1, [])).toEqual({ key: "platformCourier" });
     expect(courierRefusal(collection, c1, [])).toEqual({ key: "noCourierForType" });
     expect(courierRefusal(own, c1, [own, other])).toEqual({ key: "driverBusy", name: "Rider c1" });
-    expect(courierRefusal(own, courier("c2", "busy"), [own])).toEqual({ key: "driverBusy", name: "Rider c2" });
+    expect(courierRefusal(own, courier("c2", "busy"), [own])).toEqual({
+      key: "driverBusy",
+      name: "Rider c2",
+    });
     expect(courierRefusal(own, c1, [own])).toBeNull();
   });
 
@@ -165,7 +206,9 @@ describe("courier assignment", () => {
 
   it("estimates the arrival from the distance", () => {
     const now = new Date("2026-12-15T12:00:00Z");
-    expect(assignmentEstimate(online({ distance: 3 }), courier("c", "available", "car"), now)).toBe("2026-12-15T12:20:00.000Z");
+    expect(assignmentEstimate(online({ distance: 3 }), courier("c", "available", "car"), now)).toBe(
+      "2026-12-15T12:20:00.000Z",
+    );
     expect(assignmentEstimate(online({}), c1, now)).toBeUndefined();
   });
 });
@@ -201,7 +244,11 @@ describe("the business day", () => {
     const later = online({ id: "later", created_at: "2026-12-15T09:00:00Z" });
     const reset = { enabled: true, resetTime: "02:00", resetOffset: 0 };
     const now = new Date("2026-12-15T12:00:00Z");
-    expect(inBusinessDayOnly([early, later], reset, "Europe/London", now).map((o) => o.id)).toEqual(["later"]);
-    expect(inBusinessDayOnly([early, later], { ...reset, enabled: false }, "Europe/London", now)).toHaveLength(2);
+    expect(inBusinessDayOnly([early, later], reset, "Europe/London", now).map((o) => o.id)).toEqual([
+      "later",
+    ]);
+    expect(
+      inBusinessDayOnly([early, later], { ...reset, enabled: false }, "Europe/London", now),
+    ).toHaveLength(2);
   });
 });

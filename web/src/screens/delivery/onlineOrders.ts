@@ -19,7 +19,14 @@ import {
   type Fulfilment,
 } from "../../service-day/businessDay";
 
-export const ONLINE_SOURCES = ["website", "uber_eats", "deliveroo", "just_eat", "woocommerce", "online"] as const;
+export const ONLINE_SOURCES = [
+  "website",
+  "uber_eats",
+  "deliveroo",
+  "just_eat",
+  "woocommerce",
+  "online",
+] as const;
 export const PLATFORM_SOURCES = ["uber_eats", "deliveroo", "just_eat"] as const;
 export const FILTER_SOURCES = ["website", "uber_eats", "deliveroo", "just_eat", "woocommerce"] as const;
 export const SCREEN_STATUSES = [
@@ -292,10 +299,16 @@ export function statusActions(order: OnlineOrder): StatusAction[] {
   const platform = isPlatformSource(order.source);
   const courierOrder = canTakeCourier(order);
   const status = order.status;
-  if (status === "pending") actions.push({ kind: "status", key: "startPreparing", to: "preparing", failureKey: FAILED });
+  if (status === "pending")
+    actions.push({ kind: "status", key: "startPreparing", to: "preparing", failureKey: FAILED });
   // A collection order that is ready is collected from there too.
   if (collection && (status === "preparing" || status === "assigned")) {
-    actions.push({ kind: "status", key: "collected", to: "delivered", failureKey: "actions.collectedFailed" });
+    actions.push({
+      kind: "status",
+      key: "collected",
+      to: "delivered",
+      failureKey: "actions.collectedFailed",
+    });
   }
   if (status === "preparing" && platform) {
     actions.push({ kind: "status", key: "readyPlatform", to: "ready", failureKey: "actions.readyFailed" });
@@ -303,17 +316,19 @@ export function statusActions(order: OnlineOrder): StatusAction[] {
   if ((status === "preparing" || status === "assigned") && courierOrder && order.driver) {
     actions.push({ kind: "status", key: "pickedUp", to: "picked_up", failureKey: FAILED });
   }
-  if (status === "preparing" && courierOrder && !order.driver) actions.push({ kind: "assign", key: "assignFirst" });
-  if (status === "picked_up") actions.push({ kind: "status", key: "inTransit", to: "in_transit", failureKey: FAILED });
-  if (status === "in_transit") actions.push({ kind: "status", key: "delivered", to: "delivered", failureKey: FAILED });
-  if (status === "pending" || status === "preparing" || status === "assigned") actions.push({ kind: "cancel", key: "cancel" });
+  if (status === "preparing" && courierOrder && !order.driver)
+    actions.push({ kind: "assign", key: "assignFirst" });
+  if (status === "picked_up")
+    actions.push({ kind: "status", key: "inTransit", to: "in_transit", failureKey: FAILED });
+  if (status === "in_transit")
+    actions.push({ kind: "status", key: "delivered", to: "delivered", failureKey: FAILED });
+  if (status === "pending" || status === "preparing" || status === "assigned")
+    actions.push({ kind: "cancel", key: "cancel" });
   return actions;
 }
 
 export type CourierRefusal =
-  | { key: "platformCourier" }
-  | { key: "noCourierForType" }
-  | { key: "driverBusy"; name: string };
+  { key: "platformCourier" } | { key: "noCourierForType" } | { key: "driverBusy"; name: string };
 
 /** Why the courier cannot take the order, or null. */
 export function courierRefusal(
@@ -321,14 +336,20 @@ export function courierRefusal(
   courier: Courier,
   orders: readonly OnlineOrder[],
 ): CourierRefusal | null {
-  if (!canTakeCourier(order)) return isPlatformSource(order.source) ? { key: "platformCourier" } : { key: "noCourierForType" };
+  if (!canTakeCourier(order))
+    return isPlatformSource(order.source) ? { key: "platformCourier" } : { key: "noCourierForType" };
   const others = orders.filter((o) => o.id !== order.id);
-  if (courier.status === "busy" || courierIsBusy(courier, others)) return { key: "driverBusy", name: courier.name };
+  if (courier.status === "busy" || courierIsBusy(courier, others))
+    return { key: "driverBusy", name: courier.name };
   return null;
 }
 
 /** The estimated arrival as an ISO time, when the distance is known. */
-export function assignmentEstimate(order: OnlineOrder, courier: Courier, now: Date = new Date()): string | undefined {
+export function assignmentEstimate(
+  order: OnlineOrder,
+  courier: Courier,
+  now: Date = new Date(),
+): string | undefined {
   if (!(order.distance !== null && order.distance > 0)) return undefined;
   const minutes = calculateEstimatedDeliveryTime(order.distance, courier.vehicle_type);
   return new Date(now.getTime() + minutes * 60000).toISOString();
@@ -362,9 +383,14 @@ export function matchesFilters(order: OnlineOrder, f: OrderFilters): boolean {
   if (f.date !== "" && localDateOf(order.created_at) !== f.date) return false;
   const needle = f.search.trim().toLowerCase();
   if (needle === "") return true;
-  return [order.order_number, order.id, order.customer.name, order.customer.phone, order.customer.email, order.customer.address].some(
-    (field) => field.toLowerCase().includes(needle),
-  );
+  return [
+    order.order_number,
+    order.id,
+    order.customer.name,
+    order.customer.phone,
+    order.customer.email,
+    order.customer.address,
+  ].some((field) => field.toLowerCase().includes(needle));
 }
 
 export function cardNumber(order: Pick<OnlineOrder, "order_number" | "id">): string {
@@ -392,7 +418,11 @@ export const STATUS_ICONS: Record<ScreenStatus, string> = {
 
 export const VEHICLE_ICONS: Record<string, string> = { bike: "🚲", scooter: "🛵", car: "🚗" };
 
-export const PLATFORM_NAMES: Record<string, string> = { uber_eats: "Uber", deliveroo: "Deliveroo", just_eat: "Just Eat" };
+export const PLATFORM_NAMES: Record<string, string> = {
+  uber_eats: "Uber",
+  deliveroo: "Deliveroo",
+  just_eat: "Just Eat",
+};
 
 /** With the daily reset on, only the orders of the current business day. */
 export function inBusinessDayOnly(
