@@ -55,7 +55,7 @@ export function corsHeaders(request: IncomingMessage): Record<string, string> {
     ...(origin ? { "Access-Control-Allow-Credentials": "true", Vary: "Origin" } : {}),
     "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
     "Access-Control-Allow-Headers":
-      "Content-Type, Authorization, X-Cvl-Client, X-Tenant-Id, Idempotency-Key, X-Requested-With, X-SignalR-User-Agent",
+      "Content-Type, Authorization, X-Cvl-Client, X-Tenant-Id, Idempotency-Key, X-Requested-With, X-SignalR-User-Agent, User-Agent",
     "Access-Control-Max-Age": "600",
   };
 }

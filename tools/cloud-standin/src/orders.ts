@@ -114,6 +114,25 @@ export function applyRefund(order: JsonObject, body: JsonObject): JsonObject {
 
 export class RefundRefused extends Error {}
 
+// What a website or platform order carries beyond a counter order.
+const ONLINE_FIELDS = [
+  "orderNumber",
+  "externalOrderId",
+  "customerPostcode",
+  "customerLat",
+  "customerLng",
+  "driverId",
+  "driverName",
+  "distance",
+  "estimatedDeliveryTime",
+];
+
+export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
+  const order = fixtureOrder(state, raw, startedAt);
+  for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
+  return order;
+}
+
 const STATUS_FIELDS = [
   "paymentMethod",
   "paymentLegs",

@@ -98,6 +98,15 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
       staff: session ? state.homeOf(session.staffId)?.staffById(session.staffId) : undefined,
     };
     const answer = await row.handle(context);
+    if (answer.raw) {
+      response.writeHead(answer.status, {
+        ...corsHeaders(request),
+        "Content-Type": answer.raw.type,
+        "Content-Length": answer.raw.bytes.length,
+      });
+      response.end(answer.raw.bytes);
+      return;
+    }
     sendJson(request, response, answer.status, answer.body);
   }
 

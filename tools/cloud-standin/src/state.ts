@@ -1,7 +1,7 @@
 // The stand-in's data: the fixture's demo restaurant, held in memory and
 // changed by the calls. Nothing is written back to the fixture.
 import { randomBytes, randomUUID } from "node:crypto";
-import { fixtureOrder } from "./orders.js";
+import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
 import { fixtureShift } from "./routes/staff.js";
 
@@ -68,6 +68,10 @@ export interface Fixture {
   staffShifts?: (JsonObject & { dayOffset: number })[];
   /** Head offices over their own branches; each is a tenant of its own. */
   headOffices?: HeadOfficeFixture[];
+  /** Website and platform orders, with their customers' postcodes, positions and couriers. */
+  onlineOrders?: FixtureOrder[];
+  /** The loopback map services' answers: postcode to [lat, lng]. */
+  geo?: { postcodes: Record<string, [number, number]> };
 }
 
 /** Carries `minutesAgo` and, for past orders, `daysAgo`. */
@@ -134,6 +138,7 @@ export class StandinState {
   reservations: JsonObject[];
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
+  readonly geoPostcodes: Record<string, [number, number]>;
   readonly orders: JsonObject[] = [];
   staffShifts: JsonObject[];
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
@@ -209,6 +214,8 @@ export class StandinState {
       };
     }
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
+    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
+    this.geoPostcodes = copy.geo?.postcodes ?? {};
     if (root) return;
     this.tenants.set(this.tenant.id, this);
     for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
@@ -224,7 +231,7 @@ export class StandinState {
   /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
   private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
     return new StandinState(
-      { ...base, tenant, staff, orders: [], pastOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
       this.tokenTtlMs,
       this,
     );

@@ -2,6 +2,7 @@
 import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
+import { geoRoutes } from "./geo.js";
 import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
@@ -28,4 +29,5 @@ export const routes: Route[] = [
   ...headOfficeRoutes,
   ...loyaltyRoutes,
   ...careRoutes,
+  ...geoRoutes,
 ];

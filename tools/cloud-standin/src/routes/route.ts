@@ -14,6 +14,8 @@ export const API = "/api";
 export interface Reply {
   status: number;
   body?: Json;
+  /** Bytes sent as they are (an image), in place of a JSON body. */
+  raw?: { type: string; bytes: Buffer };
 }
 
 export interface RouteContext {
