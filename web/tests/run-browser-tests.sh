@@ -24,4 +24,5 @@ exec node --import tsx --test --test-concurrency=1 \
   tests/browser/hardware.test.ts \
   tests/browser/tables.test.ts \
   tests/browser/allOrders.test.ts \
-  tests/browser/headOffice.test.ts
+  tests/browser/headOffice.test.ts \
+  tests/browser/delivery.test.ts

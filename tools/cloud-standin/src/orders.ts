@@ -130,6 +130,8 @@ const ONLINE_FIELDS = [
 export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
   const order = fixtureOrder(state, raw, startedAt);
   for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
+  // A platform's order is known by the platform's number.
+  if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;
   return order;
 }
 

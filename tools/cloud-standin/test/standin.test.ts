@@ -37,7 +37,8 @@ describe("sign-in and tokens", () => {
   it("signs every role in and refuses a wrong password", async () => {
     const roles = [];
     for (const staff of fixture.staff) roles.push((await signIn(staff.email, staff.password)).staff.role);
-    assert.deepEqual(roles, ["Manager", "Cashier", "Waiter", "Chef", "Delivery", "CustomerDisplay", "Kiosk"]);
+    // The demo has three couriers, all of the Delivery role.
+    assert.deepEqual([...new Set(roles)], ["Manager", "Cashier", "Waiter", "Chef", "Delivery", "CustomerDisplay", "Kiosk"]);
     const refused = await call("/api/auth/staff-login", { method: "POST", body: { email: "manager@demo.test", password: "x" } });
     assert.deepEqual(refused, { status: 401, body: { error: "Invalid email or password" } });
   });
@@ -530,5 +531,36 @@ describe("head offices", () => {
     const { token, tenantId } = await signIn("solo@demo.test", "demo-solo");
     const session = await call("/api/tenants/session", { token, headers: asTenant(tenantId) });
     assert.deepEqual([session.body.isHeadquarters, session.body.headquartersTenantId, session.body.availableTenants.length], [true, tenantId, 1]);
+  });
+});
+
+describe("map services", () => {
+  it("finds an address by its postcode, looks postcodes up, around and by outward code", async () => {
+    const found = await call("/geo/search?q=" + encodeURIComponent("8 Park Row, Bristol bs1 5lj") + "&format=json&limit=1");
+    assert.deepEqual(found.body, [{ lat: "51.4563", lon: "-2.6006", display_name: "8 Park Row, Bristol bs1 5lj", address: { postcode: "BS1 5LJ" } }]);
+    assert.deepEqual((await call("/geo/search?q=nowhere")).body, []);
+    assert.equal((await call("/geo/postcodes/BS14QA")).body.result.latitude, 51.4496);
+    assert.equal((await call("/geo/postcodes/ZZ99ZZ")).status, 404);
+    const around = await call("/geo/postcodes?lon=-2.5944&lat=51.4496&radius=500&limit=100");
+    assert.deepEqual(around.body.result.map((p: { postcode: string }) => p.postcode), ["BS1 4QA", "BS1 5AB"]);
+    assert.equal((await call("/geo/outcodes/BS3")).body.result.outcode, "BS3");
+  });
+
+  it("answers one PNG for every tile, and 429 from the search when switched", async () => {
+    const tile = await fetch(standin.url + "/geo/tiles/14/8070/5454.png");
+    assert.equal(tile.headers.get("content-type"), "image/png");
+    assert.deepEqual([...new Uint8Array(await tile.arrayBuffer()).slice(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+    await call("/__standin/faults", { method: "POST", body: { path: "/geo/search", status: 429 } });
+    assert.equal((await call("/geo/search?q=BS1%204QA")).status, 429);
+    await call("/__standin/faults", { method: "DELETE" });
+  });
+
+  it("keeps the online orders' platform numbers, positions and couriers", async () => {
+    const { token } = await signIn();
+    const order = (await call("/api/orders/ord-online-4", { token })).body;
+    assert.equal(order.orderNumber, "DR-77310");
+    assert.equal(order.customerLat, 51.4418);
+    assert.equal(order.total, order.totalAmount);
+    assert.equal((await call("/api/orders/ord-online-6", { token })).body.driverId, "st-delivery");
   });
 });

@@ -105,7 +105,11 @@ it("shows the demo restaurant's open orders, newest first, with their tickets' d
   const ids = await page
     .locator(".cvl-kds-card")
     .evaluateAll((cards) => cards.map((c) => c.getAttribute("data-order-id")));
-  assert.deepEqual(ids, ["ord-demo-4", "ord-demo-1", "ord-demo-2", "ord-demo-3"]);
+  // The demo's counter and kiosk orders; its website and platform orders are on the list too.
+  assert.deepEqual(
+    ids.filter((id) => id?.startsWith("ord-demo-")),
+    ["ord-demo-4", "ord-demo-1", "ord-demo-2", "ord-demo-3"],
+  );
   const first = await card("ord-demo-1").textContent();
   assert.match(first ?? "", /Table 4/);
   assert.match(first ?? "", /One without basil/);

@@ -74,10 +74,11 @@ after(async () => {
 });
 
 describe("staff screen", () => {
-  it("lists the seven demo accounts, today's shifts with their real status, and the permissions", async () => {
-    assert.equal(await page.locator("[data-staff]").count(), 7);
-    // Six active accounts (the driver is on a break); three of today's four shifts are still to start.
-    assert.match((await page.textContent("[data-figure=active]")) ?? "", /6/);
+  it("lists the nine demo accounts, today's shifts with their real status, and the permissions", async () => {
+    assert.equal(await page.locator("[data-staff]").count(), 9);
+    // Eight active accounts (Dana the driver is on a break, the two other couriers are not); three of
+    // today's four shifts are still to start.
+    assert.match((await page.textContent("[data-figure=active]")) ?? "", /8/);
     assert.match((await page.textContent("[data-figure=scheduled]")) ?? "", /3/);
     await shoot("staff-list");
     await tab("Today's Schedule");

@@ -196,7 +196,12 @@ export default function OnlineOrdersPanel() {
     },
     [update, refreshOrders],
   );
-  useDistanceFill(online, place.address || place.postcode, writeStatus);
+  // The postcode makes the restaurant's address findable by the search service.
+  const searchAddress =
+    place.postcode && !place.address.toUpperCase().includes(place.postcode.toUpperCase())
+      ? [place.address, place.postcode].filter(Boolean).join(", ")
+      : place.address;
+  useDistanceFill(online, searchAddress, writeStatus);
 
   const shown = useMemo(
     () => online.filter((o) => matchesFilters(o, { ...filters, search })),

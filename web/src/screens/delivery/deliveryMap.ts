@@ -42,6 +42,7 @@ export class DeliveryMapView {
   private readonly map: L.Map;
   private readonly layer: L.LayerGroup;
   private sizeTimer: ReturnType<typeof setTimeout> | undefined;
+  private shown = "";
 
   constructor(element: HTMLElement, tileUrl: string, start: LatLng | null) {
     this.map = L.map(element, { attributionControl: true }).setView(
@@ -54,6 +55,10 @@ export class DeliveryMapView {
   }
 
   show(scene: MapScene): void {
+    // A refreshed list with nothing new leaves the view (and an open popup) as staff left it.
+    const text = JSON.stringify(scene);
+    if (text === this.shown) return;
+    this.shown = text;
     this.layer.clearLayers();
     const points: L.LatLngExpression[] = [];
     if (scene.restaurant) {

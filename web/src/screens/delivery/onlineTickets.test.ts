@@ -46,7 +46,9 @@ describe("the printed online ticket", () => {
       price: 9.5,
       notes: "Nut allergy; No onions",
     });
-    expect(line.customized_inventory_items).toEqual([expect.objectContaining({ inventory_item_name: "Olives" })]);
+    expect(line.customized_inventory_items).toEqual([
+      expect.objectContaining({ inventory_item_name: "Olives" }),
+    ]);
     expect(line.removed_inventory_items).toEqual([expect.objectContaining({ inventory_item_name: "Basil" })]);
   });
 });
