@@ -86,27 +86,6 @@ export function fixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: 
   return order;
 }
 
-// What a website or platform order carries beyond a counter order.
-const ONLINE_FIELDS = [
-  "orderNumber",
-  "externalOrderId",
-  "customerPostcode",
-  "customerLat",
-  "customerLng",
-  "driverId",
-  "driverName",
-  "distance",
-  "estimatedDeliveryTime",
-];
-
-export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
-  const order = fixtureOrder(state, raw, startedAt);
-  for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
-  // A platform's order is known by the platform's number.
-  if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;
-  return order;
-}
-
 function round2Amount(value: unknown): number | null {
   return typeof value === "number" && Number.isFinite(value) ? round2(value) : null;
 }
@@ -134,6 +113,27 @@ export function applyRefund(order: JsonObject, body: JsonObject): JsonObject {
 }
 
 export class RefundRefused extends Error {}
+
+// What a website or platform order carries beyond a counter order.
+const ONLINE_FIELDS = [
+  "orderNumber",
+  "externalOrderId",
+  "customerPostcode",
+  "customerLat",
+  "customerLng",
+  "driverId",
+  "driverName",
+  "distance",
+  "estimatedDeliveryTime",
+];
+
+export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
+  const order = fixtureOrder(state, raw, startedAt);
+  for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
+  // A platform's order is known by the platform's number.
+  if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;
+  return order;
+}
 
 const STATUS_FIELDS = [
   "paymentMethod",

@@ -66,12 +66,12 @@ export interface Fixture {
   growthStatsExcludeDaysAgo?: { from: number; to: number };
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
+  /** Head offices over their own branches; each is a tenant of its own. */
+  headOffices?: HeadOfficeFixture[];
   /** Website and platform orders, with their customers' postcodes, positions and couriers. */
   onlineOrders?: FixtureOrder[];
   /** The loopback map services' answers: postcode to [lat, lng]. */
   geo?: { postcodes: Record<string, [number, number]> };
-  /** Head offices over their own branches; each is a tenant of its own. */
-  headOffices?: HeadOfficeFixture[];
 }
 
 /** Carries `minutesAgo` and, for past orders, `daysAgo`. */
@@ -231,7 +231,7 @@ export class StandinState {
   /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
   private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
     return new StandinState(
-      { ...base, tenant, staff, orders: [], pastOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, onlineOrders: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
       this.tokenTtlMs,
       this,
     );

@@ -476,37 +476,6 @@ describe("staff and shifts", () => {
   });
 });
 
-describe("map services", () => {
-  it("finds an address by its postcode, looks postcodes up, around and by outward code", async () => {
-    const found = await call("/geo/search?q=" + encodeURIComponent("8 Park Row, Bristol bs1 5lj") + "&format=json&limit=1");
-    assert.deepEqual(found.body, [{ lat: "51.4563", lon: "-2.6006", display_name: "8 Park Row, Bristol bs1 5lj", address: { postcode: "BS1 5LJ" } }]);
-    assert.deepEqual((await call("/geo/search?q=nowhere")).body, []);
-    assert.equal((await call("/geo/postcodes/BS14QA")).body.result.latitude, 51.4496);
-    assert.equal((await call("/geo/postcodes/ZZ99ZZ")).status, 404);
-    const around = await call("/geo/postcodes?lon=-2.5944&lat=51.4496&radius=500&limit=100");
-    assert.deepEqual(around.body.result.map((p: { postcode: string }) => p.postcode), ["BS1 4QA", "BS1 5AB"]);
-    assert.equal((await call("/geo/outcodes/BS3")).body.result.outcode, "BS3");
-  });
-
-  it("answers one PNG for every tile, and 429 from the search when switched", async () => {
-    const tile = await fetch(standin.url + "/geo/tiles/14/8070/5454.png");
-    assert.equal(tile.headers.get("content-type"), "image/png");
-    assert.deepEqual([...new Uint8Array(await tile.arrayBuffer()).slice(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
-    await call("/__standin/faults", { method: "POST", body: { path: "/geo/search", status: 429 } });
-    assert.equal((await call("/geo/search?q=BS1%204QA")).status, 429);
-    await call("/__standin/faults", { method: "DELETE" });
-  });
-
-  it("keeps the online orders' platform numbers, positions and couriers", async () => {
-    const { token } = await signIn();
-    const order = (await call("/api/orders/ord-online-4", { token })).body;
-    assert.equal(order.orderNumber, "DR-77310");
-    assert.equal(order.customerLat, 51.4418);
-    assert.equal(order.total, order.totalAmount);
-    assert.equal((await call("/api/orders/ord-online-6", { token })).body.driverId, "st-delivery");
-  });
-});
-
 describe("head offices", () => {
   const HQ = "9d4a2f7e-5b1c-4e8a-a3f6-1c7b0e2d4a90";
   const CLIFTON = "5e8b1c3a-2d7f-4a96-b0e4-7f3c9a1d6b22";
@@ -566,5 +535,36 @@ describe("head offices", () => {
     const { token, tenantId } = await signIn("solo@demo.test", "demo-solo");
     const session = await call("/api/tenants/session", { token, headers: asTenant(tenantId) });
     assert.deepEqual([session.body.isHeadquarters, session.body.headquartersTenantId, session.body.availableTenants.length], [true, tenantId, 1]);
+  });
+});
+
+describe("map services", () => {
+  it("finds an address by its postcode, looks postcodes up, around and by outward code", async () => {
+    const found = await call("/geo/search?q=" + encodeURIComponent("8 Park Row, Bristol bs1 5lj") + "&format=json&limit=1");
+    assert.deepEqual(found.body, [{ lat: "51.4563", lon: "-2.6006", display_name: "8 Park Row, Bristol bs1 5lj", address: { postcode: "BS1 5LJ" } }]);
+    assert.deepEqual((await call("/geo/search?q=nowhere")).body, []);
+    assert.equal((await call("/geo/postcodes/BS14QA")).body.result.latitude, 51.4496);
+    assert.equal((await call("/geo/postcodes/ZZ99ZZ")).status, 404);
+    const around = await call("/geo/postcodes?lon=-2.5944&lat=51.4496&radius=500&limit=100");
+    assert.deepEqual(around.body.result.map((p: { postcode: string }) => p.postcode), ["BS1 4QA", "BS1 5AB"]);
+    assert.equal((await call("/geo/outcodes/BS3")).body.result.outcode, "BS3");
+  });
+
+  it("answers one PNG for every tile, and 429 from the search when switched", async () => {
+    const tile = await fetch(standin.url + "/geo/tiles/14/8070/5454.png");
+    assert.equal(tile.headers.get("content-type"), "image/png");
+    assert.deepEqual([...new Uint8Array(await tile.arrayBuffer()).slice(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+    await call("/__standin/faults", { method: "POST", body: { path: "/geo/search", status: 429 } });
+    assert.equal((await call("/geo/search?q=BS1%204QA")).status, 429);
+    await call("/__standin/faults", { method: "DELETE" });
+  });
+
+  it("keeps the online orders' platform numbers, positions and couriers", async () => {
+    const { token } = await signIn();
+    const order = (await call("/api/orders/ord-online-4", { token })).body;
+    assert.equal(order.orderNumber, "DR-77310");
+    assert.equal(order.customerLat, 51.4418);
+    assert.equal(order.total, order.totalAmount);
+    assert.equal((await call("/api/orders/ord-online-6", { token })).body.driverId, "st-delivery");
   });
 });

@@ -42,11 +42,18 @@ export interface BuiltPage {
 
 /**
  * Builds the page (or a harness folder with its own index.html) into a fresh
- * temporary folder, with the cloud API base fixed to `backendUrl`.
+ * temporary folder, with the cloud API base fixed to `backendUrl` and the map
+ * services to the "/geo" paths beside it.
  */
 export async function buildPage(backendUrl: string, root: string = WEB_DIR): Promise<BuiltPage> {
   const outDir = mkdtempSync(join(tmpdir(), "cvl-page-"));
   process.env.CVL_BACKEND_URL = backendUrl;
+  // The map services are the same stand-in's loopback copies (the built-in
+  // ones on localhost:5000 are a station's, outside the test's policy).
+  const geo = backendUrl.replace(/\/api\/?$/, "") + "/geo";
+  process.env.CVL_GEOCODING_URL = geo + "/search";
+  process.env.CVL_POSTCODES_URL = geo;
+  process.env.CVL_MAP_TILE_URL = geo + "/tiles/{z}/{x}/{y}.png";
   await build({
     configFile: join(WEB_DIR, "vite.config.ts"),
     root,

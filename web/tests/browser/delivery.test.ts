@@ -89,10 +89,6 @@ before(async () => {
     customerLng: -2.5952,
   });
 
-  const geo = standin.url + "/geo";
-  process.env.CVL_GEOCODING_URL = geo + "/search";
-  process.env.CVL_POSTCODES_URL = geo;
-  process.env.CVL_MAP_TILE_URL = geo + "/tiles/{z}/{x}/{y}.png";
   built = await buildPage(standin.url + "/api");
   // The host's policy admits only https images, so the loopback tiles show only
   // without it; and without a policy nothing else would stop markup in a popup.
@@ -181,6 +177,7 @@ describe("the orders tab", () => {
   it("leaves a Deliveroo order's courier to the platform", async () => {
     await openOrder("ord-online-4");
     await dialog().getByText("Kurye Deliveroo tarafından yönetilir.").waitFor();
+    await page.screenshot({ path: process.env.DELIVERY_DIALOG_SCREENSHOT ?? "/tmp/delivery-dialog.png" });
     assert.equal(await dialog().getByRole("button", { name: "Assign Courier" }).count(), 0);
     await dialog().getByRole("button", { name: "Ready (platform courier)" }).click();
     await dialog().waitFor({ state: "detached" });

@@ -261,13 +261,18 @@ describe("the demo restaurant's floor", () => {
   });
 
   it("asks before freeing a table with two unpaid orders, and a refusal changes nothing", async () => {
+    const created: unknown[] = [];
     for (const productId of ["prd-cola", "prd-fries"])
-      await cloud("/orders", "POST", {
-        orderType: "dine_in",
-        source: "tables",
-        tableNumber: 3,
-        items: [{ productId, quantity: 1 }],
-      });
+      created.push(
+        (
+          (await cloud("/orders", "POST", {
+            orderType: "dine_in",
+            source: "tables",
+            tableNumber: 3,
+            items: [{ productId, quantity: 1 }],
+          })) as { id: unknown }
+        ).id,
+      );
     await until(
       async () => (await card(page, 3).innerText()).includes("2 Active Order(s)"),
       Boolean,
@@ -288,7 +293,10 @@ describe("the demo restaurant's floor", () => {
       "This table has 2 unpaid order(s). They will be recorded as paid in cash. Continue?",
     );
     assert.equal(await requests("PATCH", /^\/api\/orders\/[^/]+\/status$/), patches);
-    assert.ok((await tableOrders(3)).every((o) => o.paymentReceived !== true));
+    // Table 3 also has a paid order of an earlier day; the two new ones stay unpaid.
+    const mine = (await tableOrders(3)).filter((o) => created.includes(o.id));
+    assert.equal(mine.length, 2);
+    assert.ok(mine.every((o) => o.paymentReceived !== true));
     assert.equal(await card(page, 3).locator(".cvl-table-state").textContent(), "Occupied");
   });
   it("books a table for the nearest half hour and cancels a reservation with the Turkish texts", async () => {

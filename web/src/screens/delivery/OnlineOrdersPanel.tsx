@@ -175,7 +175,6 @@ export default function OnlineOrdersPanel() {
   const [assignId, setAssignId] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  const loose = settings as unknown as Loose;
   const place = restaurantPlaceOf(settings);
   const restaurant = useRestaurantPosition(place);
   const dailyReset = settings.dailyReset;
@@ -276,7 +275,7 @@ export default function OnlineOrdersPanel() {
     setOpenId(null);
   }
 
-  const circle = loose.deliveryServiceEnabled !== false ? Number(settings.deliveryCheckArea?.radius) : NaN;
+  const circle = settings.deliveryServiceEnabled !== false ? Number(settings.deliveryCheckArea?.radius) : NaN;
 
   return (
     <div className="cvl-bo cvl-del" data-screen="delivery">
