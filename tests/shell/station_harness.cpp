@@ -320,23 +320,46 @@ std::string find_element(WebDriver& driver, const std::string& css, std::chrono:
 }  // namespace
 
 std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::chrono::milliseconds limit) {
-  const std::string email = find_element(driver, ".cvl-login input[name=email]", limit);
-  if (email.empty()) return "the sign-in dialog did not open";
-  const std::string password = find_element(driver, ".cvl-login input[name=password]", limit);
-  const std::string submit = find_element(driver, ".cvl-login-submit", limit);
-  if (password.empty() || submit.empty()) return "the sign-in dialog has no password field or button";
-  // Typed as keys, so the page's own input handlers see them.
-  if (driver.command("POST", "/element/" + email + "/value", {{"text", role + "@demo.test"}}).status != 200 ||
-      driver.command("POST", "/element/" + password + "/value", {{"text", "demo-" + role}}).status != 200 ||
-      driver.command("POST", "/element/" + submit + "/click", json::object()).status != 200) {
-    return "the sign-in dialog did not take the keys or the click";
-  }
-  const bool signed_in = poll_until(limit, [&] {
+  const auto signed_in = [&] {
     return driver.execute(
                "const l = document.querySelector('.cvl-shell')?.getAttribute('data-layout');"
                "return l !== undefined && l !== null && l !== 'sign-in' && l !== 'loading';") == true;
-  });
-  return signed_in ? "" : "the shell stayed on the sign-in layout";
+  };
+  const json typed = json::array({role + "@demo.test", "demo-" + role});
+  std::string failure = "the sign-in dialog did not open";
+  // On a loaded machine the dialog can still re-render between the keys and
+  // the click (and drop what was typed), so the keys are checked and the
+  // whole sign-in is tried again a few times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (signed_in()) return "";
+    const std::string email = find_element(driver, ".cvl-login input[name=email]", limit);
+    if (email.empty()) return failure;
+    const std::string password = find_element(driver, ".cvl-login input[name=password]", limit);
+    const std::string submit = find_element(driver, ".cvl-login-submit", limit);
+    if (password.empty() || submit.empty()) return "the sign-in dialog has no password field or button";
+    driver.command("POST", "/element/" + email + "/clear", json::object());
+    driver.command("POST", "/element/" + password + "/clear", json::object());
+    // Typed as keys, so the page's own input handlers see them.
+    if (driver.command("POST", "/element/" + email + "/value", {{"text", typed[0]}}).status != 200 ||
+        driver.command("POST", "/element/" + password + "/value", {{"text", typed[1]}}).status != 200) {
+      failure = "the sign-in dialog did not take the keys";
+      continue;
+    }
+    const json values = driver.execute(
+        "return [document.querySelector('.cvl-login input[name=email]')?.value,"
+        " document.querySelector('.cvl-login input[name=password]')?.value];");
+    if (values != typed) {
+      failure = "the sign-in dialog lost the typed keys";
+      continue;
+    }
+    if (driver.command("POST", "/element/" + submit + "/click", json::object()).status != 200) {
+      failure = "the sign-in dialog did not take the click";
+      continue;
+    }
+    if (poll_until(limit / 2, signed_in)) return "";
+    failure = "the shell stayed on the sign-in layout";
+  }
+  return failure;
 }
 
 bool window_with_title(const std::string& display, const std::string& title) {
