@@ -26,4 +26,5 @@ exec node --import tsx --test --test-concurrency=1 \
   tests/browser/allOrders.test.ts \
   tests/browser/headOffice.test.ts \
   tests/browser/orderTaking.test.ts \
-  tests/browser/delivery.test.ts
+  tests/browser/delivery.test.ts \
+  tests/browser/settings.test.ts

@@ -255,6 +255,10 @@ describe("menu, settings and versions", () => {
     assert.ok(staff.some((s) => s.role === "Delivery"));
     assert.ok(staff.every((s) => !("password" in s)));
     assert.deepEqual((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body, { ok: true, message: "Stripe connection OK." });
+    await call("/__standin/online-payments-unconfigured", { method: "POST", body: { unconfigured: true } });
+    assert.deepEqual((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body, { ok: false, error: "Stripe secret key is not configured." });
+    await call("/__standin/online-payments-unconfigured", { method: "POST", body: { unconfigured: false } });
+    assert.equal((await call("/api/settings/online-payments/test", { method: "POST", token, body: {} })).body.ok, true);
     const near = (await call("/api/settings/suggested-delivery-outcodes?radiusMiles=2", { token })).body.outcodes as { distanceMiles: number }[];
     assert.ok(near.length >= 1 && near.every((o) => o.distanceMiles <= 2));
   });

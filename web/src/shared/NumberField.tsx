@@ -11,6 +11,8 @@ export interface NumberFieldProps extends Omit<InputHTMLAttributes<HTMLInputElem
   /** Used when the text is not a number; 0 by default. */
   fallback?: number;
   clamp?: (value: number) => number;
+  /** What an emptied field settles on; the fallback by default. */
+  emptyValue?: number;
 }
 
 const PARTIAL = new Set(["", "-", ".", "-."]);
@@ -25,6 +27,7 @@ export function NumberField({
   onChange,
   fallback = 0,
   clamp,
+  emptyValue,
   onBlur,
   className,
   ...rest
@@ -49,7 +52,8 @@ export function NumberField({
       }}
       onBlur={(e) => {
         const parsed = Number(text);
-        const settled = text.trim() !== "" && Number.isFinite(parsed) ? parsed : fallback;
+        const settled =
+          text.trim() === "" ? (emptyValue ?? fallback) : Number.isFinite(parsed) ? parsed : fallback;
         setDraft(null);
         onChange(clamp ? clamp(settled) : settled);
         onBlur?.(e);

@@ -1,6 +1,9 @@
 // The restaurant settings: secrets leave only as "[ENCRYPTED]".
-import { ENCRYPTED, isSecretKey, type Json, type JsonObject } from "../state.js";
-import { API, ok, type Route } from "./route.js";
+import { ENCRYPTED, isSecretKey, type Json, type JsonObject, type StandinState } from "../state.js";
+import { API, noContent, ok, type Route } from "./route.js";
+
+/** Stand-ins whose online-payment test answers "not configured" whatever is stored. */
+const paymentsUnconfigured = new WeakSet<StandinState>();
 
 /** The settings as they leave the stand-in: every secret as "[ENCRYPTED]". */
 function maskSecrets(value: Json): Json {
@@ -49,13 +52,24 @@ export const settingsRoutes: Route[] = [
       return ok(maskSecrets(state.settings));
     },
   },
+  // Tests only: {unconfigured: true} makes the online-payment test answer "not configured"; false undoes it.
+  {
+    method: "POST",
+    access: "control",
+    path: "/__standin/online-payments-unconfigured",
+    handle: async ({ state, body }) => {
+      if ((await body()).unconfigured === false) paymentsUnconfigured.delete(state);
+      else paymentsUnconfigured.add(state);
+      return noContent();
+    },
+  },
   // No payment provider is reached: a stored Stripe secret counts as a working connection.
   {
     method: "POST",
     access: "session",
     path: API + "/settings/online-payments/test",
     handle: ({ state }) => {
-      const secret = [
+      const secret = !paymentsUnconfigured.has(state) && [
         ["stripeSecretKey"],
         ["onlinePayments", "stripeSecretKey"],
         ["paymentMethods", "stripe", "secretKey"],
