@@ -5,6 +5,7 @@ interface RawBuildSettings {
   BACKEND_URL?: string;
   DEFAULT_TENANT_ID?: string;
   ENABLE_CUSTOMER_AI_ASSISTANT?: string;
+  GUESTS_OPEN?: string;
   MONITORING_WS_URL?: string;
   SERVICE_WEB_ORIGIN?: string;
   SUPPORT_EMAIL?: string;
@@ -38,6 +39,9 @@ export const BACKEND_URL = text(raw.BACKEND_URL, "http://127.0.0.1:5000/api");
 export const DEFAULT_TENANT_ID = text(raw.DEFAULT_TENANT_ID, "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10");
 
 export const ENABLE_CUSTOMER_AI_ASSISTANT = parseFlag(raw.ENABLE_CUSTOMER_AI_ASSISTANT, true);
+
+/** The guests screen's section opens (its "Soon" card removed) only when a build says so. */
+export const GUESTS_OPEN = parseFlag(raw.GUESTS_OPEN, false);
 
 /** Unset: monitoring is off. */
 export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim() || undefined;
