@@ -2,6 +2,7 @@
 import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
+import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
@@ -27,5 +28,6 @@ export const routes: Route[] = [
   ...staffRoutes,
   ...headOfficeRoutes,
   ...loyaltyRoutes,
+  ...guestsRoutes,
   ...careRoutes,
 ];

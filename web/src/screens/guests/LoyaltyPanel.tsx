@@ -403,7 +403,7 @@ function NetworkReward({ tenantId }: { tenantId: string }) {
       await loyaltyService.setCorvellaPointsParticipation(
         tenantId,
         text(entry.rewardId ?? entry.id),
-        !entry.optedIn,
+        !(entry.optedIn ?? entry.active),
       );
       load.reload();
     } catch {
@@ -421,15 +421,17 @@ function NetworkReward({ tenantId }: { tenantId: string }) {
             type="button"
             key={text(entry.rewardId ?? entry.id)}
             className="cvl-bo-card cvl-guests-choice"
-            aria-pressed={entry.optedIn === true}
+            aria-pressed={(entry.optedIn ?? entry.active) === true}
             onClick={() => void flip(entry)}
           >
-            <strong>{text(entry.title)}</strong>
+            <strong>{text(entry.title ?? entry.name)}</strong>
             <span className="cvl-bo-muted">
               {num(entry.cost ?? entry.pointsCost)} CorvellaPoints · {text(entry.rewardType)}
             </span>
-            <span className={entry.optedIn ? "cvl-bo-badge" : "cvl-bo-badge cvl-bo-badge-off"}>
-              {entry.optedIn ? t("guests.loyalty.optedIn") : t("guests.loyalty.optedOut")}
+            <span
+              className={(entry.optedIn ?? entry.active) ? "cvl-bo-badge" : "cvl-bo-badge cvl-bo-badge-off"}
+            >
+              {(entry.optedIn ?? entry.active) ? t("guests.loyalty.optedIn") : t("guests.loyalty.optedOut")}
             </span>
           </button>
         ))}
