@@ -131,7 +131,11 @@ export function PromotionsPanel({ tenantId }: { tenantId: string }) {
               <tr key={id} data-promotion={id}>
                 <td>
                   <strong>{text(p.title)}</strong>
-                  <div className="cvl-bo-muted">{text(p.promoType)}</div>
+                  <div className="cvl-bo-muted">
+                    {(PROMO_TYPES as readonly string[]).includes(text(p.promoType))
+                      ? t("guests.promotions.types." + text(p.promoType))
+                      : text(p.promoType)}
+                  </div>
                 </td>
                 <td>
                   <span className="cvl-bo-badge">
