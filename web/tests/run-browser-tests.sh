@@ -27,4 +27,5 @@ exec node --import tsx --test --test-concurrency=1 \
   tests/browser/headOffice.test.ts \
   tests/browser/orderTaking.test.ts \
   tests/browser/delivery.test.ts \
-  tests/browser/settings.test.ts
+  tests/browser/settings.test.ts \
+  tests/browser/guests.test.ts

@@ -568,3 +568,38 @@ describe("map services", () => {
     assert.equal((await call("/api/orders/ord-online-6", { token })).body.driverId, "st-delivery");
   });
 });
+
+describe("the guest club", () => {
+  it("sums the insight days of the period, keeps a promotion's saved form whole and guards the Vovarez writes", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const week = (await call("/api/loyalty/insights/dashboard" + q + "&days=7", { token })).body;
+    const days = (fixture.loyalty?.guests?.insightDays ?? []) as unknown as { profileViews: number; restaurantSaves: number; dishSaves: number }[];
+    assert.equal(week.profileViews, days.reduce((sum, d) => sum + d.profileViews, 0));
+    assert.equal(week.saves, days.reduce((sum, d) => sum + d.restaurantSaves + d.dishSaves, 0));
+
+    const saved = (await call("/api/loyalty/promotions" + q, { method: "PUT", token, body: { id: "promo-double", title: "Double points", status: "published" } })).body.promotion;
+    assert.equal(saved.ctaLabel, undefined, "a field left out of the saved form is cleared");
+    assert.equal((await call("/api/loyalty/promotions/promo-spring/notify" + q, { method: "POST", token })).status, 400);
+    assert.deepEqual((await call("/api/loyalty/promotions/promo-double/notify" + q, { method: "POST", token })).body, { queued: 0, audience: 3 });
+
+    assert.equal((await call("/api/loyalty/gourmet/invitations/inv-elena/cancel" + q, { method: "POST", token })).body.invitation.status, "cancelled");
+    assert.equal((await call("/api/loyalty/gourmet/invitations/inv-elena/cancel" + q, { method: "POST", token })).status, 400);
+    const flag = { targetType: "review", targetId: "rev-marco", reason: "other", details: "restaurant_flag" };
+    assert.equal((await call("/api/loyalty/moderation/flag" + q, { method: "POST", token, body: flag })).status, 200);
+    assert.equal((await call("/api/loyalty/moderation/flag" + q, { method: "POST", token, body: { ...flag, targetId: "nope" } })).status, 404);
+  });
+
+  it("redeems points for a discount at the rule's rate and refuses no points", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const body = { customerPhone: "07700 900123", pointsToUse: 100 };
+    const before = (await call("/api/loyalty/customers/cust-ava" + q, { token })).body.loyaltyPoints as number;
+    assert.deepEqual(
+      (await call("/api/loyalty/redeem" + q, { method: "POST", token, body })).body,
+      { redeemed: 100, pointsUsed: 100, discountAmount: 1, loyaltyPoints: before - 100 },
+    );
+    const none = await call("/api/loyalty/redeem" + q, { method: "POST", token, body: { ...body, pointsToUse: 0 } });
+    assert.deepEqual([none.status, none.body.error], [400, "Enter the points to use"]);
+  });
+});

@@ -40,10 +40,10 @@ export interface RewardRedemption extends LoyaltyObject {
   pointsSpent?: number;
 }
 
-type Params = Record<string, string | number | boolean | null | undefined>;
+export type Params = Record<string, string | number | boolean | null | undefined>;
 
 /** The path with "?tenantId=" and every given parameter, URL-encoded. */
-function loyaltyPath(tenantId: string, path: string, params: Params = {}): string {
+export function loyaltyPath(tenantId: string, path: string, params: Params = {}): string {
   let url = "/loyalty" + path + tenantQuery(tenantId);
   for (const [key, value] of Object.entries(params)) {
     if (value === undefined || value === null || value === "") continue;

@@ -7,6 +7,7 @@ interface RawBuildSettings {
   ENABLE_CUSTOMER_AI_ASSISTANT?: string;
   GEOCODING_URL?: string;
   MAP_TILE_URL?: string;
+  GUESTS_OPEN?: string;
   MONITORING_WS_URL?: string;
   POSTCODES_URL?: string;
   SERVICE_WEB_ORIGIN?: string;
@@ -54,6 +55,9 @@ export const POSTCODES_URL = text(raw.POSTCODES_URL, "http://localhost:5000/geo"
 
 /** The tile address with {z}, {x} and {y}. */
 export const MAP_TILE_URL = text(raw.MAP_TILE_URL, "http://localhost:5000/geo/tiles/{z}/{x}/{y}.png");
+
+/** The guests screen's section opens (its "Soon" card removed) only when a build says so. */
+export const GUESTS_OPEN = parseFlag(raw.GUESTS_OPEN, false);
 
 /** Unset: monitoring is off. */
 export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim() || undefined;

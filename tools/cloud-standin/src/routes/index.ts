@@ -3,6 +3,7 @@ import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
+import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
@@ -28,6 +29,7 @@ export const routes: Route[] = [
   ...staffRoutes,
   ...headOfficeRoutes,
   ...loyaltyRoutes,
+  ...guestsRoutes,
   ...careRoutes,
   ...geoRoutes,
 ];

@@ -1,6 +1,7 @@
 // The loyalty back end: a points rule, customers found by phone, rewards and
 // the shared points scheme's participations. Kept in memory from the fixture.
 import type { Json, JsonObject } from "../state.js";
+import { GuestsStore, type GuestsFixture } from "./guests.js";
 import { API, ok, type Reply, type Route, type RouteContext } from "./route.js";
 
 export interface LoyaltyFixture {
@@ -9,6 +10,10 @@ export interface LoyaltyFixture {
   rewards?: JsonObject[];
   participations?: JsonObject[];
   redemptions?: JsonObject[];
+  /** Points already booked, newest first. */
+  ledger?: JsonObject[];
+  /** The guest club: insights, promotions and Vovarez. */
+  guests?: GuestsFixture;
 }
 
 const phoneKey = (phone: unknown) => String(phone ?? "").replace(/\D/g, "");
@@ -25,7 +30,8 @@ export class LoyaltyStore {
   rewards: JsonObject[];
   participations: JsonObject[];
   redemptions: JsonObject[];
-  ledger: JsonObject[] = [];
+  ledger: JsonObject[];
+  readonly guests: GuestsStore;
   private nextId = 1;
 
   constructor(fixture: LoyaltyFixture | undefined) {
@@ -35,6 +41,8 @@ export class LoyaltyStore {
     this.rewards = copy.rewards ?? [];
     this.participations = copy.participations ?? [];
     this.redemptions = copy.redemptions ?? [];
+    this.ledger = copy.ledger ?? [];
+    this.guests = new GuestsStore(copy.guests);
   }
 
   id(prefix: string): string {
@@ -56,6 +64,7 @@ export class LoyaltyStore {
       id: this.id("led"),
       customerId: customer.id ?? null,
       customerName: customer.name ?? null,
+      customerPhone: customer.phone ?? null,
       points,
       reason,
       orderId,
@@ -93,6 +102,12 @@ export const loyaltyRoutes: Route[] = [
       totalCustomers: store.customers.length,
       totalPoints: store.customers.reduce((sum, c) => sum + store.points(c), 0),
       activeRewards: store.rewards.filter((r) => r.active !== false).length,
+      activeMembers: store.customers.filter((c) => store.points(c) > 0).length,
+      pointsIssued: store.ledger.filter((l) => Number(l.points) > 0).reduce((sum, l) => sum + Number(l.points), 0),
+      pointsRedeemed: -store.ledger.filter((l) => Number(l.points) < 0).reduce((sum, l) => sum + Number(l.points), 0),
+      rewardsRedeemed: store.redemptions.length,
+      repeatCustomers: store.customers.filter((c) => Number(c.visits ?? 0) > 1).length,
+      enabled: store.rule !== null && store.rule.enabled !== false,
       rule: store.rule,
     }),
   ),
@@ -186,11 +201,15 @@ export const loyaltyRoutes: Route[] = [
   row("POST", L + "/redeem", async (store, { body }) => {
     const input = await body();
     const customer = store.byPhone(input.customerPhone);
-    const points = Number(input.points);
+    // The till sends `points`, the guests screen `pointsToUse`.
+    const points = Number(input.pointsToUse ?? input.points);
     if (!customer) return fail(404, "Customer not found");
-    if (!(points > 0) || points > store.points(customer)) return fail(400, "Not enough points");
+    if (!(points > 0)) return fail(400, "Enter the points to use");
+    if (points > store.points(customer)) return fail(400, "Not enough points");
     store.book(customer, -points, "redeem", input.orderId ?? null);
-    return ok({ redeemed: points, loyaltyPoints: store.points(customer) });
+    const rate = Number(store.rule?.redeemRate ?? store.rule?.pointValue ?? 0.01);
+    const discountAmount = Math.round(points * (Number.isFinite(rate) ? rate : 0.01) * 100) / 100;
+    return ok({ redeemed: points, pointsUsed: points, discountAmount, loyaltyPoints: store.points(customer) });
   }),
   row("POST", L + "/redeem-reward", async (store, { body }) => {
     const input = await body();
@@ -213,9 +232,10 @@ export const loyaltyRoutes: Route[] = [
   }),
   row("GET", L + "/corvellapoints-participations", (store) => ok({ items: store.participations })),
   row("POST", new RegExp("^" + L + "/corvellapoints-participations/([^/]+)$"), async (store, { params, body }) => {
-    const entry = store.participations.find((p) => p.id === params[0]);
+    const entry = store.participations.find((p) => p.id === params[0] || p.rewardId === params[0]);
     if (!entry) return fail(404, "Participation not found");
     entry.active = (await body()).active === true;
+    if (entry.rewardId !== undefined) entry.optedIn = entry.active;
     return ok({ participation: entry });
   }),
   row("GET", L + "/corvellapoints-redemptions", (store, { url }) => ok({ items: store.redemptions.slice(0, limitOf(url, 50)) })),
