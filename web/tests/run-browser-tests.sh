@@ -25,4 +25,5 @@ exec node --import tsx --test --test-concurrency=1 \
   tests/browser/tables.test.ts \
   tests/browser/allOrders.test.ts \
   tests/browser/headOffice.test.ts \
-  tests/browser/orderTaking.test.ts
+  tests/browser/orderTaking.test.ts \
+  tests/browser/incomingAlerts.test.ts
