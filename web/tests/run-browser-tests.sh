@@ -5,27 +5,31 @@
 # the path in CVL_LAN_SERVER_HOST).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-# One test file per line, so that branches adding files merge cleanly.
-exec node --import tsx --test --test-concurrency=1 \
-  tests/browser/boot.test.ts \
-  tests/browser/outbox.test.ts \
-  tests/browser/lan.test.ts \
-  tests/browser/signin.test.ts \
-  tests/browser/vault.test.ts \
-  tests/browser/catalogue.test.ts \
-  tests/browser/layout.test.ts \
-  tests/browser/printing.test.ts \
-  tests/browser/menuManager.test.ts \
-  tests/browser/kitchen.test.ts \
-  tests/browser/customer-display.test.ts \
-  tests/browser/osk.test.ts \
-  tests/browser/staff.test.ts \
-  tests/browser/payments.test.ts \
-  tests/browser/hardware.test.ts \
-  tests/browser/tables.test.ts \
-  tests/browser/allOrders.test.ts \
-  tests/browser/headOffice.test.ts \
-  tests/browser/orderTaking.test.ts \
-  tests/browser/delivery.test.ts \
-  tests/browser/settings.test.ts \
+# One test file per line, in name order, so that branches adding files
+# rarely touch the same lines.
+files=(
+  tests/browser/allOrders.test.ts
+  tests/browser/boot.test.ts
+  tests/browser/catalogue.test.ts
+  tests/browser/customer-display.test.ts
+  tests/browser/delivery.test.ts
   tests/browser/guests.test.ts
+  tests/browser/hardware.test.ts
+  tests/browser/headOffice.test.ts
+  tests/browser/incomingAlerts.test.ts
+  tests/browser/kitchen.test.ts
+  tests/browser/lan.test.ts
+  tests/browser/layout.test.ts
+  tests/browser/menuManager.test.ts
+  tests/browser/orderTaking.test.ts
+  tests/browser/osk.test.ts
+  tests/browser/outbox.test.ts
+  tests/browser/payments.test.ts
+  tests/browser/printing.test.ts
+  tests/browser/settings.test.ts
+  tests/browser/signin.test.ts
+  tests/browser/staff.test.ts
+  tests/browser/tables.test.ts
+  tests/browser/vault.test.ts
+)
+exec node --import tsx --test --test-concurrency=1 "${files[@]}"

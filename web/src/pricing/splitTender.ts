@@ -61,6 +61,11 @@ export function summarizeLegs(legs: readonly PaymentLeg[], total: number): LegSu
   };
 }
 
+/** A receipt's payment line for split legs: "cash £10.00 / card £20.00". */
+export function legsText(legs: readonly { method: string; amount: number }[]): string {
+  return legs.map((l) => l.method + " £" + l.amount.toFixed(2)).join(" / ");
+}
+
 /** An amount keystroke is taken when the cleaned text is empty or a sum with at most two decimals. */
 export function acceptLegAmountText(text: string): string | null {
   const cleaned = text.replace(/,/g, ".").replace(/[^\d.]/g, "");

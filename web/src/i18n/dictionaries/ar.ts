@@ -897,6 +897,16 @@ const ar: Dictionary = {
     tour: "جولة الإعداد",
     support: "الدعم",
   },
+  incomingAlerts: {
+    newOrder: "طلب جديد عبر الإنترنت",
+    newReservation: "حجز جديد",
+    guest: "ضيف",
+    guests: "ضيوف",
+    online: "عبر الإنترنت",
+    more: "+{count} أخرى",
+    clearAll: "مسح الكل",
+    close: "إغلاق",
+  },
   inventory: {
     tabs: {
       inventory: "المخزون",

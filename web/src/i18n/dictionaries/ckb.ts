@@ -903,6 +903,16 @@ const ckb: Dictionary = {
     tour: "گەشتی ڕێکخستن",
     support: "پشتگیری",
   },
+  incomingAlerts: {
+    newOrder: "داواکاریی ئۆنلاینی نوێ",
+    newReservation: "حجزکردنی نوێ",
+    guest: "میوان",
+    guests: "میوان",
+    online: "ئۆنلاین",
+    more: "+{count} زیاتر",
+    clearAll: "سڕینەوەی هەموو",
+    close: "داخستن",
+  },
   inventory: {
     tabs: {
       inventory: "کۆگا",

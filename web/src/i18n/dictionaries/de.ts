@@ -913,6 +913,16 @@ const de: Dictionary = {
     tour: "Einrichtungstour",
     support: "Support",
   },
+  incomingAlerts: {
+    newOrder: "Neue Online-Bestellung",
+    newReservation: "Neue Reservierung",
+    guest: "Gast",
+    guests: "Gäste",
+    online: "online",
+    more: "+{count} weitere",
+    clearAll: "Alle löschen",
+    close: "Schließen",
+  },
   inventory: {
     tabs: {
       inventory: "Inventar",

@@ -899,6 +899,16 @@ export const en = {
     tour: "Setup tour",
     support: "Support",
   },
+  incomingAlerts: {
+    newOrder: "New online order",
+    newReservation: "New reservation",
+    guest: "Guest",
+    guests: "guests",
+    online: "online",
+    more: "+{count} more",
+    clearAll: "Clear all",
+    close: "Close",
+  },
   inventory: {
     tabs: {
       inventory: "Inventory",

@@ -908,6 +908,16 @@ const es: Dictionary = {
     tour: "Guía de configuración",
     support: "Soporte",
   },
+  incomingAlerts: {
+    newOrder: "Nuevo pedido en línea",
+    newReservation: "Nueva reserva",
+    guest: "Cliente",
+    guests: "comensales",
+    online: "en línea",
+    more: "+{count} más",
+    clearAll: "Borrar todo",
+    close: "Cerrar",
+  },
   inventory: {
     tabs: {
       inventory: "Inventario",

@@ -915,6 +915,16 @@ const fr: Dictionary = {
     tour: "Visite de configuration",
     support: "Assistance",
   },
+  incomingAlerts: {
+    newOrder: "Nouvelle commande en ligne",
+    newReservation: "Nouvelle réservation",
+    guest: "Client",
+    guests: "personnes",
+    online: "en ligne",
+    more: "+{count} de plus",
+    clearAll: "Tout effacer",
+    close: "Fermer",
+  },
   inventory: {
     tabs: {
       inventory: "Inventaire",

@@ -909,6 +909,16 @@ const it: Dictionary = {
     tour: "Guida di configurazione",
     support: "Assistenza",
   },
+  incomingAlerts: {
+    newOrder: "Nuovo ordine online",
+    newReservation: "Nuova prenotazione",
+    guest: "Ospite",
+    guests: "ospiti",
+    online: "online",
+    more: "+{count} altri",
+    clearAll: "Cancella tutto",
+    close: "Chiudi",
+  },
   inventory: {
     tabs: {
       inventory: "Inventario",

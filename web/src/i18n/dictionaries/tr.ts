@@ -900,6 +900,16 @@ const tr: Dictionary = {
     tour: "Kurulum turu",
     support: "Destek",
   },
+  incomingAlerts: {
+    newOrder: "Yeni online sipariş",
+    newReservation: "Yeni rezervasyon",
+    guest: "Misafir",
+    guests: "kişi",
+    online: "online",
+    more: "+{count} daha",
+    clearAll: "Tümünü temizle",
+    close: "Kapat",
+  },
   inventory: {
     tabs: {
       inventory: "Envanter",

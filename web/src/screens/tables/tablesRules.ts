@@ -3,7 +3,7 @@
 import { numberOf, textOf, type JsonObject } from "../../catalogue/cloudValues";
 import type { AppOrder } from "../../orders/mapCloudOrder";
 import { round2, toPence } from "../../pricing/round2";
-import type { LegSummary, PaymentMethod } from "../../pricing/splitTender";
+import { legsText, type LegSummary, type PaymentMethod } from "../../pricing/splitTender";
 import type { FinishedLine } from "../../shared/customization";
 import { isPaidOrder, localDateAndTime, roundToHalfHour } from "../../tables";
 
@@ -193,10 +193,8 @@ export function shareLegs(totals: readonly number[], legs: readonly Leg[]): Leg[
   });
 }
 
-/** A receipt's payment line for split legs: "cash £10.00 / card £20.00". */
-export function legsText(legs: readonly Leg[]): string {
-  return legs.map((l) => l.method + " £" + l.amount.toFixed(2)).join(" / ");
-}
+// The receipt's payment line for split legs is shared with the till.
+export { legsText };
 
 export interface Settlement {
   method: PaymentMethod | "mixed";

@@ -1,0 +1,138 @@
+// The till's cart: adding products, changing lines, keeping it across reloads
+// under `pos_cart`, and dropping lines whose product left the menu.
+import type { FinishedLine } from "../../shared/customization";
+
+export const POS_CART_KEY = "pos_cart";
+
+export interface PosCartProduct {
+  id: string;
+  name: string;
+  price: number;
+  [key: string]: unknown;
+}
+
+export interface PosCartLine {
+  lineId: string;
+  product: PosCartProduct;
+  quantity: number;
+  /** The unit price: the customised price, else the product's. */
+  total_price?: number;
+  notes?: string;
+  modifications: string[];
+  pizza_ingredients: FinishedLine["pizza_ingredients"];
+  customized_inventory_items: FinishedLine["customized_inventory_items"];
+  removed_inventory_items: FinishedLine["removed_inventory_items"];
+}
+
+type NewId = () => string;
+const randomId: NewId = () => crypto.randomUUID();
+
+function finite(value: unknown): number | undefined {
+  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
+}
+
+export function lineUnitPrice(line: Pick<PosCartLine, "total_price" | "product">): number {
+  return finite(line.total_price) ?? finite(line.product?.price) ?? 0;
+}
+
+export function lineAmount(line: Pick<PosCartLine, "total_price" | "product" | "quantity">): number {
+  return lineUnitPrice(line) * line.quantity;
+}
+
+function isPlain(line: PosCartLine): boolean {
+  return (line.modifications?.length ?? 0) === 0 && (line.customized_inventory_items?.length ?? 0) === 0;
+}
+
+/** A plain product joins the first plain line of the same product, else starts a line of 1. */
+export function addPlainProduct(
+  cart: readonly PosCartLine[],
+  product: PosCartProduct,
+  newId: NewId = randomId,
+): PosCartLine[] {
+  const at = cart.findIndex((line) => line.product.id === product.id && isPlain(line));
+  if (at >= 0) return cart.map((line, i) => (i === at ? { ...line, quantity: line.quantity + 1 } : line));
+  return [
+    ...cart,
+    {
+      lineId: newId(),
+      product,
+      quantity: 1,
+      total_price: product.price,
+      modifications: [],
+      pizza_ingredients: [],
+      customized_inventory_items: [],
+      removed_inventory_items: [],
+    },
+  ];
+}
+
+/**
+ * The customisation dialog's finished line as a cart line of its own; null
+ * when neither the line nor the product has an id.
+ */
+export function customisedCartLine(
+  product: PosCartProduct,
+  finished: FinishedLine,
+  newId: NewId = randomId,
+): PosCartLine | null {
+  const id = String(finished.product_id || product.id || "");
+  if (id === "") return null;
+  return {
+    lineId: newId(),
+    product: { ...product, id, name: finished.name, price: finished.price },
+    quantity: 1,
+    total_price: finished.price,
+    modifications: finished.modifications,
+    pizza_ingredients: finished.pizza_ingredients,
+    customized_inventory_items: finished.customized_inventory_items,
+    removed_inventory_items: finished.removed_inventory_items,
+  };
+}
+
+/** − and + change the quantity; 0 or less removes the line. */
+export function setLineQuantity(
+  cart: readonly PosCartLine[],
+  lineId: string,
+  quantity: number,
+): PosCartLine[] {
+  if (quantity <= 0) return cart.filter((line) => line.lineId !== lineId);
+  return cart.map((line) => (line.lineId === lineId ? { ...line, quantity } : line));
+}
+
+/** The stored cart; a line saved before lines had ids gets a "legacy-" one. Unreadable storage is an empty cart. */
+export function restoreCart(stored: string | null): PosCartLine[] {
+  if (!stored) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(stored);
+  } catch {
+    return [];
+  }
+  if (!Array.isArray(parsed)) return [];
+  return parsed
+    .filter((line): line is PosCartLine => !!line && typeof line === "object" && !!line.product)
+    .map((line, index) =>
+      line.lineId ? line : { ...line, lineId: "legacy-" + (line.product.id || "x") + "-" + index },
+    );
+}
+
+/** Written after every change; an empty cart removes the key. */
+export function storeCart(cart: readonly PosCartLine[], storage: Storage = localStorage): void {
+  try {
+    if (cart.length === 0) storage.removeItem(POS_CART_KEY);
+    else storage.setItem(POS_CART_KEY, JSON.stringify(cart));
+  } catch {
+    // Storage full or blocked: the cart still lives in memory.
+  }
+}
+
+/** Drops the lines whose product id is no longer in a (non-empty) menu. */
+export function pruneOutdatedLines(
+  cart: readonly PosCartLine[],
+  menu: readonly { id: string }[],
+): { cart: PosCartLine[]; removed: boolean } {
+  if (menu.length === 0) return { cart: [...cart], removed: false };
+  const ids = new Set(menu.map((p) => String(p.id)));
+  const kept = cart.filter((line) => ids.has(String(line.product.id)));
+  return { cart: kept, removed: kept.length !== cart.length };
+}
