@@ -628,6 +628,8 @@ describe("growth", () => {
     await call(path, { method: "DELETE", token });
     rates = (await call("/api/growth/commissions?tenantId=" + tenantId, { token })).body;
     const history = rates.history.filter((h: { channel: string }) => h.channel === "deliveroo");
-    assert.deepEqual(history.map((h: { effectiveTo: string | null }) => h.effectiveTo), [rates.today]);
+    const yesterday = new Date(Date.parse(rates.today + "T12:00:00Z") - 86400000).toISOString().slice(0, 10);
+    assert.deepEqual(history.map((h: { effectiveTo: string | null }) => h.effectiveTo), [yesterday]);
+    assert.equal(rates.channels.find((c: { channel: string }) => c.channel === "deliveroo").current, null);
   });
 });

@@ -103,7 +103,7 @@ describe("loadGrowthOverview", () => {
       returningCustomers: 2,
       totalCustomers: 12,
     });
-    expect(overview.period.to).toBe("2026-03-30");
+    expect([overview.period.from, overview.period.to]).toEqual(["2026-03-01", "2026-03-30"]);
     expect(overview.commission.anyConfigured).toBe(true);
   });
 

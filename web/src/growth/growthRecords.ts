@@ -361,8 +361,10 @@ export function mergeOverviews(parts: GrowthOverview[]): GrowthOverview {
     salesPercent: sharePercent(c.sales, sales.total),
   }));
   const sum = (pick: (c: GrowthCustomers) => number) => parts.reduce((s, p) => s + pick(p.customers), 0);
+  // The period reads from the first part's start, so the screen names the whole span asked for.
+  const first = parts.reduce((a, b) => (b.period.from < a.period.from ? b : a));
   return {
-    period: latest.period,
+    period: { ...latest.period, from: first.period.from, days: parts.reduce((s, p) => s + p.period.days, 0) },
     sales,
     orders,
     shares: { sales: sharesOf(sales), orders: sharesOf(orders) },

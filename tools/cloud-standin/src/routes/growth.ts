@@ -263,7 +263,9 @@ export const growthRoutes: Route[] = [
     handle: ({ state, params, url }) => {
       const channel = platformOf(params[0]);
       const given = url.searchParams.get("effectiveTo");
-      const effectiveTo = given && DATE.test(given) ? given : dayIn(zoneOf(state).zone, Date.now());
+      // The rate is no longer used from that day on: its last day is the day before.
+      const stopFrom = given && DATE.test(given) ? given : dayIn(zoneOf(state).zone, Date.now());
+      const effectiveTo = addDays(stopFrom, -1);
       for (const r of state.growthCommissions) if (r.channel === channel && r.effectiveTo === null) r.effectiveTo = effectiveTo;
       return ok({ ended: true, channel, effectiveTo });
     },
