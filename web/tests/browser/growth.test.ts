@@ -87,7 +87,15 @@ describe("growth screen", () => {
       (await page.textContent("[data-testid=growth-commission]")) ?? "",
       /Deliveroo.*Not configured/s,
     );
+    // The analytics at the foot follow the period: 30 days asked as two parts around the excluded days.
+    const summaries = (await (
+      await fetch(standin.url + "/__standin/requests?path=/api/analytics/summary")
+    ).json()) as unknown[];
+    assert.ok(summaries.length >= 2);
+    await page.locator("[data-testid=analytics-cards] >> text=Revenue").waitFor();
     await shoot("growth-overview");
+    if (shots)
+      await page.locator("[data-panel=analytics]").screenshot({ path: join(shots, "growth-analytics.png") });
   });
 
   it("ignores a slow older answer that arrives after a newer one", async () => {

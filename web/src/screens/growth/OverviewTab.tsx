@@ -4,6 +4,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { channelLabel, type GrowthOverview } from "../../growth/growthRecords";
 import { GROWTH_PRESETS } from "../../growth/growthPeriod";
 import { formatMoney } from "../../pricing/round2";
+import AnalyticsPanel from "../analytics/AnalyticsPanel";
 import type { GrowthOverviewState } from "./useGrowthOverview";
 
 export interface OverviewTabProps {
@@ -64,6 +65,7 @@ export function OverviewTab({ preset, onPreset, state, onSetCommission }: Overvi
       ) : (
         <OverviewFigures overview={overview} onSetCommission={onSetCommission} />
       )}
+      <AnalyticsPanel growthPreset={preset} />
     </div>
   );
 }
