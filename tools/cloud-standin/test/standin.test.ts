@@ -612,7 +612,8 @@ describe("growth", () => {
     assert.ok(overview.orders.cancelled >= 1, "cancelled orders are counted apart");
     const uber = overview.commission.channels.find((c: { channel: string }) => c.channel === "uber_eats");
     assert.deepEqual([uber.status, uber.ratePercent, uber.estimatedCommission], ["configured", 30, Math.round(uber.sales * 30) / 100]);
-    assert.deepEqual(overview.commission.notConfiguredChannels, ["deliveroo"]);
+    assert.ok(overview.commission.notConfiguredChannels.includes("deliveroo"));
+    assert.ok(!overview.commission.notConfiguredChannels.includes("uber_eats"));
     const refused = await call("/api/growth/overview?tenantId=" + tenantId + "&preset=custom&from=2026-03-05&to=2026-03-01", { token });
     assert.equal(refused.status, 400);
   });

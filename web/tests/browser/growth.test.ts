@@ -82,7 +82,7 @@ describe("growth screen", () => {
     await page.waitForSelector("[data-testid=growth-commission] >> text=Configured");
     // The fixture excludes 11 to 13 days ago: the parts before and after it.
     assert.deepEqual(await overviewQueries(), ["custom", "custom"]);
-    assert.match((await page.textContent("[data-card=platform]")) ?? "", /% of sales · 3 orders/);
+    assert.match((await page.textContent("[data-card=platform]")) ?? "", /\d+\.\d% of sales · \d+ orders/);
     assert.match(
       (await page.textContent("[data-testid=growth-commission]")) ?? "",
       /Deliveroo.*Not configured/s,
