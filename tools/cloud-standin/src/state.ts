@@ -64,6 +64,8 @@ export interface Fixture {
   pastOrders?: FixtureOrder[];
   /** The settings' growth exclusion range, as days before the start: {from, to}. */
   growthStatsExcludeDaysAgo?: { from: number; to: number };
+  /** Platform commission rates: {channel, ratePercent, fixedFee, effectiveDaysAgo}. */
+  growthCommissions?: JsonObject[];
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
   /** Head offices over their own branches; each is a tenant of its own. */
@@ -141,6 +143,8 @@ export class StandinState {
   readonly geoPostcodes: Record<string, [number, number]>;
   readonly orders: JsonObject[] = [];
   staffShifts: JsonObject[];
+  /** Platform commission rates as entered, history included: {id, channel, ratePercent, fixedFee, effectiveFrom, effectiveTo}. */
+  growthCommissions: JsonObject[] = [];
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
   staffUpdatePostOnly = false;
   /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
@@ -213,6 +217,12 @@ export class StandinState {
         to: localDateDaysBefore(startedAt, exclude.to),
       };
     }
+    this.growthCommissions = (copy.growthCommissions ?? []).map(({ effectiveDaysAgo, ...rate }, index) => ({
+      id: "commission-" + (index + 1),
+      ...rate,
+      effectiveFrom: localDateDaysBefore(startedAt, typeof effectiveDaysAgo === "number" ? effectiveDaysAgo : 0),
+      effectiveTo: null,
+    }));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
     for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
     this.geoPostcodes = copy.geo?.postcodes ?? {};
@@ -231,7 +241,7 @@ export class StandinState {
   /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
   private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
     return new StandinState(
-      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
       this.tokenTtlMs,
       this,
     );

@@ -603,3 +603,34 @@ describe("the guest club", () => {
     assert.deepEqual([none.status, none.body.error], [400, "Enter the points to use"]);
   });
 });
+
+describe("growth", () => {
+  it("computes the overview from the orders, with the commission of the fixture rate", async () => {
+    const { token, tenantId } = await signIn();
+    const overview = (await call("/api/growth/overview?tenantId=" + tenantId + "&preset=last_30_days", { token })).body;
+    assert.ok(overview.orders.marketplace >= 2 && overview.orders.direct >= 1 && overview.orders.inStore >= 1);
+    assert.ok(overview.orders.cancelled >= 1, "cancelled orders are counted apart");
+    const uber = overview.commission.channels.find((c: { channel: string }) => c.channel === "uber_eats");
+    assert.deepEqual([uber.status, uber.ratePercent, uber.estimatedCommission], ["configured", 30, Math.round(uber.sales * 30) / 100]);
+    assert.ok(overview.commission.notConfiguredChannels.includes("deliveroo"));
+    assert.ok(!overview.commission.notConfiguredChannels.includes("uber_eats"));
+    const refused = await call("/api/growth/overview?tenantId=" + tenantId + "&preset=custom&from=2026-03-05&to=2026-03-01", { token });
+    assert.equal(refused.status, 400);
+  });
+
+  it("sets, refuses and stops a platform rate, keeping the history", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/growth/commissions/deliveroo?tenantId=" + tenantId;
+    assert.equal((await call(path, { method: "PUT", token, body: { ratePercent: 101, fixedFee: 0 } })).status, 400);
+    const saved = await call(path, { method: "PUT", token, body: { ratePercent: 12.5, fixedFee: 0.5 } });
+    assert.equal(saved.body.commission.ratePercent, 12.5);
+    let rates = (await call("/api/growth/commissions?tenantId=" + tenantId, { token })).body;
+    assert.equal(rates.channels.find((c: { channel: string }) => c.channel === "deliveroo").current.ratePercent, 12.5);
+    await call(path, { method: "DELETE", token });
+    rates = (await call("/api/growth/commissions?tenantId=" + tenantId, { token })).body;
+    const history = rates.history.filter((h: { channel: string }) => h.channel === "deliveroo");
+    const yesterday = new Date(Date.parse(rates.today + "T12:00:00Z") - 86400000).toISOString().slice(0, 10);
+    assert.deepEqual(history.map((h: { effectiveTo: string | null }) => h.effectiveTo), [yesterday]);
+    assert.equal(rates.channels.find((c: { channel: string }) => c.channel === "deliveroo").current, null);
+  });
+});

@@ -45,9 +45,33 @@ export function summarise(state: StandinState, from: number | null, to: number |
       staff.set(member, entry);
     }
   }
+  const cancelled = state.orders.filter((o) => {
+    const at = Date.parse(String(o.createdAt));
+    return (from === null || at >= from) && (to === null || at < to) && String(o.status).toLowerCase() === "cancelled";
+  }).length;
+  const byKey = (key: (o: JsonObject) => string) => {
+    const rows = new Map<string, { key: string; orders: number; revenue: number }>();
+    for (const o of orders) {
+      const row = rows.get(key(o)) ?? { key: key(o), orders: 0, revenue: 0 };
+      row.orders += 1;
+      row.revenue = round2(row.revenue + (typeof o.total === "number" ? o.total : 0));
+      rows.set(row.key, row);
+    }
+    return [...rows.values()].sort((a, b) => b.orders - a.orders);
+  };
+  const hours = byKey((o) => String(new Date(String(o.createdAt)).getHours())).map((h) => ({ hour: Number(h.key), orders: h.orders }));
   return {
     totalRevenue: round2(revenue),
     orderCount: orders.length,
+    // The analytics panel's fields beside the head office's.
+    totalOrders: orders.length,
+    completedOrders: orders.length,
+    cancelledOrders: cancelled,
+    averageOrderValue: orders.length ? round2(revenue / orders.length) : 0,
+    bySource: byKey((o) => String(o.source ?? "pos")),
+    byOrderType: byKey((o) => String(o.orderType ?? "")),
+    byPayment: byKey((o) => String(o.paymentMethod ?? "cash")),
+    peakHours: hours,
     topProducts: [...products.values()].sort((a, b) => b.quantity - a.quantity || b.revenue - a.revenue).slice(0, 10),
     staffPerformance: [...staff.values()].sort((a, b) => b.revenue - a.revenue),
   } as unknown as JsonObject;

@@ -3,6 +3,7 @@ import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
+import { growthRoutes } from "./growth.js";
 import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
@@ -28,6 +29,7 @@ export const routes: Route[] = [
   ...placeRoutes,
   ...staffRoutes,
   ...headOfficeRoutes,
+  ...growthRoutes,
   ...loyaltyRoutes,
   ...guestsRoutes,
   ...careRoutes,

@@ -1,5 +1,119 @@
-import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+// Where the restaurant's sales come from, what the platforms cost it, and the
+// tools to bring guests back and grow direct orders.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { DEFAULT_GROWTH_PRESET } from "../../growth/growthPeriod";
+import { useTranslation } from "../../i18n/useTranslation";
+import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
+import { useTenant } from "../../tenant/tenantContext";
+import { CommissionsTab } from "./CommissionsTab";
+import { OverviewTab } from "./OverviewTab";
+import { useGrowthOverview } from "./useGrowthOverview";
+import "../../shared/styles/backOffice.css";
+import "./growth.css";
+
+const GROWTH_TABS = [
+  { id: "overview", subTabs: [] },
+  { id: "customers", subTabs: [] },
+  { id: "marketing", subTabs: ["campaigns", "automations"] },
+  { id: "direct", subTabs: ["performance", "qr", "commissions"] },
+  { id: "brand", subTabs: ["profile", "materials"] },
+] as const;
+
+type TabId = (typeof GROWTH_TABS)[number]["id"];
+
+function Placeholder() {
+  const { t } = useTranslation();
+  return <p className="cvl-bo-muted cvl-gr-placeholder">{t("growth.comingHere")}</p>;
+}
+
+/** The campaigns stay visible but untouchable until the restaurant switches on a messaging pack. */
+function SoonCard() {
+  const { t } = useTranslation();
+  const blurred = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    blurred.current?.setAttribute("inert", "");
+  }, []);
+  return (
+    <div className="cvl-gr-soon">
+      <div ref={blurred} className="cvl-gr-soon-content" aria-hidden="true">
+        <Placeholder />
+      </div>
+      <div className="cvl-bo-card cvl-gr-soon-card">
+        <span className="cvl-bo-badge">{t("growth.soon.badge")}</span>
+        <h3>{t("growth.soon.title")}</h3>
+        <p>{t("growth.soon.body")}</p>
+      </div>
+    </div>
+  );
+}
 
 export default function GrowthPanel() {
-  return <ScreenPlaceholder screenId="growth" />;
+  const { t } = useTranslation();
+  const { tenantId } = useTenant();
+  const { settings } = useRestaurantSettings(tenantId);
+  const [tab, setTab] = useState<TabId>("overview");
+  const [subTab, setSubTab] = useState("");
+  const [preset, setPreset] = useState<string>(DEFAULT_GROWTH_PRESET);
+  const overview = useGrowthOverview(tenantId, preset, settings);
+  const refreshOverview = overview.refresh;
+
+  const open = useCallback((id: TabId, sub?: string) => {
+    setTab(id);
+    setSubTab(sub ?? GROWTH_TABS.find((g) => g.id === id)?.subTabs[0] ?? "");
+  }, []);
+  const subTabs = GROWTH_TABS.find((g) => g.id === tab)?.subTabs ?? [];
+
+  return (
+    <div className="cvl-bo cvl-gr" data-screen="growth">
+      <header>
+        <h2>{t("growth.title")}</h2>
+        <p className="cvl-bo-muted">{t("growth.subtitle")}</p>
+      </header>
+      <nav className="cvl-bo-tabs" role="tablist">
+        {GROWTH_TABS.map((g) => (
+          <button
+            key={g.id}
+            type="button"
+            role="tab"
+            aria-selected={g.id === tab}
+            className={"cvl-bo-tab" + (g.id === tab ? " cvl-bo-primary" : "")}
+            onClick={() => open(g.id)}
+          >
+            {t("growth.tabs." + g.id)}
+          </button>
+        ))}
+      </nav>
+      {subTabs.length > 0 && (
+        <nav className="cvl-bo-toolbar" role="tablist">
+          {subTabs.map((s) => (
+            <button
+              key={s}
+              type="button"
+              role="tab"
+              aria-selected={s === subTab}
+              className={"cvl-bo-tab" + (s === subTab ? " cvl-bo-primary" : "")}
+              onClick={() => setSubTab(s)}
+            >
+              {t("growth.subTabs." + s)}
+            </button>
+          ))}
+        </nav>
+      )}
+      {tab === "overview" && (
+        <OverviewTab
+          preset={preset}
+          onPreset={setPreset}
+          state={overview}
+          onSetCommission={() => open("direct", "commissions")}
+        />
+      )}
+      {tab === "marketing" && <SoonCard />}
+      {tab === "direct" && subTab === "commissions" && (
+        <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
+      )}
+      {(tab === "customers" || tab === "brand" || (tab === "direct" && subTab !== "commissions")) && (
+        <Placeholder />
+      )}
+    </div>
+  );
 }

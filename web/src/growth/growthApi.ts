@@ -1,0 +1,98 @@
+// The growth screen's cloud calls; every path names the restaurant.
+import { tenantQuery } from "../cloud/apiBase";
+import { backendRequest } from "../cloud/backendRequest";
+import type { DateRange } from "../dates/dateRange";
+import { normaliseOverview, type GrowthOverview } from "./growthRecords";
+
+export interface CommissionTerms {
+  ratePercent: number;
+  fixedFee: number;
+  effectiveFrom: string;
+}
+
+export interface CommissionRates {
+  channels: { channel: string; current: CommissionTerms | null; upcoming: CommissionTerms | null }[];
+  history: {
+    id: string;
+    channel: string;
+    ratePercent: number;
+    fixedFee: number;
+    effectiveFrom: string;
+    effectiveTo: string | null;
+  }[];
+  today: string;
+}
+
+export interface CommissionChange {
+  ratePercent: number;
+  fixedFee: number;
+  effectiveFrom?: string;
+}
+
+type Options = { signal?: AbortSignal };
+
+function get<T>(tenantId: string, path: string, query = "", options: Options = {}): Promise<T> {
+  return backendRequest<T>(path + tenantQuery(tenantId) + query, { tenantId, signal: options.signal });
+}
+
+function param(name: string, value: string | number): string {
+  return "&" + name + "=" + encodeURIComponent(String(value));
+}
+
+export const growthApi = {
+  /** A preset's overview, or with "custom" the given dates. */
+  async getOverview(
+    tenantId: string,
+    preset: string,
+    range?: DateRange,
+    options?: Options,
+  ): Promise<GrowthOverview> {
+    const query =
+      param("preset", preset) +
+      (preset === "custom" && range ? param("from", range.from) + param("to", range.to) : "");
+    return normaliseOverview(await get<unknown>(tenantId, "/growth/overview", query, options));
+  },
+  getCommissions(tenantId: string, options?: Options): Promise<CommissionRates> {
+    return get<CommissionRates>(tenantId, "/growth/commissions", "", options);
+  },
+  setCommission(
+    tenantId: string,
+    channel: string,
+    change: CommissionChange,
+  ): Promise<{ commission: unknown }> {
+    return backendRequest("/growth/commissions/" + encodeURIComponent(channel) + tenantQuery(tenantId), {
+      method: "PUT",
+      tenantId,
+      body: change,
+    });
+  },
+  endCommission(tenantId: string, channel: string, effectiveTo?: string): Promise<unknown> {
+    const query = effectiveTo ? param("effectiveTo", effectiveTo) : "";
+    return backendRequest(
+      "/growth/commissions/" + encodeURIComponent(channel) + tenantQuery(tenantId) + query,
+      { method: "DELETE", tenantId },
+    );
+  },
+  getDirect(tenantId: string, preset = "last_7_days", options?: Options): Promise<unknown> {
+    return get(tenantId, "/growth/direct", param("preset", preset), options);
+  },
+  listQrAssets(tenantId: string, days = 30, options?: Options): Promise<unknown> {
+    return get(tenantId, "/growth/direct/qr", param("days", days), options);
+  },
+  getBrand(tenantId: string, options?: Options): Promise<unknown> {
+    return get(tenantId, "/growth/brand", "", options);
+  },
+  saveBrand(tenantId: string, brand: unknown): Promise<unknown> {
+    return backendRequest("/growth/brand" + tenantQuery(tenantId), { method: "PUT", tenantId, body: brand });
+  },
+  getLogoQuota(tenantId: string, options?: Options): Promise<unknown> {
+    return get(tenantId, "/growth/brand/logo", "", options);
+  },
+  generateLogo(tenantId: string, request: unknown): Promise<unknown> {
+    return backendRequest("/growth/brand/logo" + tenantQuery(tenantId), {
+      method: "POST",
+      tenantId,
+      body: request,
+    });
+  },
+};
