@@ -61,7 +61,8 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
   // The stock list is there before it is exported.
   ASSERT_TRUE(poll_until(30s, [&] {
     return driver.execute(
-               "return document.querySelector('[data-screen=menu-manager]').textContent.includes('Mozzarella');") == true;
+               "return document.querySelector('[data-screen=menu-manager]').textContent.includes('Mozzarella');") ==
+           true;
   })) << driver.execute("return document.querySelector('[data-screen=menu-manager]')?.textContent ?? null;").dump();
 
   const auto dialog_open = [&] {
