@@ -219,8 +219,11 @@ TEST_F(StationEndToEnd, RefusesMessagesWithoutTheSecretAndFromOtherFrames) {
   }
   driver_->command("POST", "/frame/parent", json::object());
 
-  EXPECT_NE(read_text_file(root_ / "driver.log").find("[WARN] bridge message refused: wrong secret"),
-            std::string::npos);
+  // The log is written in batches, so the line may follow a moment later.
+  EXPECT_TRUE(poll_until(10s, [&] {
+    return read_text_file(root_ / "driver.log").find("[WARN] bridge message refused: wrong secret") !=
+           std::string::npos;
+  })) << read_text_file(root_ / "driver.log");
 }
 
 TEST_F(StationEndToEnd, WebAndMailLinksLeaveForTheDesktopAndTheWindowStaysOnTheApp) {
