@@ -1,6 +1,7 @@
 // The sales analytics' rules: the periods as local [start, end) times, the
 // summary read leniently and merged across the parts around the excluded
 // days, the Z report's lines and receipt, and the order archive's CSV.
+import { quotedCsv } from "../../shared/csv";
 import { addDaysToDate, localDateOf, type DateRange } from "../../dates/dateRange";
 import { round2 } from "../../pricing/round2";
 
@@ -345,14 +346,6 @@ export const ARCHIVE_CSV_HEADER = [
   "Status",
   "Total",
 ];
-
-/** Every cell in double quotes, inner quotes doubled. */
-export function quotedCsv(table: readonly (readonly unknown[])[]): string {
-  return (
-    table.map((row) => row.map((v) => '"' + String(v ?? "").replace(/"/g, '""') + '"').join(",")).join("\n") +
-    "\n"
-  );
-}
 
 export function archiveFileName(from: string, to: string): string {
   return "sales-archive-" + (from || "recent") + "_" + (to || from || "recent") + ".csv";

@@ -1,5 +1,6 @@
 // The stock view's pure rules: header figures, filters, the saved item, the
 // CSV export and the analytics rows built from the menu's recipes.
+import { quotedCsv } from "../../shared/csv";
 import { numberOf, type JsonObject } from "../../catalogue/cloudValues";
 import type { InventoryItem, InventoryMovement } from "./inventoryApi";
 
@@ -79,8 +80,6 @@ export const CSV_HEADER = [
   "Status",
 ];
 
-const cell = (value: unknown) => '"' + String(value ?? "").replace(/"/g, '""') + '"';
-
 export function inventoryCsv(items: readonly InventoryItem[]): string {
   const rows = items.map((i) => [
     i.name,
@@ -95,7 +94,7 @@ export function inventoryCsv(items: readonly InventoryItem[]): string {
     i.sku,
     i.status,
   ]);
-  return [CSV_HEADER, ...rows].map((r) => r.map(cell).join(",")).join("\n") + "\n";
+  return quotedCsv([CSV_HEADER, ...rows]);
 }
 
 export function csvFileName(now: Date): string {
