@@ -203,11 +203,11 @@ struct SipAgent::Impl : std::enable_shared_from_this<Impl> {
       if (!ec) udp_socket.bind(udp::endpoint(address.is_v4() ? udp::v4() : udp::v6(), options.local_port), ec);
       if (ec) return error("SIP socket error: " + ec.message());
       bound_port = udp_socket.local_endpoint().port();
+      // The address the system sends from towards the registrar; without a
+      // route there, the LAN address.
       std::string local;
-      if (address.is_loopback()) {
-        local = address.to_string();
-      } else if (auto probed = probe_route_local_address({address.to_string(), options.server_port});
-                 probed && *probed != "0.0.0.0") {
+      if (auto probed = probe_route_local_address({address.to_string(), options.server_port});
+          probed && *probed != "0.0.0.0") {
         local = *probed;
       } else if (auto lan = get_local_ip()) {
         local = *lan;

@@ -59,10 +59,19 @@ class SipAgentTest : public ::testing::Test {
   std::thread thread_;
 };
 
-TEST_F(SipAgentTest, RegistersThroughADigestChallengeAndTakesTheReportedAddress) {
-  const std::uint16_t port = free_loopback_port(SOCK_DGRAM);
-  auto registrar = run_sipp("registrar_digest.xml", port);
-  auto agent = SipAgent::start(io_, options(SipTransport::udp, port), {});
+class SipRegistration : public SipAgentTest, public ::testing::WithParamInterface<SipTransport> {};
+
+TEST_P(SipRegistration, GoesThroughADigestChallengeAndTakesTheReportedAddress) {
+  const SipTransport transport = GetParam();
+  const bool tcp = transport == SipTransport::tcp;
+  const std::uint16_t port = free_loopback_port(tcp ? SOCK_STREAM : SOCK_DGRAM);
+  auto registrar = run_sipp("registrar_digest.xml", port, "", tcp);
+  // Over TCP the agent connects at start: once the registrar listens.
+  auto agent = SipAgent::start(io_, options(transport, port), {});
+  for (int i = 0; tcp && !agent && i < 40; ++i) {
+    std::this_thread::sleep_for(100ms);
+    agent = SipAgent::start(io_, options(transport, port), {});
+  }
   ASSERT_TRUE(agent) << agent.error();
   EXPECT_EQ((*agent)->public_address(), "127.0.0.1");
   EXPECT_EQ((*agent)->public_port(), (*agent)->local_port());
@@ -71,6 +80,7 @@ TEST_F(SipAgentTest, RegistersThroughADigestChallengeAndTakesTheReportedAddress)
   ASSERT_TRUE(challenge) << challenge.error();
   ASSERT_EQ(challenge->status, 401);
 
+  // The registrar checks the digest (MD5, qop auth) and the raised CSeq.
   SipMessage signed_request = register_request(port, 2);
   ASSERT_TRUE((*agent)->sign_request(signed_request, *challenge, "registration"));
   auto granted = send_and_wait(**agent, signed_request);
@@ -85,6 +95,9 @@ TEST_F(SipAgentTest, RegistersThroughADigestChallengeAndTakesTheReportedAddress)
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->exit_code, 0) << run->out << run->err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, SipRegistration, ::testing::Values(SipTransport::udp, SipTransport::tcp),
+                         [](const auto& info) { return std::string(sip_transport_name(info.param)); });
 
 TEST_F(SipAgentTest, SilenceEndsInATimeoutAfterTimerBWithRetransmissions) {
   // A bound UDP socket that never answers.

@@ -49,7 +49,7 @@ inline std::uint16_t free_loopback_port(int type) {
 // The SIP test tool with one scenario, on 127.0.0.1:`port`, for one call.
 // `target` ("127.0.0.1:5062") makes it the calling side.
 inline std::future<Result<ProcessOutput>> run_sipp(const std::string& scenario, std::uint16_t port,
-                                                   const std::string& target = "") {
+                                                   const std::string& target = "", bool tcp = false) {
   std::vector<std::string> argv = {"sipp"};
   if (!target.empty()) argv.push_back(target);
   for (const char* a : {"-sf", "", "-i", "127.0.0.1", "-p", "", "-m", "1", "-nostdin", "-timeout", "20s",
@@ -57,6 +57,7 @@ inline std::future<Result<ProcessOutput>> run_sipp(const std::string& scenario, 
     argv.emplace_back(a);
   argv[target.empty() ? 2 : 3] = scenario_path(scenario);
   argv[target.empty() ? 6 : 7] = std::to_string(port);
+  if (tcp) argv.insert(argv.end(), {"-t", "t1"});
   ProcessOptions options;
   options.timeout = std::chrono::seconds(30);
   options.cwd = std::filesystem::temp_directory_path().string();
