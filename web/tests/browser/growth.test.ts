@@ -149,4 +149,18 @@ describe("growth screen", () => {
       [],
     );
   });
+
+  it("shows the direct-order figures, and an opportunity's button opens the QR codes", async () => {
+    await page.click("[role=tab] >> text=Direct orders");
+    const direct = page.locator("[data-testid=growth-direct]");
+    await direct.waitFor();
+    assert.match(
+      (await direct.locator("[data-direct=directOrderPercent]").textContent()) ?? "",
+      /\d+(\.\d)?%/,
+    );
+    await direct.locator("text=/Marketplace share is [\\d.]+% of sales in this period./").waitFor();
+    await shoot("growth-direct");
+    await direct.locator("[data-opportunity=no_direct_qr] >> text=Create a QR code").click();
+    await page.waitForSelector("[role=tab][aria-selected=true] >> text=QR");
+  });
 });
