@@ -510,7 +510,8 @@ const de: Dictionary = {
     remove: "Zeile entfernen",
     kitchenClosed: "Die Küche ist derzeit geschlossen. Bitte versuchen Sie es später erneut.",
     unavailable: "Dieses Produkt ist derzeit nicht verfügbar",
-    outdated: "Veraltete Artikel wurden aus dem Warenkorb entfernt. Bitte fügen Sie die Produkte erneut hinzu.",
+    outdated:
+      "Veraltete Artikel wurden aus dem Warenkorb entfernt. Bitte fügen Sie die Produkte erneut hinzu.",
     cartEmpty: "Der Warenkorb ist leer",
     tableRequired: "Bitte wählen Sie für Bestellungen vor Ort einen Tisch",
     printHostOnly: "Drucken ist nur in der Desktop-App möglich.",

@@ -10,8 +10,8 @@ const menu = [
   { id: "prd-salad", name: "Side salad", price: 3, available: false },
 ];
 
-function order(fields: Partial<AppOrder> & { items: unknown[] }): AppOrder {
-  return { id: "o", order_number: "1", status: "completed", ...fields } as AppOrder;
+function order(fields: Record<string, unknown>): AppOrder {
+  return { id: "o", order_number: "1", status: "completed", items: [], ...fields } as AppOrder;
 }
 
 const caller = {
@@ -43,15 +43,32 @@ function sources(named: AppOrder | null | Error, recent: AppOrder[] | Error = []
 describe("repeating a caller's last order", () => {
   it("finds the newest recent order whose phone matches in another form, and prices it from today's menu", async () => {
     const recent = [
-      order({ id: "old", customer_phone: "+447700900123", created_at: "2026-01-01T10:00:00Z", items: [{ product_id: "prd-cola", quantity: 5 }] }),
-      order({ id: "other", customer_phone: "07700 900456", created_at: "2026-03-01T10:00:00Z", items: [{ product_id: "prd-cola", quantity: 9 }] }),
+      order({
+        id: "old",
+        customer_phone: "+447700900123",
+        created_at: "2026-01-01T10:00:00Z",
+        items: [{ product_id: "prd-cola", quantity: 5 }],
+      }),
+      order({
+        id: "other",
+        customer_phone: "07700 900456",
+        created_at: "2026-03-01T10:00:00Z",
+        items: [{ product_id: "prd-cola", quantity: 9 }],
+      }),
       order({
         id: "new",
         customer_name: "Ava Thompson",
         customer_phone: "+447700900123",
         created_at: "2026-02-01T10:00:00Z",
         items: [
-          { product_id: "prd-burger", product_name: "Burger (old name)", quantity: 2, unit_price: 8, notes: "no onion", modifiers: { modifications: ["Extra cheese"] } },
+          {
+            product_id: "prd-burger",
+            product_name: "Burger (old name)",
+            quantity: 2,
+            unit_price: 8,
+            notes: "no onion",
+            modifiers: { modifications: ["Extra cheese"] },
+          },
           { product_id: "prd-cola", quantity: 0 },
         ],
       }),
@@ -62,7 +79,9 @@ describe("repeating a caller's last order", () => {
     expect(from.getOrders).toHaveBeenCalledWith(200);
     expect(outcome.kind).toBe("loaded");
     if (outcome.kind !== "loaded") return;
-    expect(outcome.lines.map((l) => [l.product.name, l.quantity, l.total_price, l.notes, l.modifications])).toEqual([
+    expect(
+      outcome.lines.map((l) => [l.product.name, l.quantity, l.total_price, l.notes, l.modifications]),
+    ).toEqual([
       ["Harbour Burger", 2, 11, "no onion", ["Extra cheese"]],
       ["Cola", 1, 1.8, undefined, []],
     ]);
@@ -74,7 +93,11 @@ describe("repeating a caller's last order", () => {
     const from = sources(order({ items: [{ product_id: "prd-cola", quantity: 1 }] }));
     const outcome = await repeatLastOrder({ ...caller, lastOrderId: "o-1" }, from, menu, ids);
     expect(from.getOrders).not.toHaveBeenCalled();
-    expect(outcome).toMatchObject({ kind: "loaded", customerName: "Ava (caller)", customerPhone: "07700 900123" });
+    expect(outcome).toMatchObject({
+      kind: "loaded",
+      customerName: "Ava (caller)",
+      customerPhone: "07700 900123",
+    });
     expect(texts(outcome.messages)).toEqual(["Last order loaded (1 item). Edit before checkout."]);
   });
 

@@ -32,7 +32,7 @@ export type RepeatOutcome =
       messages: Message[];
     };
 
-type MenuProduct = PosCartProduct & { available?: boolean };
+type MenuProduct = Pick<PosCartProduct, "id" | "name" | "price"> & { available?: boolean };
 
 function text(value: unknown): string {
   return value === undefined || value === null ? "" : String(value).trim();
@@ -108,7 +108,7 @@ export function repeatLines(
     const notes = text(item.notes);
     lines.push({
       lineId: newId(),
-      product,
+      product: { ...product },
       quantity: Number.isFinite(quantity) && quantity >= 1 ? quantity : 1,
       total_price: product.price,
       ...(notes ? { notes } : {}),
@@ -133,7 +133,10 @@ export async function repeatLastOrder(
     if (!order) return { kind: "none", messages: [{ key: "pos.repeat.noPrevious" }] };
     const { lines, skipped } = repeatLines(order, menu, newId);
     if (lines.length === 0)
-      return { kind: "nothing", messages: skipped.length > 0 ? skipped : [{ key: "pos.repeat.nothingToAdd" }] };
+      return {
+        kind: "nothing",
+        messages: skipped.length > 0 ? skipped : [{ key: "pos.repeat.nothingToAdd" }],
+      };
     const count = lines.length;
     return {
       kind: "loaded",

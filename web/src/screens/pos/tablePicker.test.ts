@@ -2,7 +2,11 @@ import { describe, expect, it } from "vitest";
 import type { TableStatus } from "../../tables";
 import { chooseTable, randomAvailableTable, tablesByNumber } from "./tablePicker";
 
-const table = (table_number: number, status: TableStatus) => ({ id: "t" + table_number, table_number, status });
+const table = (table_number: number, status: TableStatus) => ({
+  id: "t" + table_number,
+  table_number,
+  status,
+});
 
 describe("the till's table picker", () => {
   it("lists tables by number", () => {
