@@ -37,7 +37,6 @@ import {
 import { realCheckoutServices } from "./checkoutServices";
 import "./checkout.css";
 import { startPendingOrderUpdates } from "./pendingOrderUpdates";
-import { setQrPaymentOpen } from "./qrPaymentFlag";
 import { QrPaymentDialog } from "./QrPaymentDialog";
 
 export type { CheckoutCompletion, CheckoutCustomer, CheckoutSnapshot } from "./checkoutRun";
@@ -258,11 +257,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
       close();
       props.onOpenTablePicker?.();
     },
-    openQrPayment: (order) => {
-      // Set before the cart empties, so the screen keeps the code on the customer screen.
-      setQrPaymentOpen(true);
-      setQrOrder(order);
-    },
+    openQrPayment: setQrOrder,
     completed: (completion) => {
       setReopened(false);
       setSplit(false);

@@ -16,7 +16,6 @@ import { earnLoyaltyForOrder, loyaltyReceiptLines } from "../../../loyalty/loyal
 import { formatMoney } from "../../../pricing/round2";
 import type { QrOrder, ToastKind } from "./checkoutRun";
 import { autoPrintPosReceipt } from "./checkoutServices";
-import { setQrPaymentOpen } from "./qrPaymentFlag";
 
 export const QR_POLL_MS = 3000;
 export const QR_SIZE_PX = 240;
@@ -64,13 +63,8 @@ export function QrPaymentDialog({
   const [phase, setPhase] = useState<Phase>({ step: "creating" });
   const [attempt, setAttempt] = useState(0);
 
-  useEffect(() => {
-    setQrPaymentOpen(true);
-    return () => {
-      setQrPaymentOpen(false);
-      showOnCustomerScreen(null, tenantId);
-    };
-  }, [tenantId]);
+  // Closing takes the code off the customer screen.
+  useEffect(() => () => showOnCustomerScreen(null, tenantId), [tenantId]);
 
   useEffect(() => {
     let current = true;

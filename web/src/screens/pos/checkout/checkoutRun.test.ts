@@ -83,6 +83,7 @@ function fakes(overrides: Partial<CheckoutServices> = {}) {
       return answer(...args);
     };
   const services: CheckoutServices = {
+    currentMenu: vi.fn(async () => []),
     createOrder: vi.fn(
       log("createOrder", async () => ({ id: "ord-" + ++orders, order_number: "A" + orders })),
     ),
@@ -293,10 +294,14 @@ describe("what a finished sale does", () => {
 });
 
 describe("a checkout that stops", () => {
-  it("stops on an item no longer on the menu and the next checkout runs at once", async () => {
-    const { services, ui } = fakes();
+  it.each([
+    ["the page's menu", { menu: [{ id: "prd-other" }] }, []],
+    ["the cloud's current menu", {}, [{ id: "prd-other" }]],
+  ])("stops on an item no longer in %s and the next checkout runs at once", async (_, sale, fresh) => {
+    const currentMenu = vi.fn().mockResolvedValueOnce(fresh).mockResolvedValue([]);
+    const { services, ui } = fakes({ currentMenu });
     const checkout = new PosCheckout(services);
-    await checkout.run(input({ menu: [{ id: "prd-other" }] }), ui);
+    await checkout.run(input(sale), ui);
     expect(ui.notify).toHaveBeenCalledWith('posCheckout.unknownItems {"names":"Pizza"}', "error");
     expect(services.createOrder).not.toHaveBeenCalled();
     expect(checkout.state).toBe("idle");

@@ -129,6 +129,8 @@ export interface PrintChoice {
 }
 
 export interface CheckoutServices {
+  /** The menu as the cloud has it now (a product deleted since the page's last poll is gone). */
+  currentMenu(tenantId: string): Promise<readonly MenuEntry[]>;
   createOrder(payload: PosOrderPayload): Promise<unknown>;
   /** Sends an order update now, or keeps it until the cloud knows the order. */
   recordOrderUpdate(update: Omit<PendingOrderUpdate, "keptAt">): Promise<"sent" | "kept">;
@@ -282,7 +284,15 @@ export class PosCheckout {
       orderType: input.orderType,
     };
 
-    const { items, unknown } = buildOrderItems(input.cart, input.menu);
+    // The page's menu may be a poll behind the back office; the order must not carry a deleted product.
+    let menu = input.menu;
+    try {
+      const fresh = await services.currentMenu(input.tenantId);
+      if (fresh.length > 0) menu = fresh;
+    } catch {
+      // Offline: the page's menu decides.
+    }
+    const { items, unknown } = buildOrderItems(input.cart, menu);
     if (unknown.length > 0) {
       ui.notify(t("posCheckout.unknownItems", { names: unknown.join(", ") }), "error");
       this.forceIdle();

@@ -1,5 +1,6 @@
 // The checkout's real services: the order service, loyalty, the payment
 // flows, the table service, the print pipeline and the cash drawer.
+import { menuService } from "../../../catalogue/menuService";
 import { isInsideHost } from "../../../host/bridge";
 import { earnLoyaltyForOrder, loyaltyService } from "../../../loyalty/loyaltyService";
 import { createOrder } from "../../../orders/createOrder";
@@ -47,6 +48,7 @@ export async function autoPrintPosReceipt(
 
 export function realCheckoutServices(text: CheckoutServices["text"]): CheckoutServices {
   return {
+    currentMenu: (tenantId) => menuService.getProducts(tenantId),
     createOrder: (payload) => createOrder(payload as unknown as JsonObject),
     recordOrderUpdate: (update) => recordOrderUpdate(update),
     redeemReward: (tenantId, body) => loyaltyService.redeemReward(tenantId, body),
