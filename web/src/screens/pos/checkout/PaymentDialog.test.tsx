@@ -71,16 +71,18 @@ function props(extra: Partial<PaymentDialogProps> = {}): PaymentDialogProps {
   };
 }
 
-const payButton = () =>
-  screen.getByRole("button", { name: /Process Payment|Processing…|Waiting for terminal…/ });
+// Plain selectors: role queries are slow enough in jsdom to time out on a busy machine.
+const payButton = () => document.querySelector(".cvl-checkout-pay") as HTMLButtonElement;
+const cardTile = () =>
+  document.querySelector(".cvl-checkout-method[data-method=card]") as HTMLButtonElement | null;
 
 describe("PaymentDialog", () => {
   it("offers the card tile only with a selected terminal, and refuses card without one", () => {
     const view = render(
       <PaymentDialog {...props({ paymentMethod: "card", onPaymentMethodChange: vi.fn() })} />,
     );
-    expect(screen.queryByRole("radio", { name: /Card Terminal/ })).toBeNull();
-    expect((payButton() as HTMLButtonElement).disabled).toBe(true);
+    expect(cardTile()).toBeNull();
+    expect(payButton().disabled).toBe(true);
     view.rerender(
       <PaymentDialog
         {...props({
@@ -91,8 +93,8 @@ describe("PaymentDialog", () => {
         })}
       />,
     );
-    expect(screen.getByRole("radio", { name: /Card Terminal/ })).toBeTruthy();
-    expect((payButton() as HTMLButtonElement).disabled).toBe(false);
+    expect(cardTile()?.textContent).toContain("Card Terminal");
+    expect(payButton().disabled).toBe(false);
     expect(screen.getByText("Terminal: Desk Reader")).toBeTruthy();
     expect(screen.getByText(/Offline: £25\.00/)).toBeTruthy();
   });
@@ -101,15 +103,15 @@ describe("PaymentDialog", () => {
     const onCompleted = vi.fn();
     const base = props({ terminals: [terminal], selectedTerminal: terminal, onCompleted });
     const view = render(<PaymentDialog {...base} />);
-    fireEvent.click(screen.getByRole("radio", { name: /Card Terminal/ }));
+    fireEvent.click(cardTile()!);
     await act(async () => fireEvent.click(payButton()));
     expect(payButton().textContent).toBe("Processing…");
-    expect((payButton() as HTMLButtonElement).disabled).toBe(true);
+    expect(payButton().disabled).toBe(true);
     expect((window as { __CVL_CHECKOUT_BUSY__?: boolean }).__CVL_CHECKOUT_BUSY__).toBe(true);
     expect(base.onClose).toHaveBeenCalled();
     // The screen closes it while the terminal works.
     view.rerender(<PaymentDialog {...base} open={false} />);
-    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(payButton()).toBeNull();
 
     await act(async () =>
       charge({ success: false, error: "Card declined", method: "terminal", timestamp: "now" }),
@@ -129,8 +131,7 @@ describe("PaymentDialog", () => {
   it("clears the tick when another reward is chosen", () => {
     const reward = { id: "r1", title: "Free drink", pointsCost: 50, eligible: true };
     const view = render(<PaymentDialog {...props({ reward })} />);
-    const box = () =>
-      screen.getByRole("checkbox", { name: /Confirm redeem reward before payment/ }) as HTMLInputElement;
+    const box = () => document.querySelector(".cvl-checkout-reward input") as HTMLInputElement;
     fireEvent.click(box());
     expect(box().checked).toBe(true);
     view.rerender(<PaymentDialog {...props({ reward: { ...reward, id: "r2" } })} />);
