@@ -14,7 +14,7 @@ import type { DetectedTerminal } from "../../../payments/posTerminalScanner";
 import { isTeyaConfigured } from "../../../payments/teyaPayment";
 import { formatMoney } from "../../../pricing/round2";
 import { SplitTenderEditor } from "../../../pricing/SplitTenderEditor";
-import { acceptLegAmountText, type LegSummary } from "../../../pricing/splitTender";
+import { acceptLegAmountText, summarizeLegs, type LegSummary } from "../../../pricing/splitTender";
 import { posTotals, vatRateOf, type CartTotals, type ManualDiscount } from "../../../pricing/totals";
 import type { RestaurantSettings } from "../../../settings/restaurantSettings";
 import { settingsWithSecrets } from "../../../settings/settingsSecrets";
@@ -281,7 +281,8 @@ export function PaymentDialog(props: PaymentDialogProps) {
         totals,
         coupon,
         methodId: method,
-        split: split ? (summary ?? null) : null,
+        // No legs reported yet counts as nothing paid: "Left to pay", never the tile's method.
+        split: split ? (summary ?? summarizeLegs([], totals.total)) : null,
         reward: props.reward ?? null,
         rewardConfirmed: confirmed,
         selectedTerminal: terminal,
