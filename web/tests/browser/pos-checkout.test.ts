@@ -226,4 +226,32 @@ describe("point-of-sale checkout", () => {
     await page.click(".cvl-qrpay button:has-text('Close')");
     await until(customerScreen, (p) => p === null, "the code taken off the customer screen");
   });
+  it("keeps the paid state of a sale the cloud missed and sends it once the outbox drain created the order", async () => {
+    await cloud("/__standin/faults", "POST", { path: "/api/orders", method: "POST", status: 503 });
+    await sellTo("Dan", "07700 900888", "Cola");
+    await openPayment();
+    await chooseMethod("cash");
+    await payButton().click();
+    await seen("The payment could not be recorded in the cloud yet.");
+    const local = await until(
+      () => page.evaluate(() => JSON.parse(localStorage.getItem("cvl_pending_order_updates") ?? "[]")),
+      (list: { local: boolean; extra: { payment_received?: boolean } }[]) =>
+        list.length === 1 && list[0].local,
+      "the payment kept under the local id",
+    );
+    assert.equal(local[0].extra.payment_received, true);
+    assert.equal((await cloudOrders()).filter((o) => o.customerName === "Dan").length, 0);
+
+    await cloud("/__standin/faults", "DELETE");
+    // The connection is back: the drain creates the order, then the kept payment follows it.
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    const orders = await until(
+      cloudOrders,
+      (list) => list.some((o) => o.customerName === "Dan" && o.paymentReceived),
+      "the drained order paid",
+      40000,
+    );
+    assert.equal(orders.filter((o) => o.customerName === "Dan").length, 1);
+    assert.equal(await page.evaluate(() => localStorage.getItem("cvl_pending_order_updates")), null);
+  });
 });
