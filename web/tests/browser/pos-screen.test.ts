@@ -168,6 +168,22 @@ describe("point-of-sale screen", () => {
       (n) => n > 0,
       "the empty-cart warning",
     );
+  });
+
+  it("puts the order panel below the products on a narrow screen, at most 42 % of the height", async () => {
+    await page.setViewportSize({ width: 800, height: 600 });
+    await tile("Cola").click();
+    await tile("Cloudy lemonade").click();
+    await page.waitForTimeout(300);
+    const body = await page.locator(".cvl-pos-body").boundingBox();
+    const products = await page.locator(".cvl-pos-products").boundingBox();
+    const panel = await page.locator(".cvl-pos-panel").boundingBox();
+    assert.ok(body && products && panel);
+    assert.ok(panel.y >= products.y + products.height - 1, "the panel sits below the products");
+    assert.ok(panel.height <= body.height * 0.42 + 1, panel.height + " of " + body.height);
+    const pay = await page.locator(".cvl-pos-pay").boundingBox();
+    assert.ok(pay && pay.y + pay.height <= 600, "Process Payment stays on screen");
+    if (shots) await page.screenshot({ path: join(shots, "pos-800x600.png") });
     // The LAN clients find no station server here; nothing else may fail.
     assert.deepEqual(
       opened.problems.filter((p) => !/WebSocket|ERR_CONNECTION_REFUSED|Failed to load resource/.test(p)),
