@@ -132,6 +132,13 @@ describe("point-of-sale screen", () => {
     await page.click(".cvl-pos-table:has-text('3')");
     assert.equal(await page.locator(".cvl-pos-picker").count(), 0);
     assert.match(await page.innerText(".cvl-pos-table-line"), /Table 3[\s\S]*Change/);
+    // With a table, "Process Payment" opens the checkout with the panel's total.
+    await page.click(".cvl-pos-pay");
+    await page.waitForSelector(".cvl-checkout-pay");
+    assert.equal((await page.textContent("[data-testid=checkout-total]"))?.trim(), "£38.70");
+    await page.click(".cvl-modal-backdrop .cvl-modal-close");
+    assert.equal(await page.locator(".cvl-checkout-pay").count(), 0);
+    assert.equal(await lines().count(), 5, "closing the checkout keeps the cart");
   });
 
   it("prints a preview receipt of the current cart", async () => {
@@ -184,6 +191,30 @@ describe("point-of-sale screen", () => {
     const pay = await page.locator(".cvl-pos-pay").boundingBox();
     assert.ok(pay && pay.y + pay.height <= 600, "Process Payment stays on screen");
     if (shots) await page.screenshot({ path: join(shots, "pos-800x600.png") });
+  });
+
+  it("restores the cart after a reload, less the lines whose product left the menu", async () => {
+    await page.evaluate(() => {
+      const cart = JSON.parse(localStorage.getItem("pos_cart") ?? "[]") as Record<string, unknown>[];
+      // A line saved before lines had ids, of a product deleted since.
+      cart.push({
+        product: { id: "prd-deleted", name: "Old pie", price: 4 },
+        quantity: 1,
+        modifications: [],
+      });
+      localStorage.setItem("pos_cart", JSON.stringify(cart));
+    });
+    await page.reload();
+    await page.waitForSelector(".cvl-pos .cvl-product");
+    await until(
+      () => page.locator("text=Outdated cart items were removed. Please add products again.").count(),
+      (n) => n > 0,
+      "the outdated-items warning",
+    );
+    assert.deepEqual(
+      (await lines().allInnerTexts()).map((text) => text.split("\n")[0]),
+      ["Cola", "Cloudy lemonade"],
+    );
     // The LAN clients find no station server here; nothing else may fail.
     assert.deepEqual(
       opened.problems.filter((p) => !/WebSocket|ERR_CONNECTION_REFUSED|Failed to load resource/.test(p)),
