@@ -2061,6 +2061,17 @@ const fr: Dictionary = {
       detectIp: "Détecter mon IP",
       detectedIp: "IP détectée : {ip}",
       detectIpFailed: "Impossible de détecter l'adresse IP",
+      stationKey: "Clé de station :",
+      stationKeySet: "définie (se termine par {tail}).",
+      stationKeyNone: "non définie : toute station du réseau peut se connecter.",
+      stationKeyHelp:
+        "Avec une clé, le serveur réseau local de ce restaurant n'accepte que les stations dont les réglages la contiennent. Les stations la lisent dans les réglages du restaurant.",
+      generateStationKey: "Générer une clé de station",
+      replaceStationKey: "Remplacer la clé de station",
+      removeStationKey: "Supprimer la clé de station",
+      stationKeySaved:
+        "Clé de station enregistrée. Les autres stations l'utiliseront à leur prochain démarrage.",
+      stationKeyRemoved: "Clé de station supprimée.",
       openingHours: "Horaires d'ouverture",
       opens: "Ouverture",
       closes: "Fermeture",
