@@ -133,7 +133,14 @@ describe("point-of-sale checkout", () => {
     await seen("No matching active campaign");
     assert.equal(await page.textContent("[data-testid=checkout-total]"), "£1.80");
     await page.fill(".cvl-checkout input[name=coupon]", "");
-    if (shots) await page.screenshot({ path: join(shots, "pos-payment-dialog.png") });
+    if (shots) {
+      await page.screenshot({ path: join(shots, "pos-payment-dialog.png") });
+      await page.click(".cvl-checkout-toggle input");
+      await page.setViewportSize({ width: 1024, height: 768 });
+      await page.screenshot({ path: join(shots, "pos-payment-split-1024.png") });
+      await page.setViewportSize({ width: 1366, height: 768 });
+      await page.click(".cvl-checkout-toggle input");
+    }
   });
 
   it("sends a cash sale to the cloud as paid, prints it and kicks the drawer", async () => {
