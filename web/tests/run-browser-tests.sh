@@ -26,6 +26,8 @@ files=(
   tests/browser/osk.test.ts
   tests/browser/outbox.test.ts
   tests/browser/payments.test.ts
+  tests/browser/pos-checkout.test.ts
+  tests/browser/pos-screen.test.ts
   tests/browser/printing.test.ts
   tests/browser/settings.test.ts
   tests/browser/signin.test.ts

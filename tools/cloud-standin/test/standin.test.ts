@@ -634,3 +634,34 @@ describe("growth", () => {
     assert.equal(rates.channels.find((c: { channel: string }) => c.channel === "deliveroo").current, null);
   });
 });
+
+describe("QR payments", () => {
+  it("gives a payment link for an unpaid order, and the payment site's mark makes the order paid", async () => {
+    const { token, tenantId } = await signIn("cashier@demo.test", "demo-cashier");
+    const productId = (fixture as unknown as { products: { id: string }[] }).products[0].id;
+    const order = (await call("/api/orders?tenantId=" + tenantId, { method: "POST", token, body: { orderType: "takeaway", paymentMethod: "qr", items: [{ productId, quantity: 2 }] } })).body;
+    const link = await call("/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId, { method: "POST", token });
+    assert.equal(link.status, 200);
+    assert.deepEqual({ ...link.body, url: undefined }, { url: undefined, amount: order.total, currency: "GBP", orderId: order.id });
+    assert.ok(link.body.url.startsWith("https://pay.corvella.test/o/" + order.id));
+    assert.equal((await call("/api/orders/" + order.id + "?tenantId=" + tenantId, { token })).body.paymentReceived, false);
+
+    assert.equal((await call("/__standin/orders/" + order.id + "/qr-paid", { method: "POST" })).status, 200);
+    assert.equal((await call("/api/orders/" + order.id + "?tenantId=" + tenantId, { token })).body.paymentReceived, true);
+    // A paid order gets no second link; unknown orders and an unsigned request get none at all.
+    assert.equal((await call("/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId, { method: "POST", token })).status, 409);
+    assert.equal((await call("/api/orders/nope/payment-link?tenantId=" + tenantId, { method: "POST", token })).status, 404);
+    assert.equal((await call("/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId, { method: "POST" })).status, 401);
+    assert.equal((await call("/__standin/orders/nope/qr-paid", { method: "POST" })).status, 404);
+  });
+
+  it("answers 404 while the switch says the server has no QR payments", async () => {
+    const { token, tenantId } = await signIn("cashier@demo.test", "demo-cashier");
+    const order = (await call("/api/orders?tenantId=" + tenantId, { method: "POST", token, body: { orderType: "takeaway", items: [] } })).body;
+    const path = "/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId;
+    await call("/__standin/payment-link", { method: "POST", body: { available: false } });
+    assert.equal((await call(path, { method: "POST", token })).status, 404);
+    await call("/__standin/payment-link", { method: "POST", body: { available: true } });
+    assert.equal((await call(path, { method: "POST", token })).status, 200);
+  });
+});

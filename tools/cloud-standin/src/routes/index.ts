@@ -12,6 +12,7 @@ import { menuRoutes } from "./menu.js";
 import { orderRoutes } from "./orders.js";
 import { placeRoutes } from "./places.js";
 import { printingRoutes } from "./printing.js";
+import { qrPaymentRoutes } from "./qrPayments.js";
 import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
 import { staffRoutes } from "./staff.js";
@@ -23,6 +24,7 @@ export const routes: Route[] = [
   ...tenantRoutes,
   ...orderRoutes,
   ...printingRoutes,
+  ...qrPaymentRoutes,
   ...menuRoutes,
   ...inventoryRoutes,
   ...settingsRoutes,
