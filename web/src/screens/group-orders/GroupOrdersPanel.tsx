@@ -65,14 +65,14 @@ function AnalyticsTab({
       </div>
       <div className="cvl-bo-section">
         <h3>{t("groupOrders.analytics.byType")}</h3>
-        <dl className="cvl-go-facts">
+        <div className="cvl-bo-figures cvl-go-types">
           {types.map((type) => (
-            <div key={type} className="cvl-go-fact">
-              <dt>{t("groupOrders.analytics.types." + type)}</dt>
-              <dd>{figures.byType[type]}</dd>
+            <div key={type} className="cvl-bo-figure" data-order-type={type}>
+              <span>{t("groupOrders.analytics.types." + type)}</span>
+              <strong>{figures.byType[type]}</strong>
             </div>
           ))}
-        </dl>
+        </div>
       </div>
       <div className="cvl-bo-section">
         <h3>{t("groupOrders.analytics.performance")}</h3>
