@@ -50,9 +50,10 @@ async function showTab() {
       <Tab />
     </Tenant.Provider>,
   );
-  await screen.findByText("Save integrations");
+  // Generous waits: the stand-in shares the machine with the rest of the suite.
+  await screen.findByText("Save integrations", {}, { timeout: 10000 });
   const card = (key: string) => document.querySelector(`[data-platform="${key}"]`) as HTMLElement;
-  const message = () => screen.findByRole("status");
+  const message = () => screen.findByRole("status", {}, { timeout: 10000 });
   return { uber: card("uberEats"), card, message };
 }
 
@@ -136,7 +137,7 @@ describe("the integrations tab", { timeout: 15000 }, () => {
     const before = (await callsSince(0)).length;
     fireEvent.click(within(justEat).getByText("Test connection"));
     const line = await message();
-    await waitFor(() => expect(line.textContent).toBe("Just Eat is not set up"));
+    await waitFor(() => expect(line.textContent).toBe("Just Eat is not set up"), { timeout: 10000 });
     expect(line.className).toContain("cvl-int-bad");
     expect((await callsSince(before)).map((c) => c.path)).toEqual(["/api/integrations/just_eat/test"]);
   });

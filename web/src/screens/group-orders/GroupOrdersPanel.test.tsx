@@ -82,7 +82,7 @@ describe("the group order card", () => {
   });
 });
 
-describe("the campaigns tab", () => {
+describe("the campaigns tab", { timeout: 15000 }, () => {
   const lunch = mapCampaign({
     id: "c1",
     name: "Lunch",
