@@ -3,9 +3,11 @@ import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
+import { groupOrderRoutes } from "./groupOrders.js";
 import { growthRoutes } from "./growth.js";
 import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
+import { integrationRoutes } from "./integrations.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
@@ -36,4 +38,6 @@ export const routes: Route[] = [
   ...guestsRoutes,
   ...careRoutes,
   ...geoRoutes,
+  ...groupOrderRoutes,
+  ...integrationRoutes,
 ];
