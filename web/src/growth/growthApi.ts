@@ -3,6 +3,27 @@ import { tenantQuery } from "../cloud/apiBase";
 import { backendRequest } from "../cloud/backendRequest";
 import type { DateRange } from "../dates/dateRange";
 import { normaliseOverview, type GrowthOverview } from "./growthRecords";
+import {
+  CUSTOMER_ORDERS_PAGE_SIZE,
+  customersQuery,
+  readConsentAnswer,
+  readCustomer,
+  readCustomerDetail,
+  readOrder,
+  readPage,
+  readSegmentAnswer,
+  readSummary,
+  type ConsentEvent,
+  type Consents,
+  type CustomerFilters,
+  type CustomerOrder,
+  type CustomerSummary,
+  type GrowthCustomer,
+  type GrowthCustomerDetail,
+  type Page,
+  type SegmentSettings,
+  type SegmentSettingsAnswer,
+} from "./customerRecords";
 
 export interface CommissionTerms {
   ratePercent: number;
@@ -76,6 +97,70 @@ export const growthApi = {
   getDirect(tenantId: string, preset = "last_7_days", options?: Options): Promise<unknown> {
     return get(tenantId, "/growth/direct", param("preset", preset), options);
   },
+  // Customers and their segments.
+  async getCustomers(
+    tenantId: string,
+    filters: CustomerFilters,
+    page: number,
+    options?: Options,
+  ): Promise<Page<GrowthCustomer>> {
+    const answer = await get<unknown>(tenantId, "/growth/customers", customersQuery(filters, page), options);
+    return readPage(answer, readCustomer);
+  },
+  async getCustomerSummary(tenantId: string, options?: Options): Promise<CustomerSummary> {
+    return readSummary(await get<unknown>(tenantId, "/growth/customers/summary", "", options));
+  },
+  async getCustomer(tenantId: string, id: string, options?: Options): Promise<GrowthCustomerDetail> {
+    const path = "/growth/customers/" + encodeURIComponent(id);
+    return readCustomerDetail(await get<unknown>(tenantId, path, "", options));
+  },
+  async getCustomerOrders(
+    tenantId: string,
+    id: string,
+    page: number,
+    options?: Options,
+  ): Promise<Page<CustomerOrder>> {
+    const path = "/growth/customers/" + encodeURIComponent(id) + "/orders";
+    const query = param("page", page) + param("pageSize", CUSTOMER_ORDERS_PAGE_SIZE);
+    return readPage(await get<unknown>(tenantId, path, query, options), readOrder);
+  },
+  async getCustomerConsents(
+    tenantId: string,
+    id: string,
+    options?: Options,
+  ): Promise<{ current: Consents; events: ConsentEvent[] }> {
+    const path = "/growth/customers/" + encodeURIComponent(id) + "/consents";
+    return readConsentAnswer(await get<unknown>(tenantId, path, "", options));
+  },
+  async setCustomerConsent(
+    tenantId: string,
+    id: string,
+    channel: string,
+    change: { status: string; evidence?: string },
+  ): Promise<{ current: Consents; events: ConsentEvent[] }> {
+    const path = "/growth/customers/" + encodeURIComponent(id) + "/consents/" + encodeURIComponent(channel);
+    const answer = await backendRequest<unknown>(path + tenantQuery(tenantId), {
+      method: "PUT",
+      tenantId,
+      body: change,
+    });
+    return readConsentAnswer(answer);
+  },
+  async getSegmentSettings(tenantId: string, options?: Options): Promise<SegmentSettingsAnswer> {
+    return readSegmentAnswer(await get<unknown>(tenantId, "/growth/customer-segments", "", options));
+  },
+  async saveSegmentSettings(tenantId: string, settings: SegmentSettings): Promise<SegmentSettingsAnswer> {
+    const answer = await backendRequest<unknown>(
+      "/growth/customer-segments/settings" + tenantQuery(tenantId),
+      {
+        method: "PUT",
+        tenantId,
+        body: settings,
+      },
+    );
+    return readSegmentAnswer(answer);
+  },
+  // End of customers and their segments.
   listQrAssets(tenantId: string, days = 30, options?: Options): Promise<unknown> {
     return get(tenantId, "/growth/direct/qr", param("days", days), options);
   },

@@ -4,7 +4,7 @@ import { HttpFailure } from "../http.js";
 import type { Json, JsonObject, StandinState } from "../state.js";
 import { API, ok, type Route } from "./route.js";
 
-const GROUP_OF: Record<string, string> = {
+export const GROUP_OF: Record<string, string> = {
   website: "direct",
   qr: "direct",
   woocommerce: "direct",
@@ -56,7 +56,7 @@ function periodOf(url: URL, zone: string): { preset: string; from: string; to: s
 }
 
 /** The order's channel: its platform source, else how it was taken. */
-function channelOf(order: JsonObject): string {
+export function channelOf(order: JsonObject): string {
   const source = String(order.source ?? "").toLowerCase();
   if (source in GROUP_OF) return source;
   if (source === "online") return "website";

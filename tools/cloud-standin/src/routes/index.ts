@@ -4,6 +4,7 @@ import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
 import { growthRoutes } from "./growth.js";
+import { growthCustomerRoutes } from "./growthCustomers.js";
 import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
@@ -30,6 +31,7 @@ export const routes: Route[] = [
   ...staffRoutes,
   ...headOfficeRoutes,
   ...growthRoutes,
+  ...growthCustomerRoutes,
   ...loyaltyRoutes,
   ...guestsRoutes,
   ...careRoutes,

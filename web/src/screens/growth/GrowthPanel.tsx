@@ -6,6 +6,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
 import { CommissionsTab } from "./CommissionsTab";
+import { CustomersTab } from "./customers/CustomersTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
 import "../../shared/styles/backOffice.css";
@@ -107,13 +108,12 @@ export default function GrowthPanel() {
           onSetCommission={() => open("direct", "commissions")}
         />
       )}
+      {tab === "customers" && <CustomersTab tenantId={tenantId} />}
       {tab === "marketing" && <SoonCard />}
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
-      {(tab === "customers" || tab === "brand" || (tab === "direct" && subTab !== "commissions")) && (
-        <Placeholder />
-      )}
+      {(tab === "brand" || (tab === "direct" && subTab !== "commissions")) && <Placeholder />}
     </div>
   );
 }
