@@ -13,6 +13,7 @@ import { menuRoutes } from "./menu.js";
 import { orderRoutes } from "./orders.js";
 import { placeRoutes } from "./places.js";
 import { printingRoutes } from "./printing.js";
+import { qrImageRoutes } from "./qrImages.js";
 import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
 import { staffRoutes } from "./staff.js";
@@ -36,4 +37,5 @@ export const routes: Route[] = [
   ...guestsRoutes,
   ...careRoutes,
   ...geoRoutes,
+  ...qrImageRoutes,
 ];

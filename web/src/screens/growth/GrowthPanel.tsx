@@ -7,6 +7,7 @@ import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
 import { CommissionsTab } from "./CommissionsTab";
 import { CustomersTab } from "./customers/CustomersTab";
+import QRMenuSystem from "../qr-menu/QRMenuSystem";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
 import "../../shared/styles/backOffice.css";
@@ -113,7 +114,8 @@ export default function GrowthPanel() {
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
-      {(tab === "brand" || (tab === "direct" && subTab !== "commissions")) && <Placeholder />}
+      {tab === "direct" && subTab === "qr" && <QRMenuSystem />}
+      {(tab === "brand" || (tab === "direct" && subTab === "performance")) && <Placeholder />}
     </div>
   );
 }

@@ -219,7 +219,12 @@ export function CustomersTab({ tenantId }: { tenantId: string }) {
         </>
       )}
       {openId !== null && (
-        <CustomerDrawer key={openId} tenantId={tenantId} customerId={openId} onClose={() => setOpenId(null)} />
+        <CustomerDrawer
+          key={openId}
+          tenantId={tenantId}
+          customerId={openId}
+          onClose={() => setOpenId(null)}
+        />
       )}
     </div>
   );
