@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
 import { CustomerStore, type GrowthCustomersFixture } from "./routes/growthCustomers.js";
+import { MarketingStore, type MarketingFixture } from "./routes/growthMarketing.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
 import { fixtureShift } from "./routes/staff.js";
 
@@ -69,6 +70,8 @@ export interface Fixture {
   growthCommissions?: JsonObject[];
   /** The growth customers' earlier orders, marketing permissions and identity notes. */
   growthCustomers?: GrowthCustomersFixture;
+  /** The growth screen's marketing: channels, triggers, offers, campaigns and automations. */
+  marketing?: MarketingFixture;
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
   /** Head offices over their own branches; each is a tenant of its own. */
@@ -149,6 +152,7 @@ export class StandinState {
   /** Platform commission rates as entered, history included: {id, channel, ratePercent, fixedFee, effectiveFrom, effectiveTo}. */
   growthCommissions: JsonObject[] = [];
   readonly customers: CustomerStore;
+  readonly marketing: MarketingStore;
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
   staffUpdatePostOnly = false;
   /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
@@ -230,6 +234,7 @@ export class StandinState {
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
     for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
     this.customers = new CustomerStore(copy.growthCustomers, startedAt);
+    this.marketing = new MarketingStore(copy.marketing);
     this.geoPostcodes = copy.geo?.postcodes ?? {};
     if (root) return;
     this.tenants.set(this.tenant.id, this);
@@ -246,7 +251,7 @@ export class StandinState {
   /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
   private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
     return new StandinState(
-      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], growthCustomers: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], growthCustomers: undefined, marketing: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
       this.tokenTtlMs,
       this,
     );

@@ -82,3 +82,54 @@ describe("growth customers", () => {
     await call("/api/growth/customer-segments/settings" + T, { method: "PUT", body: before.defaults });
   });
 });
+
+describe("growth marketing", () => {
+  const M = "/api/growth/marketing";
+
+  it("answers the dashboard, triggers, offers and lists of the demo", async () => {
+    const dashboard = (await call(M + "/dashboard" + T + "&days=30")).body;
+    assert.equal(dashboard.periodDays, 30);
+    assert.equal(dashboard.activeAutomations, 1);
+    assert.deepEqual(
+      dashboard.channels.map((c: { channel: string; available: boolean }) => [c.channel, c.available]),
+      [["email", true], ["push", true], ["sms", false]],
+    );
+    assert.equal((await call(M + "/triggers" + T)).body.length, 5);
+    assert.equal((await call(M + "/offers" + T)).body.length, 3);
+    const campaigns = (await call(M + "/campaigns" + T)).body.items;
+    assert.deepEqual(campaigns.map((c: { status: string }) => c.status), ["draft", "queued"]);
+    assert.equal((await call(M + "/automations" + T)).body.items.length, 1);
+  });
+
+  it("refuses with the cloud's codes and launches, cancels and turns off", async () => {
+    const campaign = { name: "Test", audience: { kind: "segment" }, channel: "email", offerKind: "none", offerId: null, subject: "Hi", body: "Hello", ctaLabel: null, scheduledAt: null };
+    assert.equal((await call(M + "/campaigns" + T, { method: "POST", body: campaign })).body.error, "audience_empty_segment");
+    assert.equal((await call(M + "/campaigns" + T, { method: "POST", body: { ...campaign, audience: { kind: "all" }, channel: "sms" } })).body.error, "channel_unavailable");
+    const past = new Date(Date.now() - 60_000).toISOString();
+    assert.equal((await call(M + "/campaigns" + T, { method: "POST", body: { ...campaign, audience: { kind: "all" }, scheduledAt: past } })).body.error, "invalid_schedule");
+    const made = await call(M + "/campaigns" + T, { method: "POST", body: { ...campaign, audience: { kind: "all" } } });
+    assert.equal(made.status, 201);
+    assert.equal((await call(M + "/campaigns/" + made.body.id + "/launch" + T, { method: "POST", body: {} })).body.status, "queued");
+    assert.equal((await call(M + "/campaigns/" + made.body.id + "/cancel" + T, { method: "POST", body: {} })).body.status, "cancelled");
+    assert.equal((await call(M + "/settings" + T, { method: "PUT", body: { frequencyCapMessages: 51, frequencyCapDays: 7 } })).body.error, "invalid_frequency_cap_messages");
+
+    const [auto] = (await call(M + "/automations" + T)).body.items;
+    const { id, messages: _m, attributedOrders: _o, attributedRevenue: _r, ...fields } = auto;
+    assert.equal((await call(M + "/automations/" + id + T, { method: "PUT", body: { ...fields, triggerParams: { inactiveDays: 3 } } })).body.error, "invalid_inactive_days");
+    const off = (await call(M + "/automations/" + id + T, { method: "PUT", body: { ...fields, enabled: false } })).body;
+    assert.equal(off.enabled, false);
+    assert.equal((await call(M + "/dashboard" + T)).body.activeAutomations, 0);
+  });
+});
+
+describe("loopback QR image service", () => {
+  it("answers a PNG of the asked size for a link, and 400 without one", async () => {
+    const answer = await fetch(standin.url + "/qr/v1/create-qr-code/?size=280x280&data=" + encodeURIComponent("https://a.example/menu?table=1"));
+    assert.equal(answer.status, 200);
+    assert.equal(answer.headers.get("content-type"), "image/png");
+    const bytes = Buffer.from(await answer.arrayBuffer());
+    assert.deepEqual([...bytes.subarray(1, 4)].map((b) => String.fromCharCode(b)).join(""), "PNG");
+    assert.equal(bytes.readUInt32BE(16), 280);
+    assert.equal((await fetch(standin.url + "/qr/v1/create-qr-code/?size=280x280")).status, 400);
+  });
+});

@@ -5,6 +5,7 @@ import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
 import { growthRoutes } from "./growth.js";
 import { growthCustomerRoutes } from "./growthCustomers.js";
+import { growthMarketingRoutes } from "./growthMarketing.js";
 import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
 import { inventoryRoutes } from "./inventory.js";
@@ -33,6 +34,7 @@ export const routes: Route[] = [
   ...headOfficeRoutes,
   ...growthRoutes,
   ...growthCustomerRoutes,
+  ...growthMarketingRoutes,
   ...loyaltyRoutes,
   ...guestsRoutes,
   ...careRoutes,

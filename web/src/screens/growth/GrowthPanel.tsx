@@ -7,6 +7,7 @@ import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
 import { CommissionsTab } from "./CommissionsTab";
 import { CustomersTab } from "./customers/CustomersTab";
+import { CampaignsPanel, type MarketingView } from "./marketing/CampaignsPanel";
 import QRMenuSystem from "../qr-menu/QRMenuSystem";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
@@ -29,7 +30,7 @@ function Placeholder() {
 }
 
 /** The campaigns stay visible but untouchable until the restaurant switches on a messaging pack. */
-function SoonCard() {
+function SoonCard({ children }: { children: React.ReactNode }) {
   const { t } = useTranslation();
   const blurred = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -38,7 +39,7 @@ function SoonCard() {
   return (
     <div className="cvl-gr-soon">
       <div ref={blurred} className="cvl-gr-soon-content" aria-hidden="true">
-        <Placeholder />
+        {children}
       </div>
       <div className="cvl-bo-card cvl-gr-soon-card">
         <span className="cvl-bo-badge">{t("growth.soon.badge")}</span>
@@ -110,7 +111,11 @@ export default function GrowthPanel() {
         />
       )}
       {tab === "customers" && <CustomersTab tenantId={tenantId} />}
-      {tab === "marketing" && <SoonCard />}
+      {tab === "marketing" && (
+        <SoonCard>
+          <CampaignsPanel tenantId={tenantId} view={subTab as MarketingView} />
+        </SoonCard>
+      )}
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
