@@ -8,6 +8,7 @@ interface RawBuildSettings {
   GEOCODING_URL?: string;
   MAP_TILE_URL?: string;
   GUESTS_OPEN?: string;
+  HOSTED_SITE_DOMAIN?: string;
   MONITORING_WS_URL?: string;
   POSTCODES_URL?: string;
   SERVICE_WEB_ORIGIN?: string;
@@ -58,6 +59,9 @@ export const MAP_TILE_URL = text(raw.MAP_TILE_URL, "http://localhost:5000/geo/ti
 
 /** The guests screen's section opens (its "Soon" card removed) only when a build says so. */
 export const GUESTS_OPEN = parseFlag(raw.GUESTS_OPEN, false);
+
+/** The service's domain under which a restaurant's hosted website lives ("<restaurant>.<domain>"). */
+export const HOSTED_SITE_DOMAIN = text(raw.HOSTED_SITE_DOMAIN, "corvella.site").replace(/^\.+|\/+$/g, "");
 
 /** Unset: monitoring is off. */
 export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim() || undefined;

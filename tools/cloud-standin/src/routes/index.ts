@@ -16,6 +16,7 @@ import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
 import { staffRoutes } from "./staff.js";
 import { tenantRoutes } from "./tenant.js";
+import { websiteRoutes } from "./website.js";
 
 export const routes: Route[] = [
   ...controlRoutes,
@@ -34,4 +35,5 @@ export const routes: Route[] = [
   ...guestsRoutes,
   ...careRoutes,
   ...geoRoutes,
+  ...websiteRoutes,
 ];

@@ -5,6 +5,7 @@ import { DEFAULT_GROWTH_PRESET } from "../../growth/growthPeriod";
 import { useTranslation } from "../../i18n/useTranslation";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
+import { BrandCentre } from "./BrandCentre";
 import { CommissionsTab } from "./CommissionsTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
@@ -111,9 +112,8 @@ export default function GrowthPanel() {
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
-      {(tab === "customers" || tab === "brand" || (tab === "direct" && subTab !== "commissions")) && (
-        <Placeholder />
-      )}
+      {tab === "brand" && <BrandCentre tenantId={tenantId} view={subTab} />}
+      {(tab === "customers" || (tab === "direct" && subTab !== "commissions")) && <Placeholder />}
     </div>
   );
 }
