@@ -387,10 +387,18 @@ function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps
     return () => controller.abort();
   }, [tenantId, loadSite]);
 
-  // The form is filled once, from the first loaded settings; later polls do
-  // not overwrite what the manager is typing.
-  if (!loading && form === null) setForm(formFromSettings(stored));
-  const update: Update = useCallback((change) => setForm((f) => (f ? { ...f, ...change } : f)), []);
+  // The form is filled from the loaded settings and follows them only until
+  // the manager changes something: later polls never overwrite what is typed.
+  const [filledFrom, setFilledFrom] = useState<RestaurantSettings | null>(null);
+  const [touched, setTouched] = useState(false);
+  if (!loading && !touched && filledFrom !== settings) {
+    setFilledFrom(settings);
+    setForm(formFromSettings(stored));
+  }
+  const update: Update = useCallback((change) => {
+    setTouched(true);
+    setForm((f) => (f ? { ...f, ...change } : f));
+  }, []);
 
   const save = async (current: SiteEditorForm) => {
     setSaving(true);
