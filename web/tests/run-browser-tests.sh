@@ -32,5 +32,6 @@ files=(
   tests/browser/staff.test.ts
   tests/browser/tables.test.ts
   tests/browser/vault.test.ts
+  tests/browser/website.test.ts
 )
 exec node --import tsx --test --test-concurrency=1 "${files[@]}"

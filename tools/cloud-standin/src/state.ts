@@ -80,6 +80,8 @@ export interface Fixture {
   onlineOrders?: FixtureOrder[];
   /** The loopback map services' answers: postcode to [lat, lng]. */
   geo?: { postcodes: Record<string, [number, number]> };
+  /** The demo restaurant's public website: {site, reviews, brand, logoQuota, qrAssets}. */
+  website?: JsonObject;
 }
 
 /** Carries `minutesAgo` and, for past orders, `daysAgo`. */
@@ -147,6 +149,8 @@ export class StandinState {
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
   readonly geoPostcodes: Record<string, [number, number]>;
+  /** The fixture's website data (routes/website.ts keeps the live copy). */
+  readonly website: JsonObject;
   readonly orders: JsonObject[] = [];
   staffShifts: JsonObject[];
   /** Platform commission rates as entered, history included: {id, channel, ratePercent, fixedFee, effectiveFrom, effectiveTo}. */
@@ -236,6 +240,7 @@ export class StandinState {
     this.customers = new CustomerStore(copy.growthCustomers, startedAt);
     this.marketing = new MarketingStore(copy.marketing);
     this.geoPostcodes = copy.geo?.postcodes ?? {};
+    this.website = copy.website ?? {};
     if (root) return;
     this.tenants.set(this.tenant.id, this);
     for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);

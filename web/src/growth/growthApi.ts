@@ -2,6 +2,17 @@
 import { tenantQuery } from "../cloud/apiBase";
 import { backendRequest } from "../cloud/backendRequest";
 import type { DateRange } from "../dates/dateRange";
+import {
+  activeQrAssets,
+  normaliseBrand,
+  normaliseGeneratedLogo,
+  normaliseLogoQuota,
+  type BrandChange,
+  type BrandProfile,
+  type GeneratedLogo,
+  type LogoQuota,
+  type QrAsset,
+} from "./brandRecords";
 import { normaliseOverview, type GrowthOverview } from "./growthRecords";
 import {
   CUSTOMER_ORDERS_PAGE_SIZE,
@@ -51,6 +62,13 @@ export interface CommissionChange {
 }
 
 type Options = { signal?: AbortSignal };
+
+/** What a logo is generated from. */
+export interface LogoRequest {
+  name: string;
+  tagline?: string;
+  theme?: string | null;
+}
 
 function get<T>(tenantId: string, path: string, query = "", options: Options = {}): Promise<T> {
   return backendRequest<T>(path + tenantQuery(tenantId) + query, { tenantId, signal: options.signal });
@@ -161,23 +179,30 @@ export const growthApi = {
     return readSegmentAnswer(answer);
   },
   // End of customers and their segments.
-  listQrAssets(tenantId: string, days = 30, options?: Options): Promise<unknown> {
-    return get(tenantId, "/growth/direct/qr", param("days", days), options);
+  // The brand centre's calls: brand profile, logo generation and the direct-order QR codes.
+  async listQrAssets(tenantId: string, days = 30, options?: Options): Promise<QrAsset[]> {
+    return activeQrAssets(await get<unknown>(tenantId, "/growth/direct/qr", param("days", days), options));
   },
-  getBrand(tenantId: string, options?: Options): Promise<unknown> {
-    return get(tenantId, "/growth/brand", "", options);
+  async getBrand(tenantId: string, options?: Options): Promise<BrandProfile> {
+    return normaliseBrand(await get<unknown>(tenantId, "/growth/brand", "", options));
   },
-  saveBrand(tenantId: string, brand: unknown): Promise<unknown> {
-    return backendRequest("/growth/brand" + tenantQuery(tenantId), { method: "PUT", tenantId, body: brand });
+  async saveBrand(tenantId: string, brand: BrandChange): Promise<BrandProfile> {
+    const answer = await backendRequest<unknown>("/growth/brand" + tenantQuery(tenantId), {
+      method: "PUT",
+      tenantId,
+      body: brand,
+    });
+    return normaliseBrand(answer);
   },
-  getLogoQuota(tenantId: string, options?: Options): Promise<unknown> {
-    return get(tenantId, "/growth/brand/logo", "", options);
+  async getLogoQuota(tenantId: string, options?: Options): Promise<LogoQuota> {
+    return normaliseLogoQuota(await get<unknown>(tenantId, "/growth/brand/logo", "", options));
   },
-  generateLogo(tenantId: string, request: unknown): Promise<unknown> {
-    return backendRequest("/growth/brand/logo" + tenantQuery(tenantId), {
+  async generateLogo(tenantId: string, request: LogoRequest): Promise<GeneratedLogo> {
+    const answer = await backendRequest<unknown>("/growth/brand/logo" + tenantQuery(tenantId), {
       method: "POST",
       tenantId,
       body: request,
     });
+    return normaliseGeneratedLogo(answer);
   },
 };

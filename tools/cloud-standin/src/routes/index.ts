@@ -19,6 +19,7 @@ import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
 import { staffRoutes } from "./staff.js";
 import { tenantRoutes } from "./tenant.js";
+import { websiteRoutes } from "./website.js";
 
 export const routes: Route[] = [
   ...controlRoutes,
@@ -40,4 +41,5 @@ export const routes: Route[] = [
   ...careRoutes,
   ...geoRoutes,
   ...qrImageRoutes,
+  ...websiteRoutes,
 ];

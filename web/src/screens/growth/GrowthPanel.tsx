@@ -5,6 +5,7 @@ import { DEFAULT_GROWTH_PRESET } from "../../growth/growthPeriod";
 import { useTranslation } from "../../i18n/useTranslation";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
+import { BrandCentre } from "./BrandCentre";
 import { CommissionsTab } from "./CommissionsTab";
 import { CustomersTab } from "./customers/CustomersTab";
 import { CampaignsPanel, type MarketingView } from "./marketing/CampaignsPanel";
@@ -120,7 +121,8 @@ export default function GrowthPanel() {
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
       {tab === "direct" && subTab === "qr" && <QRMenuSystem />}
-      {(tab === "brand" || (tab === "direct" && subTab === "performance")) && <Placeholder />}
+      {tab === "brand" && <BrandCentre tenantId={tenantId} view={subTab} />}
+      {tab === "direct" && subTab === "performance" && <Placeholder />}
     </div>
   );
 }
