@@ -13,6 +13,7 @@ files=(
   tests/browser/catalogue.test.ts
   tests/browser/customer-display.test.ts
   tests/browser/delivery.test.ts
+  tests/browser/growth-tabs.test.ts
   tests/browser/growth.test.ts
   tests/browser/guests.test.ts
   tests/browser/hardware.test.ts

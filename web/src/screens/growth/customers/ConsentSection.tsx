@@ -53,7 +53,18 @@ export function ConsentSection({
             <li key={channel} data-consent={channel} className="cvl-gc-consent">
               <span>
                 <strong>{t("growthCustomers.consent.channels." + channel)}</strong>{" "}
-                <span className="cvl-bo-badge">{t("growthCustomers.consent.status." + c.status)}</span>
+                <span
+                  className={
+                    "cvl-bo-badge" +
+                    (c.status === "denied"
+                      ? " cvl-bo-badge-off"
+                      : c.status === "unknown"
+                        ? " cvl-gc-seg-new"
+                        : "")
+                  }
+                >
+                  {t("growthCustomers.consent.status." + c.status)}
+                </span>
                 {fromAppSettings(c) && (
                   <span className="cvl-bo-muted"> · {t("growthCustomers.consent.fromApp")}</span>
                 )}

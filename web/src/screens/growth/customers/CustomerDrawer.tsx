@@ -52,9 +52,10 @@ export function CustomerDrawer({
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") onClose();
     };
-    window.addEventListener("keydown", onKey);
+    // The window's capture phase: the shell takes Escape on the document's and stops it there.
+    window.addEventListener("keydown", onKey, true);
     panel.current?.focus();
-    return () => window.removeEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, [onClose]);
 
   const loadMore = async () => {
