@@ -10,6 +10,7 @@ import { CommissionsTab } from "./CommissionsTab";
 import { CustomersTab } from "./customers/CustomersTab";
 import { CampaignsPanel, type MarketingView } from "./marketing/CampaignsPanel";
 import QRMenuSystem from "../qr-menu/QRMenuSystem";
+import { DirectTab } from "./DirectTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
 import "../../shared/styles/backOffice.css";
@@ -24,11 +25,6 @@ const GROWTH_TABS = [
 ] as const;
 
 type TabId = (typeof GROWTH_TABS)[number]["id"];
-
-function Placeholder() {
-  const { t } = useTranslation();
-  return <p className="cvl-bo-muted cvl-gr-placeholder">{t("growth.comingHere")}</p>;
-}
 
 /** The campaigns stay visible but untouchable until the restaurant switches on a messaging pack. */
 function SoonCard({ children }: { children: React.ReactNode }) {
@@ -51,7 +47,7 @@ function SoonCard({ children }: { children: React.ReactNode }) {
   );
 }
 
-export default function GrowthPanel() {
+export default function GrowthPanel({ onNavigate }: { onNavigate?: (screenId: string) => void }) {
   const { t } = useTranslation();
   const { tenantId } = useTenant();
   const { settings } = useRestaurantSettings(tenantId);
@@ -122,7 +118,19 @@ export default function GrowthPanel() {
       )}
       {tab === "direct" && subTab === "qr" && <QRMenuSystem />}
       {tab === "brand" && <BrandCentre tenantId={tenantId} view={subTab} />}
-      {tab === "direct" && subTab === "performance" && <Placeholder />}
+      {tab === "direct" && subTab === "performance" && (
+        <DirectTab
+          tenantId={tenantId}
+          preset={preset}
+          onAction={(action) =>
+            action === "campaign"
+              ? open("marketing")
+              : action === "loyalty"
+                ? onNavigate?.("loyalty")
+                : open("direct", "qr")
+          }
+        />
+      )}
     </div>
   );
 }
