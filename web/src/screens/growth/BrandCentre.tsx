@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import type { BrandChange, BrandProfile, QrAsset, Typography } from "../../growth/brandRecords";
 import { TYPOGRAPHIES } from "../../growth/brandRecords";
 import { growthApi } from "../../growth/growthApi";
+import { base64ToBytes } from "../../host/binary";
 import { isInsideHost } from "../../host/bridge";
 import { saveFileWithDialog } from "../../host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
@@ -45,10 +46,7 @@ function changeOf(brand: BrandProfile): BrandChange {
 
 function pngBytes(canvas: HTMLCanvasElement): Uint8Array {
   const data = canvas.toDataURL("image/png");
-  const binary = atob(data.slice(data.indexOf(",") + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+  return base64ToBytes(data.slice(data.indexOf(",") + 1));
 }
 
 /** Inside the host through its save dialog (page downloads never reach the station's window); else a download. */

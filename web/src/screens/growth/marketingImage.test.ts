@@ -9,7 +9,12 @@ describe("headline wrapping", () => {
     ["fits on one line", "Order direct", 200, ["Order direct"]],
     ["wraps at word boundaries", "Order direct from us today", 130, ["Order direct", "from us today"]],
     ["a single long word stays on one line", "Supercalifragilistic", 100, ["Supercalifragilistic"]],
-    ["a long word between short ones gets its own line", "Eat Supercalifragilistic pizza", 100, ["Eat", "Supercalifragilistic", "pizza"]],
+    [
+      "a long word between short ones gets its own line",
+      "Eat Supercalifragilistic pizza",
+      100,
+      ["Eat", "Supercalifragilistic", "pizza"],
+    ],
     ["extra spaces are ignored", "  Order   direct  ", 300, ["Order direct"]],
     ["nothing gives no lines", "   ", 100, []],
   ])("%s", (_name, text, width, lines) => {

@@ -23,7 +23,9 @@ function renderEditor(stored: Record<string, unknown>) {
   );
   vi.spyOn(websiteReviewsApi, "list").mockResolvedValue([]);
   vi.spyOn(growthApi, "getLogoQuota").mockResolvedValue({ used: 0, max: 5 });
-  const products = [mapProduct({ id: "p1", name: "Margherita", price: 9, isFeatured: false, available: false })];
+  const products = [
+    mapProduct({ id: "p1", name: "Margherita", price: 9, isFeatured: false, available: false }),
+  ];
   vi.spyOn(menuService, "getCachedProducts").mockReturnValue(products);
   vi.spyOn(menuService, "getProducts").mockResolvedValue(products);
   tenant += 1;

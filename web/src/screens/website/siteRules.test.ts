@@ -18,15 +18,33 @@ describe("embed or hosted", () => {
   const filled = (site: Record<string, unknown>) => formFromSettings({ site });
   it.each([
     ["filled form, embedding on", filled({ embedEnabled: true }), hosted, {}, true],
-    ["filled form, existing website given", filled({ existingWebsite: "https://mine.example" }), hosted, {}, true],
+    [
+      "filled form, existing website given",
+      filled({ existingWebsite: "https://mine.example" }),
+      hosted,
+      {},
+      true,
+    ],
     // The form decides once it is filled, even over a site the cloud still calls embedded.
     ["filled form, neither", filled({}), normaliseSiteInfo({ mode: "embed" }), {}, false],
     ["before the site, settings embedding on", null, null, { site: { embedEnabled: true } }, true],
-    ["before the site, onboarding on an existing domain", null, null, { onboarding: { domainType: "existing" } }, true],
+    [
+      "before the site, onboarding on an existing domain",
+      null,
+      null,
+      { onboarding: { domainType: "existing" } },
+      true,
+    ],
     ["before the site, nothing", null, null, { site: { mode: "embed" } }, false],
     ["site in embed mode", null, normaliseSiteInfo({ mode: "embed" }), {}, true],
     ["site with embedding on", null, normaliseSiteInfo({ embed_enabled: true }), {}, true],
-    ["site with an existing website", null, normaliseSiteInfo({ existingWebsite: "https://x.example" }), {}, true],
+    [
+      "site with an existing website",
+      null,
+      normaliseSiteInfo({ existingWebsite: "https://x.example" }),
+      {},
+      true,
+    ],
     ["hosted site", null, hosted, { site: { embedEnabled: true } }, false],
   ])("%s", (_name, form, site, settings, embed) => {
     expect(isEmbedMode(form, site, settings)).toBe(embed);
@@ -35,9 +53,25 @@ describe("embed or hosted", () => {
 
 describe("live site address", () => {
   it.each([
-    ["active domain, scheme and slash stripped", { customDomain: "https://x.com/", customDomainStatus: "active" }, "https://x.com"],
-    ["active bare domain", { customDomain: "order.example.co.uk", customDomainStatus: "active" }, "https://order.example.co.uk"],
-    ["pending domain keeps the subdomain", { customDomain: "x.com", customDomainStatus: "pending_dns", subdomainUrl: "https://demo.corvella.site" }, "https://demo.corvella.site"],
+    [
+      "active domain, scheme and slash stripped",
+      { customDomain: "https://x.com/", customDomainStatus: "active" },
+      "https://x.com",
+    ],
+    [
+      "active bare domain",
+      { customDomain: "order.example.co.uk", customDomainStatus: "active" },
+      "https://order.example.co.uk",
+    ],
+    [
+      "pending domain keeps the subdomain",
+      {
+        customDomain: "x.com",
+        customDomainStatus: "pending_dns",
+        subdomainUrl: "https://demo.corvella.site",
+      },
+      "https://demo.corvella.site",
+    ],
     ["no site address at all", {}, "https://t-1.corvella.site"],
   ])("%s", (_name, raw, address) => {
     expect(liveSiteAddress(normaliseSiteInfo(raw), "t-1", "corvella.site")).toBe(address);
@@ -63,7 +97,12 @@ describe("the site form", () => {
     restaurantPhone: "0117",
     logoUrl: "data:image/png;base64,AAAA",
     tagline: "Top-level tagline",
-    siteContent: { description: "Old description", trust_bar: ["Fresh", "Local"], heroTitle: "Hi", extra: "kept" },
+    siteContent: {
+      description: "Old description",
+      trust_bar: ["Fresh", "Local"],
+      heroTitle: "Hi",
+      extra: "kept",
+    },
     site: { mode: "hosted", customTheme: false, theme: "kept too" },
     reservationDepositAmount: 15,
     restaurantCoordinates: { lat: 51.4, lng: -2.6 },
@@ -87,7 +126,11 @@ describe("the site form", () => {
     form.existingWebsite = "   ";
     const update = siteSettingsUpdate(form, stored, null);
     const content = update.siteContent as Record<string, unknown>;
-    expect([content.heroTitle, content.extra, content.trustBar]).toEqual(["Pizza by the sea", "kept", "Fresh, Local"]);
+    expect([content.heroTitle, content.extra, content.trustBar]).toEqual([
+      "Pizza by the sea",
+      "kept",
+      "Fresh, Local",
+    ]);
     expect(update.site).toMatchObject({
       mode: "hosted",
       theme: "kept too",
