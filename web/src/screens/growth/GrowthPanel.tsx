@@ -7,6 +7,7 @@ import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
 import { BrandCentre } from "./BrandCentre";
 import { CommissionsTab } from "./CommissionsTab";
+import { DirectTab } from "./DirectTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
 import "../../shared/styles/backOffice.css";
@@ -48,7 +49,7 @@ function SoonCard() {
   );
 }
 
-export default function GrowthPanel() {
+export default function GrowthPanel({ onNavigate }: { onNavigate?: (screenId: string) => void }) {
   const { t } = useTranslation();
   const { tenantId } = useTenant();
   const { settings } = useRestaurantSettings(tenantId);
@@ -112,8 +113,21 @@ export default function GrowthPanel() {
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
+      {tab === "direct" && subTab === "performance" && (
+        <DirectTab
+          tenantId={tenantId}
+          preset={preset}
+          onAction={(action) =>
+            action === "campaign"
+              ? open("marketing")
+              : action === "loyalty"
+                ? onNavigate?.("loyalty")
+                : open("direct", "qr")
+          }
+        />
+      )}
       {tab === "brand" && <BrandCentre tenantId={tenantId} view={subTab} />}
-      {(tab === "customers" || (tab === "direct" && subTab !== "commissions")) && <Placeholder />}
+      {(tab === "customers" || (tab === "direct" && subTab === "qr")) && <Placeholder />}
     </div>
   );
 }

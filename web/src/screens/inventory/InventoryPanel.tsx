@@ -4,8 +4,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useProducts } from "../../catalogue/liveSources";
 import type { JsonObject } from "../../catalogue/cloudValues";
-import { isInsideHost } from "../../host/bridge";
-import { saveFileWithDialog } from "../../host/saveDialog";
+import { saveOrDownload } from "../../host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../pricing/round2";
 import { useTenant } from "../../tenant/tenantContext";
@@ -47,22 +46,13 @@ const money = formatMoney;
 const date = (iso: string | null) => (iso ? iso.slice(0, 10) : "—");
 
 /** Offers the CSV through the shell's save dialog, or as a browser download. */
-async function exportCsv(text: string, name: string): Promise<boolean> {
-  if (isInsideHost()) {
-    const written = await saveFileWithDialog({
-      defaultPath: name,
-      filters: [{ name: "CSV Files", extensions: ["csv"] }],
-      contents: text,
-    });
-    return written !== null;
-  }
-  const url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8;" }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  link.click();
-  URL.revokeObjectURL(url);
-  return false;
+function exportCsv(text: string, name: string): Promise<boolean> {
+  return saveOrDownload({
+    defaultPath: name,
+    filters: [{ name: "CSV Files", extensions: ["csv"] }],
+    contents: text,
+    mimeType: "text/csv;charset=utf-8;",
+  });
 }
 
 function emptyItemForm(): JsonObject {
