@@ -5,8 +5,8 @@ import { useEffect, useRef, useState } from "react";
 import type { BrandChange, BrandProfile, QrAsset, Typography } from "../../growth/brandRecords";
 import { TYPOGRAPHIES } from "../../growth/brandRecords";
 import { growthApi } from "../../growth/growthApi";
-import { isInsideHost } from "../../host/bridge";
-import { saveFileWithDialog } from "../../host/saveDialog";
+import { base64ToBytes } from "../../host/binary";
+import { saveOrDownload } from "../../host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
 import { SiteEditor } from "../website/SiteEditorPanel";
 import {
@@ -45,32 +45,7 @@ function changeOf(brand: BrandProfile): BrandChange {
 
 function pngBytes(canvas: HTMLCanvasElement): Uint8Array {
   const data = canvas.toDataURL("image/png");
-  const binary = atob(data.slice(data.indexOf(",") + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
-/** Inside the host through its save dialog (page downloads never reach the station's window); else a download. */
-async function savePng(canvas: HTMLCanvasElement, name: string): Promise<boolean> {
-  const bytes = pngBytes(canvas);
-  if (isInsideHost()) {
-    const path = await saveFileWithDialog({
-      defaultPath: name,
-      filters: [{ name: "PNG", extensions: ["png"] }],
-      contents: bytes,
-    });
-    return path !== null;
-  }
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: "image/png" }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-  return true;
+  return base64ToBytes(data.slice(data.indexOf(",") + 1));
 }
 
 function BrandProfileCard({
@@ -224,8 +199,14 @@ function PrintAndShare({ brand, codes }: { brand: BrandProfile; codes: QrAsset[]
     if (!canvas.current) return;
     setResult(null);
     try {
-      if (await savePng(canvas.current, kind + ".png"))
-        setResult({ text: t("brand.print.saved"), error: false });
+      // Inside the host through its save dialog; in a browser a download.
+      const written = await saveOrDownload({
+        defaultPath: kind + ".png",
+        filters: [{ name: "PNG", extensions: ["png"] }],
+        contents: pngBytes(canvas.current),
+        mimeType: "image/png",
+      });
+      if (written) setResult({ text: t("brand.print.saved"), error: false });
     } catch (e) {
       setResult({ text: messageOf(e), error: true });
     }

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTables } from "../../catalogue/liveSources";
 import { isInsideHost } from "../../host/bridge";
-import { saveFileWithDialog } from "../../host/saveDialog";
+import { saveOrDownload } from "../../host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
 import { openWebLink } from "../../notify/openWebLink";
 import { mergeRestaurantSettingsLocal, readRestaurantSettingsLocal } from "../../settings/settingsMirror";
@@ -32,27 +32,6 @@ import "./qrMenu.css";
 
 type Notice = { text: string; error: boolean };
 const NOTICE_MS = 3500;
-
-/** Saves PNG bytes: the shell's save dialog inside the host (page downloads do not reach its window), else a download. */
-async function savePng(bytes: Uint8Array, name: string): Promise<boolean> {
-  if (isInsideHost()) {
-    const written = await saveFileWithDialog({
-      defaultPath: name,
-      filters: [{ name: "PNG", extensions: ["png"] }],
-      contents: bytes,
-    });
-    return written !== null;
-  }
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: "image/png" }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10_000);
-  return true;
-}
 
 function QrImage({ url, size, label }: { url: string; size: number; label: string }) {
   const { t } = useTranslation();
@@ -151,8 +130,15 @@ function QrCodes({ tenantId, tenant }: { tenantId: string; tenant: Record<string
 
   const download = async (url: string, name: string) => {
     try {
-      const saved = await savePng(await fetchQrImage(url), name);
-      if (saved) show(t("qrMenu.saved"));
+      const bytes = await fetchQrImage(url);
+      const written = await saveOrDownload({
+        defaultPath: name,
+        filters: [{ name: "PNG", extensions: ["png"] }],
+        contents: bytes,
+        mimeType: "image/png",
+      });
+      // Inside the station a cancelled dialog writes nothing; a browser download has gone.
+      if (written || !isInsideHost()) show(t("qrMenu.saved"));
     } catch {
       show(t("qrMenu.downloadFailed"), true);
     }

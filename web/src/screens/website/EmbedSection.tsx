@@ -10,6 +10,20 @@ import { useNotice } from "./useNotice";
 
 export const EMBED_PREVIEW_HEIGHT = 520;
 
+const EMBED_FIELDS: {
+  key: "existingWebsite" | "embedFixedHeightMenu" | "embedFixedHeightReservation";
+  label: string;
+  placeholder: string;
+}[] = [
+  {
+    key: "existingWebsite",
+    label: "website.embed.existingWebsite",
+    placeholder: "https://www.example.co.uk",
+  },
+  { key: "embedFixedHeightMenu", label: "website.embed.heightMenu", placeholder: "800px" },
+  { key: "embedFixedHeightReservation", label: "website.embed.heightReservation", placeholder: "800px" },
+];
+
 function CodeBlock({
   label,
   code,
@@ -69,33 +83,17 @@ export function EmbedSection({
         {t("website.embed.enabled")}
       </label>
       <div className="cvl-bo-fields">
-        <label className="cvl-bo-field">
-          {t("website.embed.existingWebsite")}
-          <input
-            name="existingWebsite"
-            value={form.existingWebsite}
-            placeholder="https://www.example.co.uk"
-            onChange={(e) => update({ existingWebsite: e.target.value })}
-          />
-        </label>
-        <label className="cvl-bo-field">
-          {t("website.embed.heightMenu")}
-          <input
-            name="embedFixedHeightMenu"
-            value={form.embedFixedHeightMenu}
-            placeholder="800px"
-            onChange={(e) => update({ embedFixedHeightMenu: e.target.value })}
-          />
-        </label>
-        <label className="cvl-bo-field">
-          {t("website.embed.heightReservation")}
-          <input
-            name="embedFixedHeightReservation"
-            value={form.embedFixedHeightReservation}
-            placeholder="800px"
-            onChange={(e) => update({ embedFixedHeightReservation: e.target.value })}
-          />
-        </label>
+        {EMBED_FIELDS.map(({ key, label, placeholder }) => (
+          <label key={key} className="cvl-bo-field">
+            {t(label)}
+            <input
+              name={key}
+              value={form[key]}
+              placeholder={placeholder}
+              onChange={(e) => update({ [key]: e.target.value })}
+            />
+          </label>
+        ))}
       </div>
       <p className="cvl-bo-muted">{t("website.embed.heightHint")}</p>
       <NoticeLine notice={notice} />

@@ -14,6 +14,11 @@ import { messageOf, useNotice } from "./useNotice";
 
 type Switch = "websiteReviewsEnabled" | "googleReviewsEnabled";
 
+const SWITCHES: { key: Switch; label: string }[] = [
+  { key: "websiteReviewsEnabled", label: "website.reviews.visitors" },
+  { key: "googleReviewsEnabled", label: "website.reviews.google" },
+];
+
 export function ReviewsSection({
   tenantId,
   form,
@@ -86,24 +91,17 @@ export function ReviewsSection({
 
   return (
     <Section id="reviews" title={t("website.reviews.title")}>
-      <label className="cvl-bo-check">
-        <input
-          type="checkbox"
-          name="websiteReviewsEnabled"
-          checked={form.websiteReviewsEnabled}
-          onChange={(e) => toggle("websiteReviewsEnabled", e.target.checked)}
-        />
-        {t("website.reviews.visitors")}
-      </label>
-      <label className="cvl-bo-check">
-        <input
-          type="checkbox"
-          name="googleReviewsEnabled"
-          checked={form.googleReviewsEnabled}
-          onChange={(e) => toggle("googleReviewsEnabled", e.target.checked)}
-        />
-        {t("website.reviews.google")}
-      </label>
+      {SWITCHES.map(({ key, label }) => (
+        <label key={key} className="cvl-bo-check">
+          <input
+            type="checkbox"
+            name={key}
+            checked={form[key]}
+            onChange={(e) => toggle(key, e.target.checked)}
+          />
+          {t(label)}
+        </label>
+      ))}
       <div className="cvl-bo-row">
         <label className="cvl-bo-field cvl-bo-grow">
           {t("website.reviews.placeUrl")}

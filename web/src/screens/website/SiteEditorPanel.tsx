@@ -436,6 +436,16 @@ function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps
   const embed = isEmbedMode(form, site, stored);
   const slug = typeof stored.subdomain === "string" && stored.subdomain !== "" ? stored.subdomain : tenantId;
   const address = liveSiteAddress(site, slug, HOSTED_SITE_DOMAIN);
+  const saveButton = (
+    <button
+      type="button"
+      className="cvl-bo-button cvl-bo-primary"
+      disabled={saving}
+      onClick={() => void save(form)}
+    >
+      {saving ? t("website.saving") : t("website.save")}
+    </button>
+  );
   const setContact = (key: ContactKey, value: string) =>
     update({ contact: { ...form.contact, [key]: value } });
 
@@ -453,14 +463,7 @@ function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps
           <button type="button" className="cvl-bo-button" onClick={() => void openWebLink(address)}>
             {t("website.preview")}
           </button>
-          <button
-            type="button"
-            className="cvl-bo-button cvl-bo-primary"
-            disabled={saving}
-            onClick={() => void save(form)}
-          >
-            {saving ? t("website.saving") : t("website.save")}
-          </button>
+          {saveButton}
         </div>
       </header>
       <NoticeLine notice={notice} />
@@ -527,16 +530,7 @@ function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps
           <HomepageProducts tenantId={tenantId} />
         </>
       )}
-      <div className="cvl-web-footer">
-        <button
-          type="button"
-          className="cvl-bo-button cvl-bo-primary"
-          disabled={saving}
-          onClick={() => void save(form)}
-        >
-          {saving ? t("website.saving") : t("website.save")}
-        </button>
-      </div>
+      <div className="cvl-web-footer">{saveButton}</div>
     </div>
   );
 }

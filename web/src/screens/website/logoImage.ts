@@ -1,5 +1,6 @@
 // Logos on the website keep the theme's box: the picture is scaled to fit,
 // centred on a transparent canvas of the box, and kept as a PNG data URL.
+import { base64ToBytes } from "../../host/binary";
 import { compressImage, decodeImage } from "../../shared/imageCompression";
 import { fitInBox, type LogoBox } from "./siteRules";
 
@@ -10,10 +11,7 @@ export const LOGO_START_QUALITY = 0.85;
 export function dataUrlBlob(dataUrl: string): Blob {
   const comma = dataUrl.indexOf(",");
   const type = /^data:([^;,]+)/.exec(dataUrl)?.[1] ?? "application/octet-stream";
-  const binary = atob(dataUrl.slice(comma + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return new Blob([bytes], { type });
+  return new Blob([base64ToBytes(dataUrl.slice(comma + 1)) as BlobPart], { type });
 }
 
 /** Any picture (a file, or an image data URL) fitted into the box as a PNG data URL. */
