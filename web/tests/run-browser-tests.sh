@@ -14,6 +14,7 @@ files=(
   tests/browser/customer-display.test.ts
   tests/browser/delivery.test.ts
   tests/browser/group-orders.test.ts
+  tests/browser/growth-tabs.test.ts
   tests/browser/growth.test.ts
   tests/browser/guests.test.ts
   tests/browser/hardware.test.ts
@@ -35,5 +36,6 @@ files=(
   tests/browser/staff.test.ts
   tests/browser/tables.test.ts
   tests/browser/vault.test.ts
+  tests/browser/website.test.ts
 )
 exec node --import tsx --test --test-concurrency=1 "${files[@]}"

@@ -740,3 +740,64 @@ describe("integrations", () => {
     );
   });
 });
+
+describe("website and brand", () => {
+  it("moves a custom domain from pending to active only once the DNS is found, and refuses a bad host name", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const site = (await call("/api/site" + q, { token })).body;
+    assert.deepEqual([site.subdomainUrl, site.customDomainStatus, site.dns], ["https://harbour-street-kitchen.corvella.site", null, null]);
+    assert.ok(site.embed.menuHtml.includes(site.embed.menuUrl.replace(/&/g, "&amp;")));
+    assert.equal((await fetch(site.embed.menuUrl)).status, 200, "the embedded menu page loads");
+
+    assert.equal((await call("/api/site/custom-domain" + q, { method: "POST", token, body: { hostname: "not a domain" } })).status, 400);
+    const pending = (await call("/api/site/custom-domain" + q, { method: "POST", token, body: { hostname: "order.harbour.example" } })).body;
+    assert.deepEqual([pending.customDomainStatus, pending.dns.type, pending.dns.name], ["pending_dns", "CNAME", "order.harbour.example"]);
+    await call("/__standin/site-dns", { method: "POST", body: { ready: false } });
+    assert.equal((await call("/api/site/verify-domain" + q, { method: "POST", token, body: {} })).body.customDomainStatus, "pending_dns");
+    await call("/__standin/site-dns", { method: "POST", body: { ready: true } });
+    assert.equal((await call("/api/site/verify-domain" + q, { method: "POST", token, body: {} })).body.customDomainStatus, "active");
+    assert.equal((await call("/api/growth/brand" + q, { token })).body.siteUrl, "https://order.harbour.example");
+  });
+
+  it("approves and hides reviews, and answers 404 for an unknown one", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const before = (await call("/api/website-reviews" + q, { token })).body as { id: string; status: string }[];
+    assert.ok(before.some((r) => r.status === "pending") && before.some((r) => r.status === "approved"));
+    const pending = before.find((r) => r.status === "pending")!;
+    assert.equal((await call("/api/website-reviews/" + pending.id + "/approve" + q, { method: "POST", token, body: {} })).body.status, "approved");
+    assert.equal((await call("/api/website-reviews/" + pending.id + "/reject" + q, { method: "POST", token, body: {} })).body.status, "rejected");
+    assert.equal((await call("/api/website-reviews/nope/approve" + q, { method: "POST", token, body: {} })).status, 404);
+  });
+
+  it("saves the brand's colours and type style, refusing a colour that is not hex", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/growth/brand?tenantId=" + tenantId;
+    assert.equal((await call(path, { method: "PUT", token, body: { primaryColor: "red" } })).status, 400);
+    assert.equal((await call(path, { method: "PUT", token, body: { typography: "comic" } })).status, 400);
+    const saved = (await call(path, { method: "PUT", token, body: { tagline: "By the water", primaryColor: "#112233", secondaryColor: "", accentColor: "#abc", typography: "display" } })).body;
+    assert.deepEqual(
+      [saved.name, saved.tagline, saved.primaryColor, saved.secondaryColor, saved.accentColor, saved.typography],
+      ["Harbour Street Kitchen", "By the water", "#112233", "", "#abc", "display"],
+    );
+    const codes = (await call("/api/growth/direct/qr?tenantId=" + tenantId + "&days=30", { token })).body.assets as { isActive: boolean }[];
+    assert.ok(codes.some((c) => c.isActive) && codes.some((c) => !c.isActive));
+  });
+
+  it("generates logos as PNG data URLs until the quota is used up", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/growth/brand/logo?tenantId=" + tenantId;
+    const quota = (await call(path, { token })).body as { used: number; max: number };
+    assert.deepEqual(quota, { used: 1, max: 5 });
+    for (let used = quota.used + 1; used <= quota.max; used += 1) {
+      const logo = (await call(path, { method: "POST", token, body: { name: "Harbour" } })).body;
+      assert.equal(logo.used, used);
+      const bytes = Buffer.from(logo.imageDataUrl.replace(/^data:image\/png;base64,/, ""), "base64");
+      assert.deepEqual([...bytes.subarray(1, 4)], [0x50, 0x4e, 0x47]);
+      assert.equal(bytes.readUInt32BE(16), 256, "256 pixels wide");
+    }
+    const refused = await call(path, { method: "POST", token, body: { name: "Harbour" } });
+    assert.equal(refused.status, 429);
+  });
+});
