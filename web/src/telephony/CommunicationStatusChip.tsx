@@ -83,10 +83,14 @@ export function CommunicationStatusChip({
               ? t(STATE_KEYS[state])
               : t("communication.callerId") + " · " + t(STATE_KEYS[state])}
           </span>
-          {summary.providerLabel && state !== "disabled" && (
-            <span className="cvl-comm-chip-provider">{summary.providerLabel}</span>
+          {state !== "disabled" && (summary.providerLabel || detail) && (
+            <span className="cvl-comm-chip-provider">
+              {summary.providerLabel}
+              {detail && (
+                <span className="cvl-comm-chip-detail">{(summary.providerLabel ? " · " : "") + detail}</span>
+              )}
+            </span>
           )}
-          {detail && <span className="cvl-comm-chip-detail">{detail}</span>}
         </span>
       </button>
       {state === "disconnected" && (
