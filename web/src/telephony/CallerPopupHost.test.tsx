@@ -2,8 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CallEventHub } from "./callEventHub";
 import type { CallerCustomer } from "./callerLookup";
-import { CallerPopupHost, favouriteProductsText } from "./CallerPopupHost";
-import { chipState } from "./CommunicationStatusChip";
+import { CallerPopupHost } from "./CallerPopupHost";
+import { chipState, favouriteProductsText } from "./callerCard";
 import { ServiceLog } from "./serviceLog";
 import type { CallEvent, RepeatLastOrderEvent } from "./types";
 

@@ -69,7 +69,8 @@ describe("caller ID on an admin station", () => {
       await signInAs(opened.page, "manager");
     } catch (error) {
       await opened.page.screenshot({ path: SHOT });
-      throw new Error(String(error) + "\n" + opened.problems.join("\n"));
+      console.error(opened.problems.join("\n"));
+      throw error;
     }
   });
 
