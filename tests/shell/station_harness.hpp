@@ -87,7 +87,9 @@ struct HttpAnswer {
   json body;
 };
 // One HTTP request to a loopback URL; body sent as JSON when not null.
-HttpAnswer http_request(const std::string& method, const std::string& url, const json& body = nullptr);
+// `bearer`, when given, goes out as the Authorization header (the stand-in's sessions).
+HttpAnswer http_request(const std::string& method, const std::string& url, const json& body = nullptr,
+                        const std::string& bearer = "");
 
 // One WebKitWebDriver and at most one session at a time.
 class WebDriver {
@@ -137,6 +139,17 @@ std::string sign_in_demo_role(WebDriver& driver, const std::string& role,
 
 // The window names xdotool finds on `display` for an exact title.
 bool window_with_title(const std::string& display, const std::string& title);
+
+// The _NET_WM_STATE line xprop prints for the window titled `title`; empty when there is none.
+std::string window_state(const std::string& display, const std::string& title);
+
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+// Where the window titled `title` is, as the X server has it.
+Geometry window_geometry(const std::string& display, const std::string& title);
+// "WxH+X+Y", for failure messages.
+std::string show(const Geometry& g);
 
 std::string read_text_file(const std::filesystem::path& path);
 
