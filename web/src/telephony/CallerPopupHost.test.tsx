@@ -5,6 +5,7 @@ import type { CallerCustomer } from "./callerLookup";
 import { CallerPopupHost } from "./CallerPopupHost";
 import { chipState, favouriteProductsText } from "./callerCard";
 import { ServiceLog } from "./serviceLog";
+import { ringingCall } from "./testCalls";
 import type { CallEvent, RepeatLastOrderEvent } from "./types";
 
 const ava: CallerCustomer = {
@@ -22,15 +23,7 @@ const ava: CallerCustomer = {
 };
 
 function ringing(phoneNumber: string, callId = "call-1"): CallEvent {
-  return {
-    eventId: "evt-" + callId,
-    providerId: "generic_sip",
-    callId,
-    phoneNumber,
-    direction: "inbound",
-    state: "ringing",
-    occurredAt: new Date().toISOString(),
-  };
+  return ringingCall(callId, phoneNumber);
 }
 
 afterEach(cleanup);
