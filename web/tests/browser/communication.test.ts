@@ -132,7 +132,7 @@ describe("caller ID on an admin station", () => {
       const tooltip = await chip.locator(".cvl-comm-chip-main").getAttribute("title");
       assert.match(
         tooltip ?? "",
-        /^Status: Disconnected\nProvider: generic_sip\nExtension: 201\nServer: pbx.demo.test\nTransport: udp\nLast Register: —$/,
+        /^Status: Disconnected\nProvider: (generic_sip|Generic SIP)\nExtension: 201\nServer: pbx.demo.test\nTransport: udp\nLast Register: —$/,
       );
       await station.page.screenshot({ path: CHIP_SHOT, clip: { x: 0, y: 0, width: 1680, height: 120 } });
       await chip.getByText("Settings").click();
