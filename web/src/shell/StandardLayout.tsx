@@ -6,6 +6,8 @@ import { useHelpOverlays } from "./ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
 import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";
+import { callEventHub } from "../telephony/callEventHub";
+import { CallerPopupHost, CommunicationRecovered } from "../telephony/CallerPopupHost";
 import { FullscreenButton } from "./FullscreenButton";
 import { isHeadOfficeView } from "./headOffice";
 import { HeadOfficeView } from "./HeadOfficeView";
@@ -103,6 +105,15 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       <Overlay>
         <UpdateNotificationSlot />
       </Overlay>
+      {entry === "admin" && (
+        <ErrorBoundary fallback={<CommunicationRecovered />}>
+          <CallerPopupHost
+            tenantId={shell.tenant.tenantId}
+            hub={callEventHub}
+            onRepeatLastOrder={() => shell.navigate("pos")}
+          />
+        </ErrorBoundary>
+      )}
     </div>
   );
 }
