@@ -138,6 +138,8 @@ describe("website editor", () => {
     await page.click("button:text-is('Verify DNS')");
     await page.waitForSelector("text=Domain is active. QR Menu will use it automatically.");
     assert.equal(await page.textContent("[data-testid=live-address]"), "https://order.harbour.example");
+    // The brand card above the editor follows the site's new address.
+    await page.waitForSelector(".cvl-br-site:text-is('https://order.harbour.example')");
 
     await page.fill("input[name=heroTitle]", "  Wood-fired by the water ");
     await page.click(".cvl-web-header button:text-is('Save')");
@@ -202,6 +204,7 @@ describe("logo", () => {
     await page.waitForSelector("text=Site settings saved");
     const stored = await api<{ siteContent: { logoUrl: string } }>("/settings");
     assert.match(stored.siteContent.logoUrl, /^data:image\/png;base64,/);
+    await page.waitForSelector(".cvl-br-logo img");
     assert.deepEqual(await logoPixels(".cvl-web-logo-box img"), { size: [200, 72], corner: 0, centre: 255 });
   });
 });

@@ -303,6 +303,19 @@ function BrandCentreForRestaurant({ tenantId, view = "profile" }: BrandCentrePro
     return () => controller.abort();
   }, [tenantId]);
 
+  // The logo, name and address come from the website: the editor below changes them.
+  const refreshIdentity = () => {
+    growthApi.getBrand(tenantId).then(
+      (answer) =>
+        setBrand((current) =>
+          current
+            ? { ...current, name: answer.name, logoUrl: answer.logoUrl, siteUrl: answer.siteUrl }
+            : answer,
+        ),
+      () => {},
+    );
+  };
+
   return (
     <div className="cvl-br" data-testid="brand-centre" data-view={view}>
       {error !== null && (
@@ -314,7 +327,7 @@ function BrandCentreForRestaurant({ tenantId, view = "profile" }: BrandCentrePro
       {brand && view !== "materials" && (
         <>
           <BrandProfileCard tenantId={tenantId} brand={brand} onBrand={setBrand} />
-          <SiteEditor tenantId={tenantId} embedded />
+          <SiteEditor tenantId={tenantId} embedded onChanged={refreshIdentity} />
         </>
       )}
       {brand && view === "materials" && <PrintAndShare brand={brand} codes={codes} />}

@@ -351,6 +351,8 @@ export interface SiteEditorProps {
   tenantId: string;
   /** Inside another screen: no screen frame of its own. */
   embedded?: boolean;
+  /** After a save or a domain change, for a screen that shows the site's logo or address too. */
+  onChanged?: () => void;
 }
 
 /** A fresh editor for each restaurant: its form is filled once, from that restaurant's settings. */
@@ -358,7 +360,7 @@ export function SiteEditor(props: SiteEditorProps) {
   return <SiteEditorForRestaurant key={props.tenantId} {...props} />;
 }
 
-function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps) {
+function SiteEditorForRestaurant({ tenantId, embedded = false, onChanged }: SiteEditorProps) {
   const { t } = useTranslation();
   const { settings, loading } = useRestaurantSettings(tenantId);
   const stored = settings as unknown as Raw;
@@ -408,6 +410,7 @@ function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps
       await updateRestaurantSettings(tenantId, partial as Partial<RestaurantSettings>);
       void loadSite();
       show(t("website.saved"));
+      onChanged?.();
     } catch {
       show(t("website.saveFailed"), true);
     } finally {
@@ -472,7 +475,14 @@ function SiteEditorForRestaurant({ tenantId, embedded = false }: SiteEditorProps
         <EmbedSection form={form} update={update} site={site} />
       ) : (
         <>
-          <DomainSection tenantId={tenantId} site={site} onSite={setSite} />
+          <DomainSection
+            tenantId={tenantId}
+            site={site}
+            onSite={(next) => {
+              setSite(next);
+              onChanged?.();
+            }}
+          />
           <Section id="brand" title={t("website.brand.title")}>
             <LogoField
               tenantId={tenantId}
