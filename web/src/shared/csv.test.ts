@@ -18,12 +18,17 @@ describe("CSV cells", () => {
     ['say "hi"', '"say ""hi"""'],
     ["a,b", '"a,b"'],
     ["two\nlines", '"two\nlines"'],
-    ["=HYPERLINK(\"x\")", '"\'=HYPERLINK(""x"")"'],
+    ['=HYPERLINK("x")', '"\'=HYPERLINK(""x"")"'],
   ])("quotes %j only where needed", (value, expected) => {
     expect(csvCell(value, "needed")).toBe(expected);
   });
 
   it("quotes every cell when asked and ends each line with a line feed", () => {
-    expect(csvText([["a", 1], [null, "=x"]])).toBe('"a","1"\n"","\'=x"\n');
+    expect(
+      csvText([
+        ["a", 1],
+        [null, "=x"],
+      ]),
+    ).toBe('"a","1"\n"","\'=x"\n');
   });
 });

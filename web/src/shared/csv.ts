@@ -2,6 +2,8 @@
 // and a final line break. A text cell that a spreadsheet would run as a
 // formula ("=", "@", or "+"/"-" not followed by a digit) gets a "'" in front;
 // numbers such as "-5" or "+447700900123" stay as they are.
+import { isInsideHost } from "../host/bridge";
+import { saveFileWithDialog } from "../host/saveDialog";
 
 export type CsvQuoting = "always" | "needed";
 
@@ -25,4 +27,23 @@ export function csvText(table: readonly (readonly unknown[])[], quoting: CsvQuot
 /** Every cell in double quotes. */
 export function quotedCsv(table: readonly (readonly unknown[])[]): string {
   return csvText(table, "always");
+}
+
+/** Offers the CSV through the shell's save dialog, or as a browser download; true when the shell wrote it. */
+export async function saveCsvFile(text: string, name: string): Promise<boolean> {
+  if (isInsideHost()) {
+    const written = await saveFileWithDialog({
+      defaultPath: name,
+      filters: [{ name: "CSV Files", extensions: ["csv"] }],
+      contents: text,
+    });
+    return written !== null;
+  }
+  const url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  link.click();
+  URL.revokeObjectURL(url);
+  return false;
 }
