@@ -1,6 +1,5 @@
 // What every provider shares: its configuration over the schema defaults, its
 // status, its listener, and the making of call events.
-import { IncomingCallQueue } from "../incomingCallQueue";
 import { normalizePhoneNumber } from "../phoneNumbers";
 import { errorText, serviceLog, type ServiceLog } from "../serviceLog";
 import type { CallEvent, CallMetadata, ConnectionStatus, ProviderId, ProviderListener } from "../types";
@@ -54,8 +53,6 @@ export abstract class BaseProvider implements TelephonyProvider {
   protected status: ConnectionStatus = "disconnected";
   protected lastError: string | null = null;
   protected readonly log: ServiceLog;
-  /** Incoming calls are de-duplicated and delivered on the next turn, in order. */
-  protected readonly incoming: IncomingCallQueue;
 
   constructor(
     readonly id: ProviderId,
@@ -67,10 +64,6 @@ export abstract class BaseProvider implements TelephonyProvider {
     this.settingsMetadata = schemaFor(id);
     this.config = this.defaults();
     this.log = context.log ?? serviceLog;
-    this.incoming = new IncomingCallQueue({
-      deliver: (event) => this.listener?.onIncomingCall(event),
-      log: this.log,
-    });
   }
 
   protected defaults(): ProviderConfig {
@@ -171,7 +164,7 @@ export abstract class BaseProvider implements TelephonyProvider {
     return event;
   }
 
-  /** An inbound ringing call, through the incoming-call queue to the listener. */
+  /** An inbound ringing call; the manager's incoming-call queue de-duplicates and orders it. */
   protected raiseIncoming(call: RaisedCall): CallEvent {
     const event = this.makeEvent({ ...call, direction: "inbound" });
     this.deliverIncoming(event);
@@ -179,7 +172,11 @@ export abstract class BaseProvider implements TelephonyProvider {
   }
 
   protected deliverIncoming(event: CallEvent): void {
-    this.incoming.push(event);
+    try {
+      this.listener?.onIncomingCall(event);
+    } catch (error) {
+      this.log.warn("provider.listener_failed", { providerId: this.id, error: errorText(error) });
+    }
   }
 
   simulateIncomingCall(phoneNumber: string, displayName?: string): CallEvent {

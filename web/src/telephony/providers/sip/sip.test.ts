@@ -318,7 +318,7 @@ describe("GenericSipProvider", () => {
     expect(provider.getConfig().port).toBe(5080);
   });
 
-  it("answers an INVITE with 100 then 180 and raises the caller once, through the queue", async () => {
+  it("answers an INVITE with 100 then 180 and raises the caller once", async () => {
     const agent = fakeAgent();
     const provider = new GenericSipProvider({ userAgent: () => agent.ua, log: new ServiceLog() });
     const { listener, heard } = recordingListener();
