@@ -17,6 +17,14 @@ for (const provider of createBuiltInProviders()) providerRegistry.register(provi
 
 export const providerConfigService = new ProviderConfigService({ registry: providerRegistry });
 
+/** Providers that need the host's sockets (the SIP agent, the AMI line): none works in a plain browser. */
+export const STATION_ONLY_PROVIDERS: readonly string[] = ["generic_sip", "asterisk", "freepbx"];
+
+/** The dictionary key of a provider's one-line description for pickers. */
+export function providerDescriptionKey(providerId: string): string {
+  return "telephonyProviders.description." + providerId;
+}
+
 export { ProviderRegistry } from "./registry";
 export {
   ProviderConfigService,
