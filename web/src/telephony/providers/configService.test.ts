@@ -2,7 +2,12 @@ import { describe, expect, it } from "vitest";
 import { ServiceLog } from "../serviceLog";
 import { DEFAULT_COMMUNICATION_SETTINGS, type CommunicationSettings, type ProviderConfig } from "../types";
 import { ProviderConfigService, type SecretCodec } from "./configService";
-import { createBuiltInProviders } from "./index";
+import { en } from "../../i18n/dictionaries/en";
+import { lookup } from "../../i18n/translate";
+import { createBuiltInProviders, providerDescriptionKey } from "./index";
+import { GenericSipProvider } from "./sip/genericSipProvider";
+import type { SipUserAgent } from "./sip/userAgent";
+import { createWebApiProviders } from "./webApi/webApiProvider";
 import { ProviderRegistry } from "./registry";
 
 /** Reversible "encryption" that refuses values sealed on another station. */
@@ -50,6 +55,86 @@ describe("the provider registry", () => {
       "freepbx",
     ]);
     expect(registry.first()?.id).toBe("generic_sip");
+    for (const { id } of registry.options()) expect(lookup(en, providerDescriptionKey(id)), id).toBeTruthy();
+  });
+});
+
+describe("ProviderConfigService tests and diagnostics", () => {
+  /** A Generic SIP whose registrar answers 200 at once. */
+  function withSip() {
+    const registry = new ProviderRegistry();
+    const ua = {
+      start: async () => ({
+        agentId: "a",
+        publicAddress: "192.168.1.20",
+        localPort: 5062,
+        transport: "udp" as const,
+      }),
+      stop: async () => undefined,
+      send: async () => ({
+        status: 200,
+        reason: "OK",
+        headers: {},
+        body: "",
+        publicAddress: "",
+        publicPort: 0,
+      }),
+      signRequest: async (_a: string, r: never) => r,
+      generateTag: async () => "t",
+      trying: async () => undefined,
+      ringing: async () => undefined,
+      onInvite: () => () => undefined,
+      onCallMissed: () => () => undefined,
+      onCallEnded: () => () => undefined,
+      onMessage: () => () => undefined,
+      onError: () => () => undefined,
+    } satisfies SipUserAgent;
+    registry.register(new GenericSipProvider({ userAgent: () => ua, log: new ServiceLog() }));
+    for (const p of createWebApiProviders({ requester: () => null, log: new ServiceLog() }))
+      registry.register(p);
+    return new ProviderConfigService({ registry, secrets: codec, log: new ServiceLog() });
+  }
+
+  it.each<[string, string, ProviderConfig, object]>([
+    [
+      "a registered SIP line",
+      "generic_sip",
+      { ...SIP, port: 5060 },
+      { ok: true, message: "SIP registered — live Caller ID listening is active" },
+    ],
+    [
+      "an invalid entry",
+      "generic_sip",
+      { port: 5060, transport: "udp" },
+      { ok: false, message: "SIP Server is required; Username is required; Password is required" },
+    ],
+    [
+      "a start that fails",
+      "gamma",
+      { server: "pbx", username: "u", password: "p" },
+      { ok: false, message: "Gamma: No fetch available for HTTP VoIP transport" },
+    ],
+    ["an unknown provider", "fax", {}, { ok: false, message: "Provider not registered" }],
+  ])("testConnection: %s", async (_case, id, values, expected) => {
+    expect(await withSip().testConnection(id, values)).toEqual(expected);
+  });
+
+  it("diagnoses a provider without diagnostics of its own from the settings", async () => {
+    const config = withSip();
+    const settings = settingsWith("generic_sip", { ...SIP, port: 5060 });
+    expect(await config.runDiagnostics("generic_sip", settings, { activeProviderId: null })).toEqual({
+      ok: true,
+      messages: [
+        "Configuration validates against metadata",
+        "Runtime status: disconnected",
+        "Selected as active provider in settings",
+        "Test connection: SIP registered — live Caller ID listening is active",
+      ],
+    });
+    expect(await config.runDiagnostics("fax", settings)).toEqual({
+      ok: false,
+      messages: ["Provider not found in registry"],
+    });
   });
 });
 

@@ -204,6 +204,34 @@ describe("web requests", () => {
     expect(requestUrl(server, "/api/status")).toBe(url);
   });
 
+  it("admits the phone system's server to the host and uses 3CX's HTTPS port", async () => {
+    const admitted: string[] = [];
+    const urls: string[] = [];
+    const requester: WebRequester = async (url) => {
+      urls.push(url);
+      return { status: 200, ok: true, text: "", data: { access_token: "t" } };
+    };
+    const context = {
+      requester: () => requester,
+      admitServer: async (h: string, p: number) => void admitted.push(h + ":" + p),
+    };
+    for (const [id, server, port] of [
+      ["3cx", "pbx.example", 5001],
+      ["3cx", "https://pbx.example:8443/", 5001],
+      ["gamma", "http://127.0.0.1:5070", 5060],
+    ] as const) {
+      const { p } = provider(id, context);
+      p.configure({ server, port, username: "u", password: "p" });
+      await p.start();
+    }
+    expect(admitted).toEqual(["pbx.example:5001", "pbx.example:8443", "127.0.0.1:5070"]);
+    expect(urls).toEqual([
+      "https://pbx.example:5001/webclient/api/Login/GetAccessToken",
+      "https://pbx.example:8443/webclient/api/Login/GetAccessToken",
+      "http://127.0.0.1:5070/api/authenticate",
+    ]);
+  });
+
   it("fails without any HTTP facility", async () => {
     const { p } = provider("gamma", { requester: () => null });
     p.configure({ server: "pbx", username: "u", password: "p" });

@@ -57,13 +57,26 @@ const CHECKS: Partial<Record<ProviderId, Check>> = {
 };
 
 /** The host and port a server URL or host name points at. */
-function serverAddress(server: string, fallbackPort: number): { host: string; port: number } | null {
+export function serverAddress(server: string): { host: string; port: number } | null {
   try {
     const url = new URL(requestUrl(server, ""));
     const port = url.port ? Number(url.port) : url.protocol === "http:" ? 80 : 443;
-    return { host: url.hostname.replace(/^\[|\]$/g, ""), port: port || fallbackPort };
+    return { host: url.hostname.replace(/^\[|\]$/g, ""), port };
   } catch {
     return null;
+  }
+}
+
+/** The server with the form's port when the server names none ("pbx.example" and 5001). */
+export function serverWithPort(server: string, port: number): string {
+  if (!Number.isInteger(port) || port <= 0) return server;
+  try {
+    const url = new URL(requestUrl(server, ""));
+    if (url.port || port === (url.protocol === "http:" ? 80 : 443)) return server;
+    url.port = String(port);
+    return url.toString().replace(/\/+$/, "");
+  } catch {
+    return server;
   }
 }
 
@@ -128,10 +141,12 @@ export class WebApiProvider extends BaseProvider {
       throw this.fail(new ProviderError(`${this.displayName}: ${transport}`, false));
     this.transport = transport;
     try {
-      const address = serverAddress(this.text("server"), this.number("port", this.usesAmi ? 5038 : 443));
-      if (address)
-        await this.admitServer(address.host, this.usesAmi ? this.number("port", 5038) : address.port);
-      await transport.authenticate(this.getConfig());
+      const config = this.getConfig();
+      // 3CX's form has its own HTTPS port; the AMI socket admits its server itself.
+      if (this.id === "3cx") config.server = serverWithPort(this.text("server"), this.number("port", 443));
+      const address = this.usesAmi ? null : serverAddress(String(config.server));
+      if (address) await this.admitServer(address.host, address.port);
+      await transport.authenticate(config);
     } catch (error) {
       this.transport = null;
       const message = errorText(error) || "authentication failed";
