@@ -78,7 +78,7 @@ const std::vector<CommandRow>& host_command_table() {
       {"open_customer_mini_display_window", "", RunsOn::task},
       {"move_window_to_secondary_monitor", "", RunsOn::task},
       {"list_monitors", "", RunsOn::task},
-      {"start_local_websocket_server", "state", RunsOn::task},  // port, deviceName, deviceType
+      {"start_local_websocket_server", "state", RunsOn::task},  // port, deviceName, deviceType, stationKey?
       {"get_local_ip_address", "", RunsOn::blocking},
       {"broadcast_order", "state", RunsOn::task},                // order, source
       {"broadcast_order_status_update", "state", RunsOn::task},  // orderId, status

@@ -13,8 +13,10 @@ void register_network_commands(CommandRegistry& registry) {
     // Required by the command's signature, not used.
     CVL_TRY(device_name, ctx.arg<std::string>("deviceName"));
     CVL_TRY(device_type, ctx.arg<std::string>("deviceType"));
+    // The restaurant's station key, when it has one; never logged.
+    CVL_TRY(station_key, ctx.optional_arg<std::string>("stationKey"));
     CVL_TRY(state, ctx.state<WebSocketState>("state"));
-    return start_local_websocket_server(*state, port);
+    return start_local_websocket_server(*state, port, station_key.value_or(""));
   });
 
   registry.define("get_local_ip_address", [](CommandContext&) -> Result<json> {

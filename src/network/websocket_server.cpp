@@ -29,6 +29,7 @@ namespace {
 struct ServerShared {
   std::shared_ptr<BroadcastChannel> channel;
   std::shared_ptr<WebSocketHistory> history;
+  std::shared_ptr<StationKeySlot> station_key;
   std::shared_ptr<std::atomic<bool>> running;
   WebSocketServerLimits limits;
   std::atomic<std::size_t> clients{0};
@@ -36,11 +37,56 @@ struct ServerShared {
 
 std::string peer_text(const tcp::endpoint& ep) { return ep.address().to_string() + ":" + std::to_string(ep.port()); }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One query parameter of a request target, percent-decoded; empty when absent.
+std::string query_value(std::string_view target, std::string_view name) {
+  const auto q = target.find('?');
+  if (q == std::string_view::npos) return "";
+  std::string_view rest = target.substr(q + 1);
+  while (!rest.empty()) {
+    const auto amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+    const auto eq = pair.find('=');
+    if (pair.substr(0, eq) != name || eq == std::string_view::npos) continue;
+    std::string out;
+    std::string_view raw = pair.substr(eq + 1);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '%' && i + 2 < raw.size()) {
+        const int hi = hex_value(raw[i + 1]);
+        const int lo = hex_value(raw[i + 2]);
+        if (hi >= 0 && lo >= 0) {
+          out.push_back(static_cast<char>(hi * 16 + lo));
+          i += 2;
+          continue;
+        }
+      }
+      out.push_back(raw[i] == '+' ? ' ' : raw[i]);
+    }
+    return out;
+  }
+  return "";
+}
+
 // The one place where a connecting peer is admitted before the WebSocket
-// handshake completes. Every peer on the network is admitted today; a check
-// of the peer or its handshake request (a token, an origin) belongs here.
-bool admit_station_peer(const tcp::endpoint& /*peer*/, const http::request<http::string_body>& /*request*/) {
-  return true;
+// handshake completes: with a station key set, only a peer that carries it.
+bool admit_station_peer(const tcp::endpoint& peer, const http::request<http::string_body>& request,
+                        StationKeySlot& slot) {
+  std::string expected;
+  {
+    std::lock_guard lock(slot.mutex);
+    expected = slot.key;
+  }
+  if (station_key_matches(request.target(), expected)) return true;
+  // The key itself is never written to the log.
+  log_out("⚠️ [WebSocket] Refused a station without the restaurant's key: " + peer_text(peer));
+  return false;
 }
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -63,7 +109,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void on_handshake_request(beast::error_code ec, std::size_t) {
     if (ec) return log_out("❌ WebSocket accept error: " + ec.message());
-    if (!admit_station_peer(peer_endpoint_, request_)) return;
+    if (!admit_station_peer(peer_endpoint_, request_, *shared_->station_key)) return refuse();
     beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = shared_->limits.handshake_timeout;
@@ -74,6 +120,17 @@ class Session : public std::enable_shared_from_this<Session> {
     ws_.auto_fragment(false);  // one message, one frame
     ws_.text(true);
     ws_.async_accept(request_, beast::bind_front_handler(&Session::on_accept, shared_from_this()));
+  }
+
+  // A refused peer gets a plain 403 before the socket closes, never the upgrade.
+  void refuse() {
+    auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request_.version());
+    response->set(http::field::content_type, "text/plain");
+    response->keep_alive(false);
+    response->body() = "Forbidden";
+    response->prepare_payload();
+    http::async_write(ws_.next_layer(), *response,
+                      [self = shared_from_this(), response](beast::error_code, std::size_t) { self->end(); });
   }
 
   void on_accept(beast::error_code ec) {
@@ -338,8 +395,24 @@ AcceptFailure classify_accept_failure(int e) {
   }
 }
 
+bool station_key_matches(std::string_view target, const std::string& expected) {
+  if (expected.empty()) return true;
+  const std::string given = query_value(target, "stationKey");
+  // Constant time over the expected key's length, whatever the peer sent.
+  unsigned char diff = given.size() == expected.size() ? 0 : 1;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    diff |= static_cast<unsigned char>(expected[i] ^ (i < given.size() ? given[i] : 0));
+  return diff == 0;
+}
+
 Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::uint16_t port, net::io_context& io,
-                                                    const WebSocketServerLimits& limits) {
+                                                    const WebSocketServerLimits& limits,
+                                                    const std::string& station_key) {
+  {
+    // A start while the server runs still changes the key.
+    std::lock_guard key_lock(state.station_key->mutex);
+    state.station_key->key = station_key;
+  }
   // The sender lock also keeps two starts from binding at once; binding does not wait on the network.
   std::lock_guard sender_lock(state.sender->mutex);
   if (state.running->load()) {
@@ -379,6 +452,7 @@ Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::
   auto shared = std::make_shared<ServerShared>();
   shared->channel = channel;
   shared->history = state.history;
+  shared->station_key = state.station_key;
   shared->running = state.running;
   shared->limits = limits;
   auto listener = std::make_shared<Listener>(io, std::move(acceptor), shared);
@@ -394,8 +468,8 @@ Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::
   return out;
 }
 
-Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port) {
-  auto started = start_websocket_server(state, port, Runtime::instance().io());
+Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port, const std::string& station_key) {
+  auto started = start_websocket_server(state, port, Runtime::instance().io(), {}, station_key);
   if (!started) return started.take_error();
   return json(nullptr);
 }

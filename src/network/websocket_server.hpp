@@ -4,7 +4,9 @@
 // Each new client first gets the open orders of the replay history, then
 // every message of the broadcast channel; every valid message a client sends
 // is relayed to all clients (itself included) and never stored. There are no
-// paths, sub-protocols or authentication. The server runs at most once per
+// paths or sub-protocols. When the restaurant has a station key, a peer is
+// admitted only with it (the `stationKey` query parameter of its upgrade
+// request); without one every peer is. The server runs at most once per
 // process: once started it stays up, except that an accept error it cannot
 // recover from clears `running`, so that the next start binds again.
 //
@@ -17,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "common/json.hpp"
 #include "common/result.hpp"
@@ -42,15 +46,22 @@ struct WebSocketServerStart {
   std::function<void()> close_listener;
 };
 
-// Starts the server on `io`'s threads, or answers already_running. The
-// error texts are the start command's ("Port {port} zaten kullanımda. ..." /
+// Starts the server on `io`'s threads, or answers already_running. Either
+// way the station key becomes `station_key` (empty: none). The error texts
+// are the start command's ("Port {port} zaten kullanımda. ..." /
 // "Port {port} bağlanamadı: ...").
 Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::uint16_t port,
                                                     boost::asio::io_context& io,
-                                                    const WebSocketServerLimits& limits = {});
+                                                    const WebSocketServerLimits& limits = {},
+                                                    const std::string& station_key = "");
 
 // The `start_local_websocket_server` command body on the shared runtime: null or an error text.
-Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port);
+Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port,
+                                          const std::string& station_key = "");
+
+// True when the upgrade request `target` ("/?stationKey=…") carries `expected`;
+// always true when `expected` is empty. Compared in constant time.
+bool station_key_matches(std::string_view target, const std::string& expected);
 
 // How the accept loop treats a failed accept.
 enum class AcceptFailure { retry_now, retry_later, fatal };

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "network/broadcast_channel.hpp"
 #include "network/websocket_message.hpp"
@@ -28,6 +29,13 @@ struct WebSocketSenderSlot {
   std::shared_ptr<BroadcastChannel> channel;
 };
 
+// The restaurant's station key, when one is set: a connecting peer must carry
+// it. Empty admits every peer. Set by each start of the server.
+struct StationKeySlot {
+  std::mutex mutex;
+  std::string key;
+};
+
 // Only "new_order" messages, oldest first, at most kMaxHistory.
 struct WebSocketHistory {
   std::mutex mutex;
@@ -40,6 +48,7 @@ struct WebSocketState {
   // an error it cannot recover from, so that the next start binds anew.
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<WebSocketHistory> history = std::make_shared<WebSocketHistory>();
+  std::shared_ptr<StationKeySlot> station_key = std::make_shared<StationKeySlot>();
 };
 
 }  // namespace cvl

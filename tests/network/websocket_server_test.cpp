@@ -109,6 +109,49 @@ TEST_F(WebSocketServerTest, SecondStartAndPortInUse) {
   EXPECT_FALSE(other.sender->channel);
 }
 
+TEST(StationKey, MatchesOnlyTheKeyItself) {
+  struct Case {
+    const char* target;
+    const char* expected;
+    bool admitted;
+  } cases[] = {
+      {"/", "", true},
+      {"/?stationKey=anything", "", true},
+      {"/?stationKey=abc", "abc", true},
+      {"/?tenant=t1&stationKey=a%2Fb%2Bc", "a/b+c", true},
+      {"/", "abc", false},
+      {"/?stationKey=", "abc", false},
+      {"/?stationKey=ab", "abc", false},
+      {"/?stationKey=abcd", "abc", false},
+      {"/?stationkey=abc", "abc", false},
+      {"/?xstationKey=abc", "abc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(station_key_matches(c.target, c.expected), c.admitted) << c.target;
+}
+
+TEST_F(WebSocketServerTest, StationKeyAdmitsOnlyPeersCarryingItAndAStartChangesIt) {
+  std::uint16_t port = start();
+  ASSERT_NE(port, 0);
+  // No key set: every peer, as before.
+  EXPECT_NO_THROW(WsTestClient(port, 5000, "/"));
+
+  // A start while the server runs sets the key.
+  cvl::testing_support::capture_stdout();
+  ASSERT_TRUE(start_websocket_server(state_, port, io_, {}, "key-one").ok());
+  EXPECT_THROW(WsTestClient(port, 5000, "/"), boost::system::system_error);
+  EXPECT_THROW(WsTestClient(port, 5000, "/?stationKey=key-two"), boost::system::system_error);
+  EXPECT_NO_THROW(WsTestClient(port, 5000, "/?stationKey=key-one"));
+
+  // A second start changes it: the old key no longer opens the door.
+  ASSERT_TRUE(start_websocket_server(state_, port, io_, {}, "key-two").ok());
+  EXPECT_THROW(WsTestClient(port, 5000, "/?stationKey=key-one"), boost::system::system_error);
+  EXPECT_NO_THROW(WsTestClient(port, 5000, "/?stationKey=key-two"));
+  const std::string out = cvl::testing_support::captured_stdout();
+  EXPECT_NE(out.find("Refused a station without the restaurant's key: 127.0.0.1:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("key-one"), std::string::npos) << "the key stays out of the log";
+  EXPECT_EQ(out.find("key-two"), std::string::npos) << "the key stays out of the log";
+}
+
 // A station that was shut down closed its clients' connections first, which
 // leaves them in TIME_WAIT on its port for a minute; its next run must still
 // bind that port. (The previous run is played by a plain listener with the

@@ -16,13 +16,15 @@ namespace cvl::testing {
 
 class WsTestClient {
  public:
-  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000) : ws_(io_), read_timeout_ms_(read_timeout_ms) {
+  // Throws when the server refuses the upgrade. `target` is the upgrade request's path and query.
+  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000, const std::string& target = "/")
+      : ws_(io_), read_timeout_ms_(read_timeout_ms) {
     boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
     boost::beast::get_lowest_layer(ws_).connect(ep);
     ws_.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view payload) {
       if (kind == boost::beast::websocket::frame_type::pong) last_pong_ = std::string(payload);
     });
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/");
+    ws_.handshake("127.0.0.1:" + std::to_string(port), target);
   }
 
   void send(const std::string& text) {

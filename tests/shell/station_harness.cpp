@@ -211,17 +211,19 @@ bool loopback_port_open(int port) {
   return open;
 }
 
-HttpAnswer http_request(const std::string& method, const std::string& url, const json& body) {
+HttpAnswer http_request(const std::string& method, const std::string& url, const json& body,
+                        const std::string& bearer) {
   HttpAnswer answer;
   CURL* curl = curl_easy_init();
   std::string received;
   std::string payload = body.is_null() ? std::string() : body.dump();
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  if (!bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + bearer).c_str());
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (method == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+  if (method == "POST" || !body.is_null()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 180L);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(

@@ -87,7 +87,9 @@ struct HttpAnswer {
   json body;
 };
 // One HTTP request to a loopback URL; body sent as JSON when not null.
-HttpAnswer http_request(const std::string& method, const std::string& url, const json& body = nullptr);
+// `bearer`, when given, goes out as the Authorization header (the stand-in's sessions).
+HttpAnswer http_request(const std::string& method, const std::string& url, const json& body = nullptr,
+                        const std::string& bearer = "");
 
 // One WebKitWebDriver and at most one session at a time.
 class WebDriver {

@@ -4,6 +4,7 @@ process.env.TZ = "Europe/London";
 import { afterEach, describe, expect, it } from "vitest";
 import { setTransportForTests, tokenManager } from "../cloud/backendRequest";
 import type { TransportRequest } from "../cloud/transport";
+import { normaliseDirect, opportunityAction, opportunityText } from "./directFigures";
 import { readCommissionInput } from "./commissionInput";
 import { growthPresetRange } from "./growthPeriod";
 import { loadGrowthOverview } from "./loadGrowthOverview";
@@ -140,5 +141,47 @@ describe("readCommissionInput", () => {
     ["15", "x", { ok: false, error: "Fixed fee must be 0 or more." }],
   ])("rate %j fee %j", (rate, fee, expected) => {
     expect(readCommissionInput(rate, fee)).toEqual(expected);
+  });
+});
+
+describe("direct-order figures", () => {
+  it("reads the estimates only when a rate is configured, and missing figures as null", () => {
+    const answer = {
+      direct_order_percent: 30.7,
+      directRevenue: "113.7",
+      directReturningCustomers: null,
+      commission: {
+        anyConfigured: true,
+        estimatedCommissionTotal: 13.05,
+        estimatedAvoidedCommission: { amount: 34.11 },
+      },
+      opportunities: [{ key: "marketplace_customers", count: 4, cta: "edit_loyalty" }],
+    };
+    expect(normaliseDirect(answer)).toMatchObject({
+      directOrderPercent: 30.7,
+      directRevenue: 113.7,
+      directReturningCustomers: null,
+      marketplaceDependencyPercent: null,
+      estimatedMarketplaceCommission: 13.05,
+      estimatedAvoidedCommission: 34.11,
+      opportunities: [{ key: "marketplace_customers", value: 4, cta: "edit_loyalty" }],
+    });
+    const unconfigured = normaliseDirect({
+      ...answer,
+      commission: { anyConfigured: false, estimatedCommissionTotal: 9 },
+    });
+    expect([unconfigured.estimatedMarketplaceCommission, unconfigured.estimatedAvoidedCommission]).toEqual([
+      null,
+      null,
+    ]);
+  });
+
+  it.each([
+    ["marketplace_dependency", "create_direct_campaign", "marketplaceDependency", "campaign"],
+    ["no_direct_qr", "create_qr", "noDirectQr", "qr"],
+    ["marketplace_customers", "edit_loyalty", "marketplaceCustomers", "loyalty"],
+    ["loyalty_inactive", "", "loyalty", "qr"],
+  ])("%s / %j → %s text, %s button", (key, cta, text, action) => {
+    expect([opportunityText(key), opportunityAction(cta)]).toEqual([text, action]);
   });
 });

@@ -509,6 +509,8 @@ export function startLocalWebsocketServer(args: {
   port: number;
   deviceName: string;
   deviceType: string;
+  /** The restaurant's station key; without one every station is admitted. */
+  stationKey?: string;
 }): Promise<null> {
   return invoke("start_local_websocket_server", args);
 }

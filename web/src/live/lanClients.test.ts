@@ -171,6 +171,19 @@ describe("OrderBroadcastService", () => {
     expect(String(starts[0].args.deviceName)).toMatch(/^pos-\d+$/);
   });
 
+  it("hands the host the mirror's station key at start and again when it changes", async () => {
+    localStorage.setItem("restaurant_settings", JSON.stringify({ stationKey: "key-one" }));
+    const service = OrderBroadcastService.getInstance();
+    await service.applyStationKey();
+    expect(calls).toEqual([]);
+    await service.initialize();
+    localStorage.setItem("restaurant_settings", JSON.stringify({ stationKey: "" }));
+    await service.applyStationKey();
+    const starts = calls.filter((c) => c.name === "start_local_websocket_server").map((c) => c.args.stationKey);
+    expect(starts).toEqual(["key-one", undefined]);
+    localStorage.removeItem("restaurant_settings");
+  });
+
   it.each([
     ["Port 8765 zaten kullanımda", true],
     ["bind: AddrInUse", true],

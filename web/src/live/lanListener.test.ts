@@ -79,6 +79,10 @@ describe("lanServerEndpoint", () => {
     [{ posServerIP: "localhost" }, "ws://127.0.0.1:8765"],
     [{ posServerIP: "192.168.1.20", posServerPort: 9001 }, "ws://192.168.1.20:9001"],
     [{ posServerIP: "  ", posServerPort: null }, "ws://127.0.0.1:8765"],
+    // The station key rides in the query, since a page's WebSocket sets no headers.
+    [{ stationKey: "ab12" }, "ws://127.0.0.1:8765/?stationKey=ab12"],
+    [{ posServerIP: "10.0.0.5", stationKey: "a/b+c" }, "ws://10.0.0.5:8765/?stationKey=a%2Fb%2Bc"],
+    [{ stationKey: "  " }, "ws://127.0.0.1:8765"],
   ])("%j → %s", (settings, url) => {
     expect(lanServerEndpoint(settings)).toBe(url);
   });

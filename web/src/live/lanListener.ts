@@ -13,6 +13,16 @@ export const LAN_MAX_RETRIES = 3;
 export interface LanEndpointSettings {
   posServerIP?: string | null;
   posServerPort?: number | string | null;
+  stationKey?: string | null;
+}
+
+/**
+ * The query that carries the restaurant's station key to the LAN server: a
+ * page's WebSocket sets no headers of its own. Empty without a key.
+ */
+export function stationKeyQuery(key: string | null | undefined): string {
+  const text = String(key ?? "").trim();
+  return text === "" ? "" : "/?stationKey=" + encodeURIComponent(text);
 }
 
 /** The LAN server a listening screen connects to, from the restaurant settings. */
@@ -22,7 +32,7 @@ export function lanServerEndpoint(settings: LanEndpointSettings | null | undefin
   const named = String(settings?.posServerIP ?? "").trim();
   const host = named === "" || named.toLowerCase() === "localhost" ? "127.0.0.1" : named;
   const port = String(settings?.posServerPort ?? "").trim() || String(LAN_SERVER_PORT);
-  return `ws://${host}:${port}`;
+  return `ws://${host}:${port}` + stationKeyQuery(settings?.stationKey);
 }
 
 export type LanHandlers = Record<string, LanMessageHandler>;

@@ -1,8 +1,15 @@
 // Asks this station's host to run the LAN server and to broadcast order
 // events to the screens listening on it. One instance per page.
 import { broadcastOrder, broadcastOrderStatusUpdate, startLocalWebsocketServer } from "../host/commands";
+import { readRestaurantSettingsLocal } from "../settings/settingsMirror";
 
 export const LAN_SERVER_PORT = 8765;
+
+/** The station key of the settings mirror, when the restaurant has one. */
+function mirroredStationKey(): string | undefined {
+  const key = String(readRestaurantSettingsLocal()?.stationKey ?? "").trim();
+  return key === "" ? undefined : key;
+}
 
 function errorText(e: unknown): string {
   if (typeof e === "string") return e;
@@ -45,20 +52,36 @@ export class OrderBroadcastService {
     if (this.isServerStarted) return Promise.resolve();
     this.initializationPromise = (async () => {
       try {
-        await startLocalWebsocketServer({
-          port: this.serverPort,
-          deviceName: this.deviceType + "-" + Date.now(),
-          deviceType: this.deviceType,
-        });
-        this.isServerStarted = true;
-      } catch (e) {
-        if (!meansAlreadyRunning(e)) throw e;
+        await this.startServer();
         this.isServerStarted = true;
       } finally {
         this.initializationPromise = null;
       }
     })();
     return this.initializationPromise;
+  }
+
+  /**
+   * Hands the host the station key of the settings mirror now: a start while
+   * the server runs changes its key. Nothing happens before the first start.
+   */
+  async applyStationKey(): Promise<void> {
+    if (this.isServerStarted) await this.startServer();
+  }
+
+  /** Starts the host's server with the mirror's station key; already running counts as started. */
+  private async startServer(): Promise<void> {
+    const stationKey = mirroredStationKey();
+    try {
+      await startLocalWebsocketServer({
+        port: this.serverPort,
+        deviceName: this.deviceType + "-" + Date.now(),
+        deviceType: this.deviceType,
+        ...(stationKey ? { stationKey } : {}),
+      });
+    } catch (e) {
+      if (!meansAlreadyRunning(e)) throw e;
+    }
   }
 
   private async ensureStarted(): Promise<boolean> {

@@ -206,6 +206,11 @@ export interface UnsetFields {
   stripeSecretConfigured: boolean;
   websiteUrl: string;
   restaurantWebsiteUrl: string;
+  /**
+   * The restaurant's LAN station key: the LAN server admits only stations that
+   * carry it. Shared through the record like any field; empty for none.
+   */
+  stationKey: string;
 }
 
 /** The record as the loader gives it: screen-defaulted and unset fields may be absent. */

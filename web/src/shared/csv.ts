@@ -2,8 +2,7 @@
 // and a final line break. A text cell that a spreadsheet would run as a
 // formula ("=", "@", or "+"/"-" not followed by a digit) gets a "'" in front;
 // numbers such as "-5" or "+447700900123" stay as they are.
-import { isInsideHost } from "../host/bridge";
-import { saveFileWithDialog } from "../host/saveDialog";
+import { saveOrDownload } from "../host/saveDialog";
 
 export type CsvQuoting = "always" | "needed";
 
@@ -30,20 +29,11 @@ export function quotedCsv(table: readonly (readonly unknown[])[]): string {
 }
 
 /** Offers the CSV through the shell's save dialog, or as a browser download; true when the shell wrote it. */
-export async function saveCsvFile(text: string, name: string): Promise<boolean> {
-  if (isInsideHost()) {
-    const written = await saveFileWithDialog({
-      defaultPath: name,
-      filters: [{ name: "CSV Files", extensions: ["csv"] }],
-      contents: text,
-    });
-    return written !== null;
-  }
-  const url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8" }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  link.click();
-  URL.revokeObjectURL(url);
-  return false;
+export function saveCsvFile(text: string, name: string): Promise<boolean> {
+  return saveOrDownload({
+    defaultPath: name,
+    filters: [{ name: "CSV Files", extensions: ["csv"] }],
+    contents: text,
+    mimeType: "text/csv;charset=utf-8",
+  });
 }

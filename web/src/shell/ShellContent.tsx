@@ -36,6 +36,8 @@ export function ShellContent({ shell }: { shell: ShellState }) {
   const propsFor = (id: string): ScreenProps => {
     const props: ScreenProps = {};
     if (WITH_NOTIFY.has(id)) props.onNotification = shell.notifications.notify;
+    // The growth screen's opportunities open the guest club's loyalty.
+    if (id === "growth") props.onNavigate = shell.navigate;
     if (id === "pos" && POS_DRAWS_TOOLBAR && shell.flags.compactToolbar && shown === "pos")
       props.toolbar = <CompactToolbar shell={shell} />;
     return props;

@@ -90,9 +90,19 @@ describe("growth screen", () => {
     // The analytics at the foot follow the period: 30 days asked as two parts around the excluded days.
     const summaries = (await (
       await fetch(standin.url + "/__standin/requests?path=/api/analytics/summary")
-    ).json()) as unknown[];
+    ).json()) as { query: string }[];
     assert.ok(summaries.length >= 2);
+    const now = new Date();
+    const first = new Date(now.getFullYear(), now.getMonth(), now.getDate() - 29).toISOString();
+    assert.ok(
+      summaries.some((r) => new URLSearchParams(r.query).get("from") === first),
+      "the analytics asked for the overview's 30 days",
+    );
     await page.locator("[data-testid=analytics-cards] >> text=Revenue").waitFor();
+    // Embedded, every section shows one under another, the archive with the newest orders.
+    await page.locator("[data-testid=analytics-bestsellers] li").first().waitFor();
+    await page.locator("[data-testid=analytics-staff]").waitFor();
+    await page.locator("[data-testid=analytics-archive] tbody tr").first().waitFor();
     await shoot("growth-overview");
     if (shots)
       await page.locator("[data-panel=analytics]").screenshot({ path: join(shots, "growth-analytics.png") });
@@ -138,5 +148,19 @@ describe("growth screen", () => {
       opened.problems.filter((p) => !/WebSocket|ERR_CONNECTION_REFUSED|Failed to load resource/.test(p)),
       [],
     );
+  });
+
+  it("shows the direct-order figures, and an opportunity's button opens the QR codes", async () => {
+    await page.click("[role=tab] >> text=Direct orders");
+    const direct = page.locator("[data-testid=growth-direct]");
+    await direct.waitFor();
+    assert.match(
+      (await direct.locator("[data-direct=directOrderPercent]").textContent()) ?? "",
+      /\d+(\.\d)?%/,
+    );
+    await direct.locator("text=/Marketplace share is [\\d.]+% of sales in this period./").waitFor();
+    await shoot("growth-direct");
+    await direct.locator("[data-opportunity=no_direct_qr] >> text=Create a QR code").click();
+    await page.waitForSelector("[role=tab][aria-selected=true] >> text=QR");
   });
 });

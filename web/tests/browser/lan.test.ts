@@ -194,3 +194,41 @@ it("delivers each broadcast once to both listeners, and each reconnects once aft
     });
   }
 });
+
+it("with a station key set, admits the listener that carries it and refuses the one without", async () => {
+  await host?.stop();
+  host = StationHost.start();
+  const pos = await openPage(false);
+  await pos.evaluate(async () => {
+    localStorage.setItem("restaurant_settings", JSON.stringify({ stationKey: "k3y/one+" }));
+    window.cvlLan.service().stop();
+    await window.cvlLan.service().initialize();
+  });
+  assert.equal(startCalls.at(-1)?.stationKey, "k3y/one+");
+
+  const base = "ws://127.0.0.1:" + lanPort;
+  const keyed = await openPage(true);
+  const bare = await openPage(true);
+  await keyed.evaluate((url) => window.cvlLan.listen(url, ["new_order"]), base + "/?stationKey=k3y%2Fone%2B");
+  // The refused upgrade fails the bare listener's connect.
+  const bareOutcome = await bare.evaluate(
+    (url) =>
+      window.cvlLan.listen(url, ["new_order"]).then(
+        () => "connected",
+        () => "refused",
+      ),
+    base,
+  );
+  assert.equal(bareOutcome, "refused");
+  await until("one connection", () => host!.count(NEW_CONNECTION) === 1);
+  await until("one refusal", () => host!.count("Refused a station without the restaurant's key") >= 1);
+  assert.ok(!host.log.some((line) => line.includes("k3y")), "the key stays out of the host's log");
+
+  await pos.evaluate(() => window.cvlLan.service().broadcastOrder({ id: "K1", status: "pending" }, "pos"));
+  await until("the keyed delivery", () =>
+    keyed.evaluate(() => window.cvlLan.received.new_order.length === 1),
+  );
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.deepEqual(await bare.evaluate(() => window.cvlLan.received.new_order ?? []), []);
+  assert.equal(await bare.evaluate(() => window.cvlLan.connected()), false);
+});

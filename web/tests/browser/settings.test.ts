@@ -108,6 +108,14 @@ describe("settings screen", () => {
     assert.equal(await page.inputValue("input[name=restaurantPostcode]"), "BS1 4QA");
     assert.match((await page.textContent("[data-open-state]")) ?? "", /Restaurant is (OPEN|CLOSED)/);
     await shoot("settings-general");
+    // A generated station key is saved in the record and shown only by its end.
+    await page.click("[data-testid=station-key] button:text-is('Generate station key')");
+    await page.waitForSelector("[data-testid=station-key] button:text-is('Remove station key')");
+    const key = String((await mirror()).stationKey ?? "");
+    assert.match(key, /^[0-9a-f]{48}$/);
+    const shown = (await page.textContent("[data-testid=station-key]")) ?? "";
+    assert.ok(shown.includes("ends in " + key.slice(-4)) && !shown.includes(key), shown);
+    if (shots) await page.locator("[data-testid=station-key]").screenshot({ path: join(shots, "station-key.png") });
     await tab("2");
     const preview = (await page.textContent("[data-receipt-preview]")) ?? "";
     assert.match(

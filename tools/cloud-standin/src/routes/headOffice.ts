@@ -60,6 +60,14 @@ export function summarise(state: StandinState, from: number | null, to: number |
     return [...rows.values()].sort((a, b) => b.orders - a.orders);
   };
   const hours = byKey((o) => String(new Date(String(o.createdAt)).getHours())).map((h) => ({ hour: Number(h.key), orders: h.orders }));
+  const days = byKey((o) => String(o.createdAt).slice(0, 10))
+    .map((d) => ({ date: d.key, orders: d.orders, revenue: d.revenue }))
+    .sort((a, b) => a.date.localeCompare(b.date));
+  // A stand-in's efficiency: each member's sales against the best seller's.
+  const best = Math.max(0, ...[...staff.values()].map((s) => s.revenue));
+  const performance = [...staff.values()]
+    .sort((a, b) => b.revenue - a.revenue)
+    .map((s) => ({ ...s, averageOrderValue: s.orders ? round2(s.revenue / s.orders) : 0, efficiencyScore: best > 0 ? Math.round((s.revenue / best) * 100) : 0 }));
   return {
     totalRevenue: round2(revenue),
     orderCount: orders.length,
@@ -73,7 +81,14 @@ export function summarise(state: StandinState, from: number | null, to: number |
     byPayment: byKey((o) => String(o.paymentMethod ?? "cash")),
     peakHours: hours,
     topProducts: [...products.values()].sort((a, b) => b.quantity - a.quantity || b.revenue - a.revenue).slice(0, 10),
-    staffPerformance: [...staff.values()].sort((a, b) => b.revenue - a.revenue),
+    dailySales: days,
+    staffPerformance: performance,
+    staffStats: {
+      totalOrders: performance.reduce((n, s) => n + s.orders, 0),
+      totalSales: round2(performance.reduce((n, s) => n + s.revenue, 0)),
+      staffCount: performance.length,
+      averageEfficiency: performance.length ? Math.round(performance.reduce((n, s) => n + s.efficiencyScore, 0) / performance.length) : 0,
+    },
   } as unknown as JsonObject;
 }
 

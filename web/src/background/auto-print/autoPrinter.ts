@@ -1,6 +1,7 @@
 // The rules of automatic printing, apart from React: which incoming orders
 // print, the start window in which listed orders are only remembered, the
 // printed set, and the update ticket of an edited order.
+import { stationKeyQuery } from "../../live/lanListener";
 import { isObject, type JsonObject } from "../../orders/mapCloudOrder";
 import {
   readPrintedList,
@@ -25,7 +26,10 @@ export const EDIT_DELAY_MS = 600;
 export const PRINTED_SAVE_INTERVAL_MS = 5000;
 export const ORDERS_POLL_MS = 15000;
 
-/** The LAN server this station listens to: `pos_ip` and `pos_ws_port`, by default this machine. */
+/**
+ * The LAN server this station listens to: `pos_ip` and `pos_ws_port`, by
+ * default this machine, with the restaurant's station key when it has one.
+ */
 export function lanServerUrl(): string {
   const read = (key: string, fallback: string) => {
     try {
@@ -34,7 +38,14 @@ export function lanServerUrl(): string {
       return fallback;
     }
   };
-  return "ws://" + read("pos_ip", "127.0.0.1") + ":" + read("pos_ws_port", "8765");
+  const key = readRestaurantSettings().stationKey;
+  return (
+    "ws://" +
+    read("pos_ip", "127.0.0.1") +
+    ":" +
+    read("pos_ws_port", "8765") +
+    stationKeyQuery(typeof key === "string" ? key : "")
+  );
 }
 
 export interface DaemonSettings {

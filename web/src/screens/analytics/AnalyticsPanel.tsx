@@ -1,20 +1,22 @@
-// Sales analytics for a period: the key figures, busiest hours, cash and card
-// totals, and the Z report on the receipt printer or by e-mail to the owner.
-// Under the growth overview it follows the overview's preset.
+// Sales analytics for a period: the key figures and bars, the Z report on the
+// receipt printer or by e-mail to the owner, the bestsellers, the staff and
+// the order archive. Under the growth overview it follows the overview's
+// preset and shows every section; on its own it has periods and tabs.
 import { useEffect, useRef, useState } from "react";
 import { growthExclusionRange } from "../../dates/dateRange";
 import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../pricing/round2";
 import { printReceipt } from "../../printing/printReceipt";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
+import { useStaffMembers } from "../../staff/useStaffData";
 import { useOptionalTenant } from "../../tenant/tenantContext";
 import { analyticsApi, loadSalesSummary } from "./analyticsApi";
+import { Bestsellers, OverviewBars, StaffSection } from "./AnalyticsSections";
 import {
   ANALYTICS_PERIODS,
   cashAndCard,
   dayRangeTimes,
   DEFAULT_Z_SECTIONS,
-  hourSpan,
   periodDays,
   periodForGrowthPreset,
   Z_SECTIONS,
@@ -22,7 +24,12 @@ import {
   type SalesSummary,
   type ZSection,
 } from "./analyticsRules";
+import { OrderArchive } from "./OrderArchive";
 import "../../shared/styles/backOffice.css";
+import "./analytics.css";
+
+const TABS = ["overview", "bestsellers", "staff", "archive"] as const;
+type Tab = (typeof TABS)[number];
 
 export interface AnalyticsPanelProps {
   /** Set when shown under the growth overview: the overview's preset. */
@@ -41,10 +48,13 @@ export default function AnalyticsPanel({ growthPreset }: AnalyticsPanelProps) {
   const { settings } = useRestaurantSettings(tenantId);
   const embedded = growthPreset !== undefined;
   const [ownPeriod, setOwnPeriod] = useState<string>("today");
+  const [custom, setCustom] = useState({ from: "", to: "" });
+  const [tab, setTab] = useState<Tab>("overview");
   const period = embedded ? periodForGrowthPreset(growthPreset) : ownPeriod;
   const exclusion = growthExclusionRange(settings);
   const [round, setRound] = useState(0);
-  const days = periodDays(period);
+  const days = periodDays(period, new Date(), custom);
+  const { staff } = useStaffMembers(tenantId || null);
   const key = JSON.stringify([tenantId, days, exclusion, round]);
   const [loaded, setLoaded] = useState<Loaded>({ key: "", summary: null, error: null });
   const latest = useRef("");
@@ -101,21 +111,58 @@ export default function AnalyticsPanel({ growthPreset }: AnalyticsPanelProps) {
         </button>
       </div>
       {!embedded && (
-        <div className="cvl-bo-toolbar">
-          {ANALYTICS_PERIODS.filter((p) => p !== "custom").map((p) => (
-            <button
-              key={p}
-              type="button"
-              className={"cvl-bo-tab" + (p === period ? " cvl-bo-primary" : "")}
-              onClick={() => setOwnPeriod(p)}
-            >
-              {t("analytics.periods." + p)}
-            </button>
-          ))}
-        </div>
+        <>
+          <p className="cvl-bo-muted">{t("analytics.subtitle")}</p>
+          <div className="cvl-bo-toolbar">
+            {ANALYTICS_PERIODS.map((p) => (
+              <button
+                key={p}
+                type="button"
+                className={"cvl-bo-tab" + (p === period ? " cvl-bo-primary" : "")}
+                onClick={() => setOwnPeriod(p)}
+              >
+                {t("analytics.periods." + p)}
+              </button>
+            ))}
+            {period === "custom" && (
+              <>
+                <label className="cvl-bo-field">
+                  <span>{t("analytics.from")}</span>
+                  <input
+                    type="date"
+                    value={custom.from}
+                    onChange={(e) => setCustom({ ...custom, from: e.target.value })}
+                  />
+                </label>
+                <label className="cvl-bo-field">
+                  <span>{t("analytics.to")}</span>
+                  <input
+                    type="date"
+                    value={custom.to}
+                    onChange={(e) => setCustom({ ...custom, to: e.target.value })}
+                  />
+                </label>
+              </>
+            )}
+          </div>
+          <nav className="cvl-bo-tabs" role="tablist">
+            {TABS.map((id) => (
+              <button
+                key={id}
+                type="button"
+                role="tab"
+                aria-selected={id === tab}
+                className={"cvl-bo-tab" + (id === tab ? " cvl-bo-primary" : "")}
+                onClick={() => setTab(id)}
+              >
+                {t("analytics.tabs." + id)}
+              </button>
+            ))}
+          </nav>
+        </>
       )}
       {loaded.key === key && loaded.error !== null && <p className="cvl-bo-error">{loaded.error}</p>}
-      {summary && (
+      {summary && (embedded || tab === "overview") && (
         <>
           <div className="cvl-bo-figures" data-testid="analytics-cards">
             <div className="cvl-bo-figure">
@@ -141,21 +188,7 @@ export default function AnalyticsPanel({ growthPreset }: AnalyticsPanelProps) {
               {top && <span className="cvl-bo-muted">{t("analytics.sold", { count: top.quantity })}</span>}
             </div>
           </div>
-          {summary.peakHours.length > 0 && (
-            <div>
-              <h4>{t("analytics.busiestHours")}</h4>
-              <ul>
-                {[...summary.peakHours]
-                  .sort((a, b) => b.orders - a.orders)
-                  .slice(0, 5)
-                  .map((h) => (
-                    <li key={h.hour}>
-                      {hourSpan(h.hour)} · {h.orders}
-                    </li>
-                  ))}
-              </ul>
-            </div>
-          )}
+          <OverviewBars summary={summary} />
           <div className="cvl-bo-section" data-testid="z-report">
             <h4>{t("analytics.reportSections")}</h4>
             <p>
@@ -189,6 +222,9 @@ export default function AnalyticsPanel({ growthPreset }: AnalyticsPanelProps) {
           </div>
         </>
       )}
+      {summary && (embedded || tab === "bestsellers") && <Bestsellers summary={summary} />}
+      {summary && (embedded || tab === "staff") && <StaffSection summary={summary} staff={staff} />}
+      {(embedded || tab === "archive") && <OrderArchive tenantId={tenantId} exclusion={exclusion} />}
     </section>
   );
 }

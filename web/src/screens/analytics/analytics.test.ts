@@ -7,12 +7,14 @@ import type { TransportRequest } from "../../cloud/transport";
 import { loadSalesSummary } from "./analyticsApi";
 import {
   archiveCsv,
+  archiveFigures,
   archiveFileName,
   DEFAULT_Z_SECTIONS,
   dayRangeTimes,
   normaliseSummary,
   periodDays,
   periodForGrowthPreset,
+  staffOverview,
   zReportReceipt,
 } from "./analyticsRules";
 
@@ -177,5 +179,51 @@ describe("archive CSV", () => {
     ["", "", "sales-archive-recent_recent.csv"],
   ])("%j %j → %s", (from, to, name) => {
     expect(archiveFileName(from, to)).toBe(name);
+  });
+});
+
+describe("staff section", () => {
+  const summary = normaliseSummary({
+    staffStats: { totalOrders: 9, totalSales: 120, staffCount: 3, averageEfficiency: 71 },
+    staffPerformance: [
+      { staffId: "s1", name: "Ana", orders: 4, revenue: 50, efficiencyScore: 80 },
+      // No id: found in the staff list by name, whatever its case.
+      { name: "  BEN ", orders: 3, revenue: 45, efficiencyScore: 90 },
+      { staffId: "gone", name: "Cal", orders: 2, revenue: 25, efficiencyScore: 40 },
+    ],
+  });
+  const list = [
+    { id: "s1", name: "Ana", role: "Chef", status: "active", rating: 4.5 },
+    { id: "s2", name: "Ben", role: "waiter", status: "on-break", rating: 3.9 },
+    { id: "s3", name: "Dee", role: "Manager", rating: 4.2 },
+  ];
+
+  it("takes ratings by id, else by name, and counts the team", () => {
+    const view = staffOverview(summary, list);
+    expect(view.rows.map((r) => [r.name, r.rating, r.averageOrderValue])).toEqual([
+      ["Ana", 4.5, 12.5],
+      ["  BEN ", 3.9, 15],
+      ["Cal", null, 12.5],
+    ]);
+    expect(view).toMatchObject({ averageRating: 4.2, averageEfficiency: 71, totalStaff: 3, activeStaff: 2 });
+    expect(view.topPerformers.map((s) => s.efficiencyScore)).toEqual([90, 80, 40]);
+    expect(view.roleCounts.filter((r) => r.count > 0).map((r) => r.role)).toEqual([
+      "manager",
+      "chef",
+      "waiter",
+    ]);
+    expect(view.topRated.map((s) => s.name)).toEqual(["Ana", "Dee", "Ben"]);
+  });
+});
+
+describe("archive figures", () => {
+  it("sums the orders not cancelled and counts the cancelled ones", () => {
+    expect(
+      archiveFigures([
+        { status: "completed", total: 10.1 },
+        { status: "Cancelled", total: 99 },
+        { status: "pending", total_amount: "5.2" },
+      ]),
+    ).toEqual({ sales: 15.3, count: 3, cancelled: 1 });
   });
 });

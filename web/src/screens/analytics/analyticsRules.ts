@@ -353,7 +353,7 @@ export function archiveFileName(from: string, to: string): string {
 
 export function archiveCsv(orders: readonly Record<string, unknown>[]): string {
   const rowsOut = orders.map((o) => [
-    o.order_number ?? o.orderNumber ?? String(o.id ?? "").slice(0, 8),
+    archiveNumber(o),
     o.created_at ?? o.createdAt ?? "",
     o.order_type ?? o.orderType ?? "",
     o.source ?? "",
@@ -364,4 +364,96 @@ export function archiveCsv(orders: readonly Record<string, unknown>[]): string {
     Number(o.total ?? o.total_amount ?? o.totalAmount ?? 0).toFixed(2),
   ]);
   return quotedCsv([ARCHIVE_CSV_HEADER, ...rowsOut]);
+}
+
+/** Keys such as "dine_in" read as "dine in". */
+export function barLabel(key: string): string {
+  return key.replace(/_/g, " ");
+}
+
+/** A bar's share of the largest value, in percent; 0 when nothing is above 0. */
+export function barPercent(value: number, largest: number): number {
+  return largest > 0 ? Math.max(0, Math.min(100, (value / largest) * 100)) : 0;
+}
+
+/** What the staff section needs from the staff list. */
+export interface StaffListEntry {
+  id: string;
+  name: string;
+  role: string;
+  status?: string;
+  rating: number;
+}
+
+export const TEAM_ROLES = ["manager", "chef", "waiter", "cashier", "delivery"] as const;
+
+export interface StaffRow extends StaffFigures {
+  /** From the staff list, by id, else by name ignoring case; null when not listed. */
+  rating: number | null;
+}
+
+export interface StaffOverview {
+  totalOrders: number;
+  totalSales: number;
+  averageRating: number;
+  averageEfficiency: number;
+  topPerformers: StaffFigures[];
+  totalStaff: number;
+  activeStaff: number;
+  roleCounts: { role: (typeof TEAM_ROLES)[number]; count: number }[];
+  rows: StaffRow[];
+  topRated: StaffListEntry[];
+}
+
+const round1 = (n: number) => Math.round(n * 10) / 10;
+
+/** The staff section's figures: the summary's staff rows beside the staff list. */
+export function staffOverview(summary: SalesSummary, staffList: readonly StaffListEntry[]): StaffOverview {
+  const byId = new Map(staffList.map((s) => [s.id, s]));
+  const byName = new Map(staffList.map((s) => [s.name.trim().toLowerCase(), s]));
+  const listed = (row: StaffFigures) =>
+    (row.staffId ? byId.get(row.staffId) : undefined) ?? byName.get(row.name.trim().toLowerCase());
+  const ratings = staffList.map((s) => s.rating).filter((r) => Number.isFinite(r));
+  return {
+    totalOrders: summary.staffStats.totalOrders,
+    totalSales: summary.staffStats.totalSales,
+    averageRating: ratings.length ? round1(ratings.reduce((a, b) => a + b, 0) / ratings.length) : 0,
+    averageEfficiency: summary.staffStats.averageEfficiency,
+    topPerformers: [...summary.staffPerformance]
+      .sort((a, b) => b.efficiencyScore - a.efficiencyScore)
+      .slice(0, 5),
+    totalStaff: staffList.length,
+    activeStaff: staffList.filter((s) => !s.status || s.status === "active").length,
+    roleCounts: TEAM_ROLES.map((role) => ({
+      role,
+      count: staffList.filter((s) => s.role.toLowerCase() === role).length,
+    })),
+    rows: summary.staffPerformance.map((row) => ({
+      ...row,
+      averageOrderValue: row.averageOrderValue || (row.orders ? round2(row.revenue / row.orders) : 0),
+      rating: listed(row)?.rating ?? null,
+    })),
+    topRated: [...staffList].sort((a, b) => b.rating - a.rating).slice(0, 8),
+  };
+}
+
+/** The archive's figures for a range: sales of the orders not cancelled, and the counts. */
+export function archiveFigures(orders: readonly Record<string, unknown>[]): {
+  sales: number;
+  count: number;
+  cancelled: number;
+} {
+  const cancelled = orders.filter((o) => String(o.status ?? "").toLowerCase() === "cancelled");
+  const sales = orders
+    .filter((o) => String(o.status ?? "").toLowerCase() !== "cancelled")
+    .reduce((sum, o) => sum + (Number(o.total ?? o.total_amount ?? o.totalAmount ?? 0) || 0), 0);
+  return { sales: round2(sales), count: orders.length, cancelled: cancelled.length };
+}
+
+/** The archive table's number column: the order number, else the id's first 8 characters. */
+export function archiveNumber(order: Record<string, unknown>): string {
+  const number = order.order_number ?? order.orderNumber;
+  return number !== undefined && number !== null && number !== ""
+    ? String(number)
+    : String(order.id ?? "").slice(0, 8);
 }

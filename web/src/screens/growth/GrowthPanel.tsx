@@ -6,6 +6,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
 import { CommissionsTab } from "./CommissionsTab";
+import { DirectTab } from "./DirectTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
 import "../../shared/styles/backOffice.css";
@@ -47,7 +48,7 @@ function SoonCard() {
   );
 }
 
-export default function GrowthPanel() {
+export default function GrowthPanel({ onNavigate }: { onNavigate?: (screenId: string) => void }) {
   const { t } = useTranslation();
   const { tenantId } = useTenant();
   const { settings } = useRestaurantSettings(tenantId);
@@ -111,9 +112,20 @@ export default function GrowthPanel() {
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
-      {(tab === "customers" || tab === "brand" || (tab === "direct" && subTab !== "commissions")) && (
-        <Placeholder />
+      {tab === "direct" && subTab === "performance" && (
+        <DirectTab
+          tenantId={tenantId}
+          preset={preset}
+          onAction={(action) =>
+            action === "campaign"
+              ? open("marketing")
+              : action === "loyalty"
+                ? onNavigate?.("loyalty")
+                : open("direct", "qr")
+          }
+        />
       )}
+      {(tab === "customers" || tab === "brand" || (tab === "direct" && subTab === "qr")) && <Placeholder />}
     </div>
   );
 }

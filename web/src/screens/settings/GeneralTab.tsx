@@ -8,12 +8,13 @@ import {
   openCustomerMiniDisplay,
 } from "../../customer-screen";
 import { getLocalIpAddress } from "../../host/commands";
+import { OrderBroadcastService } from "../../live/orderBroadcastService";
 import { getPanelLanguage, setPanelLanguage } from "../../i18n/i18nStore";
 import { LANGUAGE_PANELS, LANGUAGES } from "../../i18n/languages";
 import { useTranslation } from "../../i18n/useTranslation";
 import { NumberSetting, Section, SelectSetting, TextSetting } from "./fields";
 import { useSettingsForm } from "./settingsForm";
-import { minuteInZone, NUMBER_RULES, openStateAt, type OpenState } from "./settingsRules";
+import { minuteInZone, newStationKey, NUMBER_RULES, openStateAt, type OpenState } from "./settingsRules";
 
 const TIMEZONES = ["Europe/London", "America/New_York", "Asia/Tokyo"];
 const CURRENCIES = ["GBP", "USD", "EUR"];
@@ -130,7 +131,46 @@ function LanServerSection() {
           {t("settingsScreen.general.detectIp")}
         </button>
       </div>
+      <StationKeySetting />
     </Section>
+  );
+}
+
+/** The LAN station key: generated here, shared through the settings record. */
+function StationKeySetting() {
+  const { t, record, saveField, notify } = useSettingsForm();
+  const key = typeof record.stationKey === "string" ? record.stationKey.trim() : "";
+  const apply = async (next: string) => {
+    if (!(await saveField("stationKey", next))) return;
+    // This station's own server takes the key at once; the others when they next start.
+    await OrderBroadcastService.getInstance()
+      .applyStationKey()
+      .catch(() => undefined);
+    notify(
+      t(next ? "settingsScreen.general.stationKeySaved" : "settingsScreen.general.stationKeyRemoved"),
+      "success",
+    );
+  };
+  return (
+    <div className="cvl-settings-station-key" data-testid="station-key">
+      <p>
+        <strong>{t("settingsScreen.general.stationKey")}</strong>{" "}
+        {key
+          ? t("settingsScreen.general.stationKeySet", { tail: key.slice(-4) })
+          : t("settingsScreen.general.stationKeyNone")}
+      </p>
+      <p className="cvl-bo-muted">{t("settingsScreen.general.stationKeyHelp")}</p>
+      <div className="cvl-bo-row">
+        <button type="button" className="cvl-bo-button" onClick={() => void apply(newStationKey())}>
+          {t(key ? "settingsScreen.general.replaceStationKey" : "settingsScreen.general.generateStationKey")}
+        </button>
+        {key && (
+          <button type="button" className="cvl-bo-button" onClick={() => void apply("")}>
+            {t("settingsScreen.general.removeStationKey")}
+          </button>
+        )}
+      </div>
+    </div>
   );
 }
 

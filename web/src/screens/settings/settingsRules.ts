@@ -270,3 +270,9 @@ export function stripeFailure(message: string, keyEntered: boolean): { msg: stri
   const msg = message || "Invalid API key";
   return { msg, saveFirst: /not configured/i.test(msg) && keyEntered };
 }
+
+/** A new LAN station key: 24 random bytes as hex, safe in a URL and easy to compare. */
+export function newStationKey(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(24));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
