@@ -376,6 +376,42 @@ bool window_with_title(const std::string& display, const std::string& title) {
   return r && r->exit_code == 0 && !r->out.empty();
 }
 
+// The _NET_WM_STATE line xprop prints for the window titled `title`.
+std::string window_state(const std::string& display, const std::string& title) {
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  auto ids = run_process({"xdotool", "search", "--name", "^" + title + "$"}, options);
+  if (!ids || ids->exit_code != 0 || ids->out.empty()) return "";
+  const std::string id = ids->out.substr(0, ids->out.find('\n'));
+  auto state = run_process({"xprop", "-id", id, "_NET_WM_STATE"}, options);
+  return state && state->exit_code == 0 ? state->out : "";
+}
+
+// Where the window titled `title` is, as the X server has it.
+Geometry window_geometry(const std::string& display, const std::string& title) {
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  auto out = run_process({"xdotool", "search", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}, options);
+  Geometry g;
+  if (!out || out->exit_code != 0) return g;
+  auto value = [&](const std::string& key) {
+    auto at = out->out.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoi(out->out.c_str() + at + key.size() + 1);
+  };
+  g.x = value("X");
+  g.y = value("Y");
+  g.width = value("WIDTH");
+  g.height = value("HEIGHT");
+  return g;
+}
+
+std::string show(const Geometry& g) {
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+         std::to_string(g.y);
+}
+
 std::string read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -140,6 +140,17 @@ std::string sign_in_demo_role(WebDriver& driver, const std::string& role,
 // The window names xdotool finds on `display` for an exact title.
 bool window_with_title(const std::string& display, const std::string& title);
 
+// The _NET_WM_STATE line xprop prints for the window titled `title`; empty when there is none.
+std::string window_state(const std::string& display, const std::string& title);
+
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+// Where the window titled `title` is, as the X server has it.
+Geometry window_geometry(const std::string& display, const std::string& title);
+// "WxH+X+Y", for failure messages.
+std::string show(const Geometry& g);
+
 std::string read_text_file(const std::filesystem::path& path);
 
 }  // namespace cvl::testing
