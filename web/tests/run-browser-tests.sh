@@ -13,6 +13,7 @@ files=(
   tests/browser/catalogue.test.ts
   tests/browser/customer-display.test.ts
   tests/browser/delivery.test.ts
+  tests/browser/group-orders.test.ts
   tests/browser/growth.test.ts
   tests/browser/guests.test.ts
   tests/browser/hardware.test.ts
@@ -26,6 +27,8 @@ files=(
   tests/browser/osk.test.ts
   tests/browser/outbox.test.ts
   tests/browser/payments.test.ts
+  tests/browser/pos-checkout.test.ts
+  tests/browser/pos-screen.test.ts
   tests/browser/printing.test.ts
   tests/browser/settings.test.ts
   tests/browser/signin.test.ts

@@ -3,6 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
+import { fixtureGroupOrder } from "./routes/groupOrders.js";
 import { fixtureShift } from "./routes/staff.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -74,6 +75,10 @@ export interface Fixture {
   onlineOrders?: FixtureOrder[];
   /** The loopback map services' answers: postcode to [lat, lng]. */
   geo?: { postcodes: Record<string, [number, number]> };
+  /** Shared baskets; `minutesAgo` and `expiresInMinutes` stamp them relative to the start. */
+  groupOrders?: JsonObject[];
+  /** The delivery-platform settings (secrets in the clear here; they leave masked) and the answered webhook base. */
+  integrations?: { settings: JsonObject; webhookBaseUrl?: string };
 }
 
 /** Carries `minutesAgo` and, for past orders, `daysAgo`. */
@@ -143,6 +148,11 @@ export class StandinState {
   readonly geoPostcodes: Record<string, [number, number]>;
   readonly orders: JsonObject[] = [];
   staffShifts: JsonObject[];
+  groupOrders: JsonObject[];
+  integrations: JsonObject;
+  webhookBaseUrl: string;
+  /** The integration actions the page called, with their bodies as they arrived. */
+  readonly integrationCalls: { method: string; path: string; body: Json | null }[] = [];
   /** Platform commission rates as entered, history included: {id, channel, ratePercent, fixedFee, effectiveFrom, effectiveTo}. */
   growthCommissions: JsonObject[] = [];
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
@@ -226,6 +236,9 @@ export class StandinState {
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
     for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
     this.geoPostcodes = copy.geo?.postcodes ?? {};
+    this.groupOrders = (copy.groupOrders ?? []).map((raw) => fixtureGroupOrder(raw, startedAt));
+    this.integrations = copy.integrations?.settings ?? {};
+    this.webhookBaseUrl = copy.integrations?.webhookBaseUrl ?? "";
     if (root) return;
     this.tenants.set(this.tenant.id, this);
     for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
@@ -241,7 +254,7 @@ export class StandinState {
   /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
   private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
     return new StandinState(
-      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, groupOrders: [], integrations: undefined, ...extra },
       this.tokenTtlMs,
       this,
     );

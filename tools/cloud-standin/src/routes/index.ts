@@ -3,15 +3,18 @@ import { authRoutes } from "./auth.js";
 import { careRoutes } from "./care.js";
 import { controlRoutes } from "./control.js";
 import { geoRoutes } from "./geo.js";
+import { groupOrderRoutes } from "./groupOrders.js";
 import { growthRoutes } from "./growth.js";
 import { guestsRoutes } from "./guests.js";
 import { headOfficeRoutes } from "./headOffice.js";
+import { integrationRoutes } from "./integrations.js";
 import { inventoryRoutes } from "./inventory.js";
 import { loyaltyRoutes } from "./loyalty.js";
 import { menuRoutes } from "./menu.js";
 import { orderRoutes } from "./orders.js";
 import { placeRoutes } from "./places.js";
 import { printingRoutes } from "./printing.js";
+import { qrPaymentRoutes } from "./qrPayments.js";
 import type { Route } from "./route.js";
 import { settingsRoutes } from "./settings.js";
 import { staffRoutes } from "./staff.js";
@@ -23,6 +26,7 @@ export const routes: Route[] = [
   ...tenantRoutes,
   ...orderRoutes,
   ...printingRoutes,
+  ...qrPaymentRoutes,
   ...menuRoutes,
   ...inventoryRoutes,
   ...settingsRoutes,
@@ -34,4 +38,6 @@ export const routes: Route[] = [
   ...guestsRoutes,
   ...careRoutes,
   ...geoRoutes,
+  ...groupOrderRoutes,
+  ...integrationRoutes,
 ];
