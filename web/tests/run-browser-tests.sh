@@ -36,6 +36,7 @@ files=(
   tests/browser/signin.test.ts
   tests/browser/staff.test.ts
   tests/browser/tables.test.ts
+  tests/browser/telephony-providers.test.ts
   tests/browser/vault.test.ts
   tests/browser/website.test.ts
 )

@@ -1,5 +1,6 @@
 // Validates, encrypts, tests, diagnoses, exports and imports provider
 // configurations for the settings and communication screens.
+import { credentialStore } from "../credentialStore";
 import { errorText, serviceLog, type ServiceLog } from "../serviceLog";
 import {
   COMMUNICATION_SETTINGS_KEY,
@@ -17,7 +18,7 @@ import { validateFields, type FieldError } from "./validation";
 export interface SecretCodec {
   encrypt(plain: string): Promise<string>;
   decrypt(stored: string): Promise<string>;
-  isEncrypted(value: string): boolean;
+  isEncrypted(value: unknown): boolean;
 }
 
 /** Where the communication settings live. */
@@ -106,7 +107,8 @@ export const localSettingsStorage: SettingsStorage = {
 
 export interface ProviderConfigServiceOptions {
   registry: ProviderRegistry;
-  secrets: SecretCodec;
+  /** The communication service's credential store unless given. */
+  secrets?: SecretCodec;
   storage?: SettingsStorage;
   log?: ServiceLog;
 }
@@ -119,7 +121,7 @@ export class ProviderConfigService {
 
   constructor(options: ProviderConfigServiceOptions) {
     this.registry = options.registry;
-    this.secrets = options.secrets;
+    this.secrets = options.secrets ?? credentialStore;
     this.storage = options.storage ?? localSettingsStorage;
     this.log = options.log ?? serviceLog;
   }
