@@ -25,8 +25,9 @@ jobs="$(nproc)"
 echo "== web tests"
 (cd web && npm test --silent)
 (cd tools/cloud-standin && npm test --silent)
-# The payment stand-ins run on the cloud stand-in's packages.
+# The payment and phone-system stand-ins run on the cloud stand-in's packages.
 (cd tools/payment-standins && npm test --silent)
+(cd tools/phone-standin && npm test --silent)
 if [[ -f web/tests/run-browser-tests.sh ]]; then
   web/tests/run-browser-tests.sh
 fi

@@ -84,10 +84,14 @@ Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>
     }
   }
   if (const json* body = reader->find("body"); body != nullptr && !body->is_null()) {
-    out.body = body->dump(-1, ' ', false, json::error_handler_t::replace);
-    const bool typed = std::any_of(out.headers.begin(), out.headers.end(),
+    const auto type = std::find_if(out.headers.begin(), out.headers.end(),
                                    [](const HttpHeader& h) { return ascii_iequals(h.name, "content-type"); });
-    if (!typed) out.headers.push_back({"Content-Type", "application/json"});
+    // A text body the page typed as something other than JSON (an urlencoded
+    // form, say) goes as it is; every other body is sent as JSON.
+    const bool as_text =
+        body->is_string() && type != out.headers.end() && ascii_lower(type->value).find("json") == std::string::npos;
+    out.body = as_text ? body->get<std::string>() : body->dump(-1, ' ', false, json::error_handler_t::replace);
+    if (type == out.headers.end()) out.headers.push_back({"Content-Type", "application/json"});
   }
   if (const json* type = reader->find("responseType"); type != nullptr && !type->is_null() && *type != "text")
     return error("HTTP request refused: only text answers are supported");

@@ -109,6 +109,27 @@ TEST_F(HttpFetch, SendsTheRequestAndAnswersTheBodyAsText) {
   EXPECT_FALSE(server_.requests().back().has_header("content-type"));
 }
 
+TEST_F(HttpFetch, SendsATextBodyTypedAsAFormAsItIs) {
+  auto form = fetch({{"method", "POST"},
+                     {"url", url("/token")},
+                     {"headers", {{"Content-Type", "application/x-www-form-urlencoded"}}},
+                     {"body", "grant_type=password&username=station"}});
+  ASSERT_TRUE(form) << form.error();
+  EXPECT_EQ((*form)["data"], "body:grant_type=password&username=station");
+  EXPECT_EQ(server_.requests().back().header("content-type"), "application/x-www-form-urlencoded");
+
+  // Text without a type, or typed as JSON, is still a JSON value.
+  auto text = fetch({{"method", "POST"}, {"url", url("/note")}, {"body", "a=1"}});
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ((*text)["data"], "body:\"a=1\"");
+  auto typed = fetch({{"method", "POST"},
+                      {"url", url("/note")},
+                      {"headers", {{"Content-Type", "application/json; charset=utf-8"}}},
+                      {"body", "a=1"}});
+  ASSERT_TRUE(typed) << typed.error();
+  EXPECT_EQ((*typed)["data"], "body:\"a=1\"");
+}
+
 TEST_F(HttpFetch, RedirectsAreAnsweredNotFollowed) {
   auto answer = fetch({{"url", url("/redirect")}});
   ASSERT_TRUE(answer) << answer.error();

@@ -31,6 +31,7 @@ files=(
   tests/browser/signin.test.ts
   tests/browser/staff.test.ts
   tests/browser/tables.test.ts
+  tests/browser/telephony-providers.test.ts
   tests/browser/vault.test.ts
 )
 exec node --import tsx --test --test-concurrency=1 "${files[@]}"

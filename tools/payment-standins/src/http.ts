@@ -1,6 +1,6 @@
-// What the three stand-ins share: one loopback server with CORS, bodies read
-// as JSON or as a form, JSON answers, and a record of each request (without
-// its credentials) for tests to look at.
+// What the payment stand-ins and the phone-system stand-in share: one loopback
+// server with CORS, bodies read as JSON or as a form, JSON answers, and a
+// record of each request (without its credentials) for tests to look at.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 
@@ -77,7 +77,7 @@ function cors(request: IncomingMessage): Record<string, string> {
   return {
     "Access-Control-Allow-Origin": request.headers.origin ?? "*",
     "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
-    "Access-Control-Allow-Headers": "Content-Type, Authorization",
+    "Access-Control-Allow-Headers": "Content-Type, Authorization, X-API-Key",
     "Access-Control-Max-Age": "600",
   };
 }

@@ -44,7 +44,8 @@ function openKeyDatabase(): Promise<IDBDatabase> {
   return requestResult(request);
 }
 
-async function newVaultKey(): Promise<CryptoKey> {
+/** A new random AES-GCM key that no script can read out. */
+export async function newVaultKey(): Promise<CryptoKey> {
   const raw = crypto.getRandomValues(new Uint8Array(KEY_LENGTH / 8));
   return crypto.subtle.importKey("raw", raw, { name: ALGORITHM }, false, ["encrypt", "decrypt"]);
 }
@@ -53,7 +54,22 @@ async function newVaultKey(): Promise<CryptoKey> {
 // wait for Web Crypto) and only added when the store has none, so two windows
 // starting at once end with one key between them.
 async function loadOrCreateVaultKey(): Promise<CryptoKey> {
-  const candidate = await newVaultKey();
+  return loadOrAddStoredKey(VAULT_KEY_ID, await newVaultKey());
+}
+
+/** The key stored under `id` in the page's key database, or null. */
+export async function readStoredKey(id: string): Promise<CryptoKey | null> {
+  const db = await openKeyDatabase();
+  try {
+    const store = db.transaction(KEY_STORE, "readonly").objectStore(KEY_STORE);
+    return ((await requestResult(store.get(id))) as CryptoKey | undefined) ?? null;
+  } finally {
+    db.close();
+  }
+}
+
+/** The key stored under `id` in the page's key database, else `candidate` once it is stored there. */
+export async function loadOrAddStoredKey(id: string, candidate: CryptoKey): Promise<CryptoKey> {
   const db = await openKeyDatabase();
   try {
     const transaction = db.transaction(KEY_STORE, "readwrite");
@@ -63,8 +79,8 @@ async function loadOrCreateVaultKey(): Promise<CryptoKey> {
       transaction.onabort = () => reject(transaction.error);
     });
     const store = transaction.objectStore(KEY_STORE);
-    const existing = (await requestResult(store.get(VAULT_KEY_ID))) as CryptoKey | undefined;
-    if (!existing) store.add(candidate, VAULT_KEY_ID);
+    const existing = (await requestResult(store.get(id))) as CryptoKey | undefined;
+    if (!existing) store.add(candidate, id);
     await committed;
     return existing ?? candidate;
   } finally {
@@ -72,7 +88,8 @@ async function loadOrCreateVaultKey(): Promise<CryptoKey> {
   }
 }
 
-async function encryptWith(key: CryptoKey, value: string): Promise<string> {
+/** Base64 of (IV ‖ AES-GCM ciphertext with tag). */
+export async function encryptWith(key: CryptoKey, value: string): Promise<string> {
   const iv = crypto.getRandomValues(new Uint8Array(IV_LENGTH));
   const sealed = new Uint8Array(
     await crypto.subtle.encrypt({ name: ALGORITHM, iv }, key, new TextEncoder().encode(value)),
@@ -83,7 +100,7 @@ async function encryptWith(key: CryptoKey, value: string): Promise<string> {
   return bytesToBase64(out);
 }
 
-async function decryptWith(key: CryptoKey, copy: string): Promise<string> {
+export async function decryptWith(key: CryptoKey, copy: string): Promise<string> {
   const bytes = new Uint8Array(base64ToBytes(copy));
   if (bytes.length <= IV_LENGTH) throw new Error(DECRYPT_FAILED);
   const plain = await crypto.subtle.decrypt(

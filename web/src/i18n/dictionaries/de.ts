@@ -317,6 +317,22 @@ const de: Dictionary = {
       createFailed: "Reservierung konnte nicht angelegt werden: {error}",
     },
   },
+  telephonyProviders: {
+    description: {
+      generic_sip:
+        "Meldet sich als SIP-Nebenstelle an Ihrer Telefonanlage an und erkennt jeden eingehenden Anruf. Die empfohlene Wahl für die Anruferkennung.",
+      "3cx":
+        "Meldet sich am 3CX-Webclient an und liest mit einem Abfrageintervall klingelnde Anrufe aus der Anrufsteuerung.",
+      ringcentral: "Meldet sich mit einem Passwort oder einem JWT-Schlüssel an der RingCentral-Plattform an.",
+      bt_cloud_voice: "Meldet sich mit Benutzername und Passwort Ihres Kontos an der BT-Cloud-Voice-API an.",
+      gamma: "Meldet sich mit Benutzername und Passwort Ihres Kontos an der Gamma-/Horizon-API an.",
+      asterisk: "Verbindet sich mit dem Asterisk Manager Interface und erkennt klingelnde Kanäle.",
+      freepbx:
+        "Verbindet sich mit der Manager-Schnittstelle von FreePBX und erkennt klingelnde Kanäle; das REST-Token ist optional.",
+    },
+    stationOnly:
+      "Erfordert das Stationsprogramm: Ein Browser kann keine Verbindungen zu einer Telefonanlage öffnen.",
+  },
   nav: {
     pos: "Kassensystem",
     tables: "Tische",

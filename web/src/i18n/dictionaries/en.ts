@@ -311,6 +311,21 @@ export const en = {
       createFailed: "Failed to create reservation: {error}",
     },
   },
+  telephonyProviders: {
+    description: {
+      generic_sip:
+        "Registers with your phone system as a SIP extension and hears every incoming call. The recommended choice for caller ID.",
+      "3cx":
+        "Signs in to the 3CX web client and, with a poll interval, reads ringing calls from its call control.",
+      ringcentral: "Signs in to the RingCentral platform with a password or a JWT key.",
+      bt_cloud_voice: "Signs in to the BT Cloud Voice API with your account's user name and password.",
+      gamma: "Signs in to the Gamma / Horizon API with your account's user name and password.",
+      asterisk: "Connects to the Asterisk Manager Interface and hears ringing channels.",
+      freepbx:
+        "Connects to the FreePBX manager interface and hears ringing channels; the REST token is optional.",
+    },
+    stationOnly: "Needs the station program: a browser cannot open connections to a phone system.",
+  },
   nav: {
     pos: "POS System",
     tables: "Tables",

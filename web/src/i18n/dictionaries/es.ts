@@ -314,6 +314,23 @@ const es: Dictionary = {
       createFailed: "No se pudo crear la reserva: {error}",
     },
   },
+  telephonyProviders: {
+    description: {
+      generic_sip:
+        "Se registra en su centralita como extensión SIP y detecta cada llamada entrante. La opción recomendada para la identificación de llamadas.",
+      "3cx":
+        "Inicia sesión en el cliente web de 3CX y, con un intervalo de consulta, lee las llamadas que suenan en su control de llamadas.",
+      ringcentral: "Inicia sesión en la plataforma RingCentral con una contraseña o una clave JWT.",
+      bt_cloud_voice:
+        "Inicia sesión en la API de BT Cloud Voice con el usuario y la contraseña de su cuenta.",
+      gamma: "Inicia sesión en la API de Gamma / Horizon con el usuario y la contraseña de su cuenta.",
+      asterisk: "Se conecta a la interfaz de gestión de Asterisk (AMI) y detecta los canales que suenan.",
+      freepbx:
+        "Se conecta a la interfaz de gestión de FreePBX y detecta los canales que suenan; el token REST es opcional.",
+    },
+    stationOnly:
+      "Requiere el programa de la estación: un navegador no puede abrir conexiones con una centralita.",
+  },
   nav: {
     pos: "Sistema TPV",
     tables: "Mesas",

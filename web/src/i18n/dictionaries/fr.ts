@@ -316,6 +316,23 @@ const fr: Dictionary = {
       createFailed: "Impossible de créer la réservation : {error}",
     },
   },
+  telephonyProviders: {
+    description: {
+      generic_sip:
+        "S'enregistre comme poste SIP auprès de votre système téléphonique et détecte chaque appel entrant. Le choix recommandé pour l'identification de l'appelant.",
+      "3cx":
+        "Se connecte au client web 3CX et, avec un intervalle d'interrogation, lit les appels qui sonnent dans son contrôle d'appels.",
+      ringcentral: "Se connecte à la plateforme RingCentral avec un mot de passe ou une clé JWT.",
+      bt_cloud_voice:
+        "Se connecte à l'API BT Cloud Voice avec l'identifiant et le mot de passe de votre compte.",
+      gamma: "Se connecte à l'API Gamma / Horizon avec l'identifiant et le mot de passe de votre compte.",
+      asterisk: "Se connecte à l'interface de gestion d'Asterisk (AMI) et détecte les canaux qui sonnent.",
+      freepbx:
+        "Se connecte à l'interface de gestion de FreePBX et détecte les canaux qui sonnent ; le jeton REST est facultatif.",
+    },
+    stationOnly:
+      "Nécessite le programme de la station : un navigateur ne peut pas ouvrir de connexion vers un système téléphonique.",
+  },
   nav: {
     pos: "Système de caisse",
     tables: "Tables",

@@ -315,6 +315,22 @@ const it: Dictionary = {
       createFailed: "Impossibile creare la prenotazione: {error}",
     },
   },
+  telephonyProviders: {
+    description: {
+      generic_sip:
+        "Si registra sul centralino come interno SIP e rileva ogni chiamata in arrivo. La scelta consigliata per l'identificativo del chiamante.",
+      "3cx":
+        "Accede al client web di 3CX e, con un intervallo di interrogazione, legge le chiamate che squillano dal controllo chiamate.",
+      ringcentral: "Accede alla piattaforma RingCentral con una password o una chiave JWT.",
+      bt_cloud_voice: "Accede all'API di BT Cloud Voice con utente e password del tuo account.",
+      gamma: "Accede all'API di Gamma / Horizon con utente e password del tuo account.",
+      asterisk: "Si collega all'interfaccia di gestione di Asterisk (AMI) e rileva i canali che squillano.",
+      freepbx:
+        "Si collega all'interfaccia di gestione di FreePBX e rileva i canali che squillano; il token REST è facoltativo.",
+    },
+    stationOnly:
+      "Richiede il programma della postazione: un browser non può aprire connessioni verso un centralino.",
+  },
   nav: {
     pos: "Sistema POS",
     tables: "Tavoli",

@@ -312,6 +312,21 @@ const tr: Dictionary = {
       createFailed: "Rezervasyon oluşturulamadı: {error}",
     },
   },
+  telephonyProviders: {
+    description: {
+      generic_sip:
+        "Telefon sisteminize SIP dahilisi olarak kaydolur ve her gelen aramayı duyar. Arayan kimliği için önerilen seçenek.",
+      "3cx":
+        "3CX web istemcisine giriş yapar ve bir sorgulama aralığıyla çağrı denetiminden çalan aramaları okur.",
+      ringcentral: "RingCentral platformuna parola veya JWT anahtarıyla giriş yapar.",
+      bt_cloud_voice: "Hesabınızın kullanıcı adı ve parolasıyla BT Cloud Voice API'sine giriş yapar.",
+      gamma: "Hesabınızın kullanıcı adı ve parolasıyla Gamma / Horizon API'sine giriş yapar.",
+      asterisk: "Asterisk Yönetici Arayüzüne bağlanır ve çalan kanalları duyar.",
+      freepbx:
+        "FreePBX yönetici arayüzüne bağlanır ve çalan kanalları duyar; REST belirteci isteğe bağlıdır.",
+    },
+    stationOnly: "İstasyon programı gerekir: bir tarayıcı telefon sistemine bağlantı açamaz.",
+  },
   nav: {
     pos: "POS Sistemi",
     tables: "Masalar",

@@ -4,10 +4,10 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useProducts } from "../../catalogue/liveSources";
 import type { JsonObject } from "../../catalogue/cloudValues";
-import { saveOrDownload } from "../../host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../pricing/round2";
 import { useTenant } from "../../tenant/tenantContext";
+import { saveCsvFile } from "../../shared/csv";
 import { useDebouncedValue } from "../../shared/useDebouncedValue";
 import "../../shared/styles/backOffice.css";
 import {
@@ -44,16 +44,6 @@ const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.mes
 const money = formatMoney;
 // Day first is read differently by staff from different places; the ISO date is not.
 const date = (iso: string | null) => (iso ? iso.slice(0, 10) : "—");
-
-/** Offers the CSV through the shell's save dialog, or as a browser download. */
-function exportCsv(text: string, name: string): Promise<boolean> {
-  return saveOrDownload({
-    defaultPath: name,
-    filters: [{ name: "CSV Files", extensions: ["csv"] }],
-    contents: text,
-    mimeType: "text/csv;charset=utf-8;",
-  });
-}
 
 function emptyItemForm(): JsonObject {
   return {
@@ -226,7 +216,7 @@ function ItemsTab({
   };
   const doExport = async () => {
     try {
-      if (await exportCsv(inventoryCsv(shown), csvFileName(new Date())))
+      if (await saveCsvFile(inventoryCsv(shown), csvFileName(new Date())))
         window.alert(t("inventory.exported"));
     } catch (e) {
       window.alert(t("inventory.exportFailed", { msg: errorText(e, "") }));
