@@ -75,11 +75,11 @@ export function DashboardTab({ state }: { state: DashboardState }) {
       <div className="cvl-bo-figures cvl-comm-cards">
         {cards.map(([key, value]) => (
           <div key={key} className="cvl-bo-figure" data-card={key}>
-            <span className="cvl-bo-muted">{t(K + "cards." + key)}</span>
-            <strong>
+            <span className="cvl-bo-muted">
               {key === "connectionStatus" && <StatusDot status={snapshot.connectionStatus} />}
-              {value}
-            </strong>
+              {t(K + "cards." + key)}
+            </span>
+            <strong>{value}</strong>
           </div>
         ))}
       </div>
