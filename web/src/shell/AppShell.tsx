@@ -17,6 +17,7 @@ import { OfflineIndicator, OfflineProvider } from "../offline/OfflineProvider";
 import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
 import { useStaff } from "../staff/staffContext";
 import { useOptionalTenant } from "../tenant/tenantContext";
+import { useCommunicationService } from "../telephony/useCommunication";
 import { LoadingView, BackgroundModule, ScreenView } from "./ScreenView";
 import { SignInGate } from "./SignInGate";
 import { StandardLayout } from "./StandardLayout";
@@ -162,6 +163,12 @@ export function AppShell() {
   );
 
   const flags = shellFlags(config.mode, role, currentScreen);
+  // Caller ID runs on an admin station while someone is signed in and the station is not locked.
+  useCommunicationService(
+    config.mode === "admin" && currentStaff !== null && !flags.stationLocked,
+    tenant?.tenantId ?? null,
+    notify,
+  );
   const layout = tenant
     ? chooseLayout({
         tenantLoading: tenant.loading,

@@ -6,6 +6,7 @@ import { playNotificationSound } from "../host/commands";
 import { openCustomerMiniDisplay } from "../customer-screen/displayWindows";
 import { useTranslation } from "../i18n/useTranslation";
 import { getAvailablePanels, shellAccessGranted } from "../staff/accessRules";
+import { CommunicationStatusChip } from "../telephony/CommunicationStatusChip";
 import { FullscreenButton } from "./FullscreenButton";
 import type { ShellState } from "./shellState";
 import { compactToolbarScreens, navItem } from "./shellRules";
@@ -155,6 +156,9 @@ export function FullHeader({ shell }: { shell: ShellState }) {
           </span>
         )}
         <MiniDisplayButton />
+        {shell.config.mode === "admin" && shellAccessGranted(staff, "communication") && (
+          <CommunicationStatusChip onOpen={() => shell.navigate("communication")} />
+        )}
         {manager && (
           <button
             type="button"

@@ -1,0 +1,235 @@
+// The caller dialog: for each incoming call, the matching customer's card
+// (or "Unknown Customer"), with "Repeat Last Order" for the point of sale.
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "../i18n/useTranslation";
+import { formatMoney } from "../pricing/round2";
+import { callEventHub, type CallEventHub } from "./callEventHub";
+import { lookupCaller, type CallerCustomer } from "./callerLookup";
+import { normalizePhoneNumber } from "./phoneNumbers";
+import type { CallEvent } from "./types";
+import "./communication.css";
+
+export const POPUP_LIMIT = 3;
+const PRODUCT_ID_LIMIT = 12;
+
+interface CallerDialog {
+  callId: string;
+  phoneNumber: string;
+  state: "looking" | "unknown" | "known";
+  customer: CallerCustomer | null;
+}
+
+export interface CallerPopupHostProps {
+  tenantId: string | null;
+  hub?: CallEventHub;
+  lookup?: (tenantId: string, phoneNumber: string) => Promise<CallerCustomer | null>;
+  /** After "Repeat Last Order" went out (the shell opens the point of sale). */
+  onRepeatLastOrder?: () => void;
+}
+
+/** Local date and time, as staff read it at a glance. */
+export function shortDateTime(iso: string | null): string {
+  if (!iso) return "—";
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return "—";
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return (
+    date.getFullYear() +
+    "-" +
+    pad(date.getMonth() + 1) +
+    "-" +
+    pad(date.getDate()) +
+    " " +
+    pad(date.getHours()) +
+    ":" +
+    pad(date.getMinutes())
+  );
+}
+
+export function favouriteProductsText(ids: readonly string[]): string {
+  if (ids.length === 0) return "—";
+  return ids
+    .map((id) => (id.length > PRODUCT_ID_LIMIT ? id.slice(0, PRODUCT_ID_LIMIT) + "…" : id))
+    .join(", ");
+}
+
+export function lastOrderText(customer: CallerCustomer): string {
+  if (!customer.lastOrderId && !customer.lastOrderAt) return "—";
+  const parts: string[] = [];
+  if (customer.lastOrderAt) parts.push(shortDateTime(customer.lastOrderAt));
+  if (customer.lastOrderId) parts.push("#" + customer.lastOrderId.slice(0, 8));
+  return parts.join(" ");
+}
+
+export function CallerPopupHost({
+  tenantId,
+  hub = callEventHub,
+  lookup = (tenant, phone) => lookupCaller(tenant, phone),
+  onRepeatLastOrder,
+}: CallerPopupHostProps) {
+  const { t } = useTranslation();
+  const [dialogs, setDialogs] = useState<CallerDialog[]>([]);
+  // The newest props without re-subscribing on every render.
+  const latest = useRef({ tenantId, lookup });
+  useEffect(() => {
+    latest.current = { tenantId, lookup };
+  });
+
+  useEffect(() => {
+    const update = (callId: string, patch: Partial<CallerDialog>) =>
+      setDialogs((list) => list.map((d) => (d.callId === callId ? { ...d, ...patch } : d)));
+    return hub.onIncomingCall((event: CallEvent) => {
+      const phoneNumber = normalizePhoneNumber(event.phoneNumber) || event.phoneNumber;
+      const callId = event.callId || event.eventId;
+      const { tenantId: tenant, lookup: find } = latest.current;
+      setDialogs((list) =>
+        [
+          { callId, phoneNumber, state: tenant ? "looking" : "unknown", customer: null } as CallerDialog,
+          ...list.filter((d) => d.callId !== callId),
+        ].slice(0, POPUP_LIMIT),
+      );
+      if (!tenant) return;
+      find(tenant, phoneNumber).then(
+        (customer) => update(callId, customer ? { state: "known", customer } : { state: "unknown" }),
+        () => update(callId, { state: "unknown" }),
+      );
+    });
+  }, [hub]);
+
+  const close = (callId: string) => setDialogs((list) => list.filter((d) => d.callId !== callId));
+
+  if (dialogs.length === 0) return null;
+  return (
+    <div className="cvl-caller-stack">
+      {dialogs.map((dialog) => (
+        <section
+          key={dialog.callId}
+          className="cvl-caller"
+          role="dialog"
+          aria-live="assertive"
+          aria-label={
+            dialog.state === "known" ? t("communication.incomingCall") : t("communication.callerDialog")
+          }
+          data-caller-state={dialog.state}
+        >
+          {dialog.state === "known" && dialog.customer ? (
+            <KnownCaller
+              dialog={dialog}
+              customer={dialog.customer}
+              onRepeat={() => {
+                const c = dialog.customer as CallerCustomer;
+                hub.emitRepeatLastOrder({
+                  tenantId: latest.current.tenantId ?? "",
+                  customerId: c.id,
+                  customerName: c.name,
+                  phoneNumber: dialog.phoneNumber,
+                  lastOrderId: c.lastOrderId ?? "",
+                });
+                close(dialog.callId);
+                onRepeatLastOrder?.();
+              }}
+              onClose={() => close(dialog.callId)}
+            />
+          ) : (
+            <>
+              <header className="cvl-caller-head">
+                <span className="cvl-caller-icon" aria-hidden="true">
+                  📞
+                </span>
+                <div>
+                  <h2 className="cvl-caller-title">
+                    {dialog.state === "looking"
+                      ? t("communication.lookingUp")
+                      : t("communication.unknownTitle")}
+                  </h2>
+                  <p className="cvl-caller-number">{dialog.phoneNumber}</p>
+                </div>
+              </header>
+              {dialog.state === "unknown" && (
+                <p className="cvl-caller-note">{t("communication.unknownBody")}</p>
+              )}
+              <div className="cvl-caller-actions">
+                <button
+                  type="button"
+                  className="cvl-button cvl-button--ghost"
+                  onClick={() => close(dialog.callId)}
+                >
+                  {t("communication.dismiss")}
+                </button>
+              </div>
+            </>
+          )}
+        </section>
+      ))}
+    </div>
+  );
+}
+
+function KnownCaller({
+  dialog,
+  customer,
+  onRepeat,
+  onClose,
+}: {
+  dialog: CallerDialog;
+  customer: CallerCustomer;
+  onRepeat: () => void;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const facts: [string, string][] = [
+    [t("communication.vip"), customer.vip ? t("communication.yes") : t("communication.no")],
+    [t("communication.orders"), String(customer.visits)],
+    [t("communication.totalSpend"), formatMoney(customer.totalSpend)],
+    [t("communication.points"), String(customer.points)],
+    [t("communication.lastVisit"), shortDateTime(customer.lastVisitAt)],
+    [t("communication.lastOrder"), lastOrderText(customer)],
+    [t("communication.favouriteProducts"), favouriteProductsText(customer.favouriteProducts)],
+  ];
+  return (
+    <>
+      <p className="cvl-caller-kicker">{t("communication.incomingCall")}</p>
+      <header className="cvl-caller-head">
+        <span className="cvl-caller-icon" aria-hidden="true">
+          📞
+        </span>
+        <div>
+          <h2 className="cvl-caller-title">
+            {customer.name || dialog.phoneNumber}
+            {customer.vip && <span className="cvl-caller-vip">{t("communication.vip")}</span>}
+          </h2>
+          <p className="cvl-caller-number">{dialog.phoneNumber}</p>
+        </div>
+      </header>
+      <dl className="cvl-caller-facts">
+        {facts.map(([label, value]) => (
+          <div key={label}>
+            <dt>{label}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
+      </dl>
+      <div className="cvl-caller-actions">
+        <button type="button" className="cvl-button cvl-button--primary" onClick={onRepeat}>
+          {t("communication.repeatLastOrder")}
+        </button>
+        <button type="button" className="cvl-button cvl-button--ghost" onClick={onClose}>
+          {t("communication.openCustomer")}
+        </button>
+        <button type="button" className="cvl-button cvl-button--ghost" onClick={onClose}>
+          {t("communication.dismiss")}
+        </button>
+      </div>
+    </>
+  );
+}
+
+/** What screen readers hear when the caller dialog failed and was taken down. */
+export function CommunicationRecovered() {
+  const { t } = useTranslation();
+  return (
+    <span className="cvl-visually-hidden" role="status">
+      {t("communication.recovered")}
+    </span>
+  );
+}
