@@ -120,9 +120,22 @@ Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>
   return answer;
 }
 
-void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope) {
-  registry.add_blocking("http.fetch",
-                        [scope = std::move(scope)](const FacilityCall& call) { return http_fetch(call.args, scope); });
+std::vector<HttpScopePattern> scope_with_phone_system(std::vector<HttpScopePattern> scope,
+                                                      const PhoneSystemServer* phone_system) {
+  if (phone_system == nullptr) return scope;
+  if (auto server = phone_system->get()) {
+    const std::string port = std::to_string(server->port);
+    scope.push_back({"https", server->host, port});
+    scope.push_back({"http", server->host, port});
+  }
+  return scope;
+}
+
+void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope,
+                            std::shared_ptr<const PhoneSystemServer> phone_system) {
+  registry.add_blocking("http.fetch", [scope = std::move(scope), phone_system](const FacilityCall& call) {
+    return http_fetch(call.args, scope_with_phone_system(scope, phone_system.get()));
+  });
 }
 
 }  // namespace cvl

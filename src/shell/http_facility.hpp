@@ -8,12 +8,14 @@
 // a request can never leave the scope.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/json.hpp"
 #include "common/result.hpp"
 #include "shell/facility_registry.hpp"
+#include "shell/phone_system_server.hpp"
 
 namespace cvl {
 
@@ -40,6 +42,13 @@ bool http_url_in_scope(const std::string& url, const std::vector<HttpScopePatter
 //   "HTTP request refused: only text answers are supported"
 Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope);
 
-void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope = default_http_scope());
+// `scope` plus, when a phone system is saved, "https://{host}:{port}/*" and
+// "http://{host}:{port}/*" for it.
+std::vector<HttpScopePattern> scope_with_phone_system(std::vector<HttpScopePattern> scope,
+                                                      const PhoneSystemServer* phone_system);
+
+// With `phone_system`, the saved phone system is admitted too (as it is at the time of each request).
+void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope = default_http_scope(),
+                            std::shared_ptr<const PhoneSystemServer> phone_system = nullptr);
 
 }  // namespace cvl

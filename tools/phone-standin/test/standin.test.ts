@@ -69,8 +69,11 @@ describe("phone-system stand-in", () => {
       for (const c of poll.body as unknown as { id: string; Caller: string }[]) seen.set(c.id, c.Caller);
       await new Promise((r) => setTimeout(r, 20));
     }
-    const callers = [...seen.values()];
-    assert.equal(callers[0], "07700 900123");
-    assert.equal(callers[1], "07700 900777");
+    // The n-th call comes from the n-th caller in turn, whenever the poll looks.
+    for (const [id, caller] of seen) {
+      const n = Number(id.replace("standin-call-", ""));
+      assert.equal(caller, n % 2 === 1 ? "07700 900123" : "07700 900777", id);
+    }
+    assert.deepEqual(new Set(seen.values()), new Set(["07700 900123", "07700 900777"]));
   });
 });
