@@ -78,7 +78,7 @@ async function storedSettings(): Promise<unknown> {
 describe("communication screen", () => {
   it("sets up 3CX with the wizard to connected, and the demo calls reach the history", async () => {
     await page.screenshot({ path: join(SHOTS, "communication-dashboard-empty.png") });
-    await page.click('button:has-text("Setup wizard")');
+    await page.click('[data-screen=communication] button:text-is("Setup wizard")');
     await page.click(`${wizard} [data-provider="3cx"]`);
     await page.screenshot({ path: join(SHOTS, "communication-wizard.png") });
     assert.match((await page.textContent(wizard)) ?? "", /Step 1 of 7/);
@@ -113,7 +113,7 @@ describe("communication screen", () => {
     await page.waitForFunction(
       () => {
         (document.querySelector(".cvl-comm-history button") as HTMLButtonElement | null)?.click();
-        return document.querySelectorAll(".cvl-comm-history tbody tr").length > 0;
+        return document.querySelectorAll(".cvl-comm-history tbody tr").length > 1;
       },
       undefined,
       { timeout: 10000, polling: 500 },
@@ -134,7 +134,7 @@ describe("communication screen", () => {
     const count = await page.$$eval(".cvl-comm-history tbody tr", (trs) => trs.length);
     const [download] = await Promise.all([
       page.waitForEvent("download"),
-      page.click('button:has-text("Export CSV")'),
+      page.click('.cvl-comm-history button:text-is("Export CSV")'),
     ]);
     assert.match(download.suggestedFilename(), /^call-history-\d{4}-\d{2}-\d{2}\.csv$/);
     const lines = readFileSync((await download.path())!, "utf8")
@@ -151,10 +151,20 @@ describe("communication screen", () => {
   it("exports the configuration and imports it again to the same settings", async () => {
     await tab("Settings");
     await page.screenshot({ path: join(SHOTS, "communication-settings.png"), fullPage: true });
-    const before = await storedSettings();
+    // Caller ID off first, so that no more caller dialogs open over the screen
+    // (the events go to the controls themselves while one may be open).
+    await page.locator('label:has-text("Enable Caller ID") input').dispatchEvent("click");
+    await page.locator('.cvl-comm-settings button:text-is("Save")').dispatchEvent("click");
+    await page.waitForSelector('[role=status]:has-text("Settings saved")');
+    await page.waitForTimeout(1000);
+    while ((await page.$(".cvl-caller-actions")) !== null)
+      await page.click('.cvl-caller-actions button:text-is("Dismiss")');
+    const before = (await storedSettings()) as { enableCallerId: boolean; autoReconnect: boolean };
+    assert.equal(before.enableCallerId, false);
+
     const [download] = await Promise.all([
       page.waitForEvent("download"),
-      page.click('button:has-text("Export")'),
+      page.click('.cvl-comm-settings button:text-is("Export")'),
     ]);
     assert.match(download.suggestedFilename(), /^cvl-communication-config-\d+\.json$/);
     const file = (await download.path())!;
@@ -162,14 +172,17 @@ describe("communication screen", () => {
     assert.equal(exported.version, 1);
     assert.deepEqual(exported.settings, before);
 
-    // Caller ID off and saved, then the file brings it back.
-    await page.uncheck('label:has-text("Enable Caller ID") input');
-    await page.click('button:has-text("Save")');
-    await page.waitForSelector('[role=status]:has-text("Settings saved")');
-    assert.notDeepEqual(await storedSettings(), before);
+    // Auto-reconnect off and saved, then the file brings it back.
+    await page.uncheck('label:has-text("Auto Reconnect") input');
+    await page.click('.cvl-comm-settings button:text-is("Save")');
+    await page.waitForFunction(
+      (key) => JSON.parse(localStorage.getItem(key) ?? "{}").autoReconnect === false,
+      SETTINGS_KEY,
+    );
     await page.setInputFiles("[data-testid=comm-import-file]", file);
     await page.waitForSelector('[role=status]:has-text("Configuration imported")');
     assert.deepEqual(await storedSettings(), before);
+    assert.equal(await page.isChecked('label:has-text("Auto Reconnect") input'), true);
     assert.equal(await page.inputValue("[data-testid=comm-import-file]"), "");
   });
 });

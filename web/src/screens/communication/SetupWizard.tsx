@@ -147,7 +147,8 @@ export function SetupWizard({ service, onNotification, onClose }: SetupWizardPro
             <span style={{ width: ((index + 1) / steps.length) * 100 + "%" }} />
           </div>
           <div className="cvl-comm-wizard-step" data-step={step}>
-            <h4>{t(K + "steps." + step)}</h4>
+            {/* The connected step's own title says how far the test got. */}
+            {step !== "connected" && <h4>{t(K + "steps." + step)}</h4>}
             {step === "provider" && (
               <div className="cvl-comm-provider-list">
                 {WIZARD_PROVIDERS.map((id) => (
@@ -217,12 +218,12 @@ export function SetupWizard({ service, onNotification, onClose }: SetupWizardPro
             {step === "connected" &&
               (verified ? (
                 <div data-variant="verified">
-                  <strong>{t(K + "connected")}</strong>
+                  <h4>{t(K + "connected")}</h4>
                   <p>{t(K + "ready", { name })}</p>
                 </div>
               ) : (
                 <div data-variant="login-only">
-                  <strong>{t(K + "authOk")}</strong>
+                  <h4>{t(K + "authOk")}</h4>
                   <p>{t(K + "authOkDetail")}</p>
                 </div>
               ))}
