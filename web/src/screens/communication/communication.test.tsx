@@ -279,6 +279,21 @@ describe("settings form", () => {
     });
   });
 
+  it("runs diagnostics of the chosen provider and shows them with their details as JSON", async () => {
+    const { service } = rig({ providerId: "generic_sip" });
+    await openSettings(service);
+    fireEvent.click(screen.getByRole("button", { name: "Diagnostics" }));
+    // Stored defaults lack a server: the configuration errors make it "with issues".
+    expect(await screen.findByText("Diagnostics with issues — Generic SIP")).toBeTruthy();
+    const box = document.querySelector("[data-section=diagnostics]")!;
+    expect(box.textContent).toContain("Generic SIP — disconnected");
+    expect(box.textContent).toContain("Config: SIP Server is required");
+    expect(JSON.parse(box.querySelector("pre")!.textContent!)).toMatchObject({
+      providerId: "generic_sip",
+      ok: false,
+    });
+  });
+
   it.each([
     [
       "an object without settings is read as the settings",
