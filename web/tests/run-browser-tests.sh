@@ -14,6 +14,8 @@ files=(
   tests/browser/communication.test.ts
   tests/browser/customer-display.test.ts
   tests/browser/delivery.test.ts
+  tests/browser/group-orders.test.ts
+  tests/browser/growth-tabs.test.ts
   tests/browser/growth.test.ts
   tests/browser/guests.test.ts
   tests/browser/hardware.test.ts
@@ -27,6 +29,8 @@ files=(
   tests/browser/osk.test.ts
   tests/browser/outbox.test.ts
   tests/browser/payments.test.ts
+  tests/browser/pos-checkout.test.ts
+  tests/browser/pos-screen.test.ts
   tests/browser/printing.test.ts
   tests/browser/settings.test.ts
   tests/browser/signin.test.ts
@@ -34,5 +38,6 @@ files=(
   tests/browser/tables.test.ts
   tests/browser/telephony-providers.test.ts
   tests/browser/vault.test.ts
+  tests/browser/website.test.ts
 )
 exec node --import tsx --test --test-concurrency=1 "${files[@]}"

@@ -2,7 +2,10 @@
 // changed by the calls. Nothing is written back to the fixture.
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
+import { CustomerStore, type GrowthCustomersFixture } from "./routes/growthCustomers.js";
+import { MarketingStore, type MarketingFixture } from "./routes/growthMarketing.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
+import { fixtureGroupOrder } from "./routes/groupOrders.js";
 import { fixtureShift } from "./routes/staff.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -66,6 +69,10 @@ export interface Fixture {
   growthStatsExcludeDaysAgo?: { from: number; to: number };
   /** Platform commission rates: {channel, ratePercent, fixedFee, effectiveDaysAgo}. */
   growthCommissions?: JsonObject[];
+  /** The growth customers' earlier orders, marketing permissions and identity notes. */
+  growthCustomers?: GrowthCustomersFixture;
+  /** The growth screen's marketing: channels, triggers, offers, campaigns and automations. */
+  marketing?: MarketingFixture;
   /** Staff shifts; `dayOffset` days from the day the stand-in starts (0 is today). */
   staffShifts?: (JsonObject & { dayOffset: number })[];
   /** Head offices over their own branches; each is a tenant of its own. */
@@ -74,6 +81,12 @@ export interface Fixture {
   onlineOrders?: FixtureOrder[];
   /** The loopback map services' answers: postcode to [lat, lng]. */
   geo?: { postcodes: Record<string, [number, number]> };
+  /** Shared baskets; `minutesAgo` and `expiresInMinutes` stamp them relative to the start. */
+  groupOrders?: JsonObject[];
+  /** The delivery-platform settings (secrets in the clear here; they leave masked) and the answered webhook base. */
+  integrations?: { settings: JsonObject; webhookBaseUrl?: string };
+  /** The demo restaurant's public website: {site, reviews, brand, logoQuota, qrAssets}. */
+  website?: JsonObject;
 }
 
 /** Carries `minutesAgo` and, for past orders, `daysAgo`. */
@@ -141,10 +154,19 @@ export class StandinState {
   settings: JsonObject;
   readonly versions: Record<string, JsonObject>;
   readonly geoPostcodes: Record<string, [number, number]>;
+  /** The fixture's website data (routes/website.ts keeps the live copy). */
+  readonly website: JsonObject;
   readonly orders: JsonObject[] = [];
   staffShifts: JsonObject[];
+  groupOrders: JsonObject[];
+  integrations: JsonObject;
+  webhookBaseUrl: string;
+  /** The integration actions the page called, with their bodies as they arrived. */
+  readonly integrationCalls: { method: string; path: string; body: Json | null }[] = [];
   /** Platform commission rates as entered, history included: {id, channel, ratePercent, fixedFee, effectiveFrom, effectiveTo}. */
   growthCommissions: JsonObject[] = [];
+  readonly customers: CustomerStore;
+  readonly marketing: MarketingStore;
   /** Set by a test: staff updates answer 405 to PUT and PATCH, as some cloud deployments do. */
   staffUpdatePostOnly = false;
   /** Every tenant's data by id, this one included; only the root state holds them and the sessions. */
@@ -225,7 +247,13 @@ export class StandinState {
     }));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
     for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
+    this.customers = new CustomerStore(copy.growthCustomers, startedAt);
+    this.marketing = new MarketingStore(copy.marketing);
     this.geoPostcodes = copy.geo?.postcodes ?? {};
+    this.groupOrders = (copy.groupOrders ?? []).map((raw) => fixtureGroupOrder(raw, startedAt));
+    this.integrations = copy.integrations?.settings ?? {};
+    this.webhookBaseUrl = copy.integrations?.webhookBaseUrl ?? "";
+    this.website = copy.website ?? {};
     if (root) return;
     this.tenants.set(this.tenant.id, this);
     for (const office of copy.headOffices ?? []) this.addHeadOffice(copy, office);
@@ -241,7 +269,7 @@ export class StandinState {
   /** A tenant of its own on the demo's menu, with nothing else of the demo restaurant's. */
   private tenantOn(base: Fixture, tenant: Fixture["tenant"], staff: StaffFixture[], extra: Partial<Fixture>): StandinState {
     return new StandinState(
-      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, ...extra },
+      { ...base, tenant, staff, orders: [], pastOrders: [], onlineOrders: [], growthStatsExcludeDaysAgo: undefined, growthCommissions: [], growthCustomers: undefined, marketing: undefined, reservations: [], staffShifts: [], loyalty: undefined, headOffices: undefined, otherTenants: undefined, groupOrders: [], integrations: undefined, ...extra },
       this.tokenTtlMs,
       this,
     );

@@ -634,3 +634,170 @@ describe("growth", () => {
     assert.equal(rates.channels.find((c: { channel: string }) => c.channel === "deliveroo").current, null);
   });
 });
+
+describe("QR payments", () => {
+  it("gives a payment link for an unpaid order, and the payment site's mark makes the order paid", async () => {
+    const { token, tenantId } = await signIn("cashier@demo.test", "demo-cashier");
+    const productId = (fixture as unknown as { products: { id: string }[] }).products[0].id;
+    const order = (await call("/api/orders?tenantId=" + tenantId, { method: "POST", token, body: { orderType: "takeaway", paymentMethod: "qr", items: [{ productId, quantity: 2 }] } })).body;
+    const link = await call("/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId, { method: "POST", token });
+    assert.equal(link.status, 200);
+    assert.deepEqual({ ...link.body, url: undefined }, { url: undefined, amount: order.total, currency: "GBP", orderId: order.id });
+    assert.ok(link.body.url.startsWith("https://pay.corvella.test/o/" + order.id));
+    assert.equal((await call("/api/orders/" + order.id + "?tenantId=" + tenantId, { token })).body.paymentReceived, false);
+
+    assert.equal((await call("/__standin/orders/" + order.id + "/qr-paid", { method: "POST" })).status, 200);
+    assert.equal((await call("/api/orders/" + order.id + "?tenantId=" + tenantId, { token })).body.paymentReceived, true);
+    // A paid order gets no second link; unknown orders and an unsigned request get none at all.
+    assert.equal((await call("/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId, { method: "POST", token })).status, 409);
+    assert.equal((await call("/api/orders/nope/payment-link?tenantId=" + tenantId, { method: "POST", token })).status, 404);
+    assert.equal((await call("/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId, { method: "POST" })).status, 401);
+    assert.equal((await call("/__standin/orders/nope/qr-paid", { method: "POST" })).status, 404);
+  });
+
+  it("answers 404 while the switch says the server has no QR payments", async () => {
+    const { token, tenantId } = await signIn("cashier@demo.test", "demo-cashier");
+    const order = (await call("/api/orders?tenantId=" + tenantId, { method: "POST", token, body: { orderType: "takeaway", items: [] } })).body;
+    const path = "/api/orders/" + order.id + "/payment-link?tenantId=" + tenantId;
+    await call("/__standin/payment-link", { method: "POST", body: { available: false } });
+    assert.equal((await call(path, { method: "POST", token })).status, 404);
+    await call("/__standin/payment-link", { method: "POST", body: { available: true } });
+    assert.equal((await call(path, { method: "POST", token })).status, 200);
+  });
+});
+
+describe("group orders", () => {
+  it("lists the open demo group, opens a new one, checks it out to the kitchen and refuses a second checkout", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const open = (await call("/api/group-orders" + q + "&status=open", { token })).body as { code: string; members: unknown[] }[];
+    assert.deepEqual(
+      open.map((g) => [g.code, g.members.length]),
+      [["HSK7QX", 2]],
+    );
+    assert.equal((await call("/api/group-orders/NOPE" + q, { token })).status, 404);
+    assert.equal((await call("/api/group-orders" + q, { method: "POST", token, body: { hostName: "Ann" } })).status, 400);
+
+    const made = await call("/api/group-orders" + q, { method: "POST", token, body: { hostName: "Ann", hostPhone: "0117 000", timeLimitMinutes: 45 } });
+    assert.equal(made.status, 201);
+    const minutes = (Date.parse(made.body.expiresAt) - Date.now()) / 60000;
+    assert.ok(minutes > 44 && minutes <= 45);
+
+    const checkout = await call("/api/group-orders/HSK7QX/checkout" + q, { method: "POST", token, body: { orderType: "takeaway", paymentMethod: "cash" } });
+    assert.equal(checkout.status, 200);
+    const order = (await call("/api/orders/" + checkout.body.id + q, { token })).body;
+    // 9.50 + 11.00 + 2 × 3.50, priced from the menu.
+    assert.equal(order.total, 27.5);
+    assert.equal(order.orderType, "takeaway");
+    assert.equal((await call("/api/group-orders/HSK7QX/checkout" + q, { method: "POST", token, body: {} })).status, 409);
+
+    await call("/api/group-orders/" + made.body.code + "/close" + q, { method: "POST", token });
+    assert.equal((await call("/api/group-orders/" + made.body.code + q, { token })).body.status, "closed");
+  });
+});
+
+describe("integrations", () => {
+  it("answers secrets masked, keeps a secret whose own mask comes back, and takes a new one", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const loaded = (await call("/api/integrations" + q, { token })).body;
+    assert.equal(loaded.webhookBaseUrl, "http://localhost:5000/api/webhooks/");
+    assert.equal(loaded.integrations.uberEats.apiKey, "****abcd");
+    assert.equal(loaded.integrations.deliveroo.siteLocationId, "48213");
+    assert.ok(!JSON.stringify(loaded).includes("uber-secret-demo"));
+
+    const sent = structuredClone(loaded.integrations);
+    sent.deliveroo.apiSecret = "****0000"; // not its own mask: a new secret
+    sent.uberEats.storeId = "store-typed";
+    const saved = (await call("/api/integrations" + q, { method: "PUT", token, body: sent })).body;
+    assert.equal(saved.integrations.uberEats.apiKey, "****abcd");
+    assert.equal(saved.integrations.uberEats.storeId, "store-typed");
+    assert.equal(saved.integrations.deliveroo.apiSecret, "****0000");
+    const start = (await call("/api/integrations/uber-eats/oauth/start" + q, { token })).body;
+    // The stored client id is used, not its mask.
+    assert.match(start.authorizeUrl, /client_id=uber-client-demo-abcd&/);
+    assert.equal(start.clientIdSuffix, "abcd");
+  });
+
+  it("records each action's body, reads a twice-encoded body and creates a simulated order", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const before = ((await call("/__standin/integration-calls")).body as unknown[]).length;
+    const activate = await call("/api/integrations/uber-eats/activate" + q, { method: "POST", token, body: JSON.stringify({ storeId: "store-9" }) });
+    assert.deepEqual(activate.body, { success: true });
+    const status = (await call("/api/integrations/uber-eats/store/status" + q, { token })).body;
+    assert.match(status.body, /"store_id":"store-9"/);
+    const test = (await call("/api/integrations/just_eat/test" + q, { method: "POST", token })).body;
+    assert.equal(test.success, false);
+    const simulated = (await call("/api/integrations/deliveroo/simulate-order" + q, { method: "POST", token })).body;
+    const order = (await call("/api/orders/" + simulated.orderId + q, { token })).body;
+    assert.equal(order.source, "deliveroo");
+    const calls = ((await call("/__standin/integration-calls")).body as { path: string; body: unknown }[]).slice(before);
+    assert.deepEqual(calls[0], { method: "POST", path: "/api/integrations/uber-eats/activate", body: '{"storeId":"store-9"}' });
+    assert.deepEqual(
+      calls.map((c) => c.path.replace("/api/integrations/", "")),
+      ["uber-eats/activate", "uber-eats/store/status", "just_eat/test", "deliveroo/simulate-order"],
+    );
+  });
+});
+
+describe("website and brand", () => {
+  it("moves a custom domain from pending to active only once the DNS is found, and refuses a bad host name", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const site = (await call("/api/site" + q, { token })).body;
+    assert.deepEqual([site.subdomainUrl, site.customDomainStatus, site.dns], ["https://harbour-street-kitchen.corvella.site", null, null]);
+    assert.ok(site.embed.menuHtml.includes(site.embed.menuUrl.replace(/&/g, "&amp;")));
+    assert.equal((await fetch(site.embed.menuUrl)).status, 200, "the embedded menu page loads");
+
+    assert.equal((await call("/api/site/custom-domain" + q, { method: "POST", token, body: { hostname: "not a domain" } })).status, 400);
+    const pending = (await call("/api/site/custom-domain" + q, { method: "POST", token, body: { hostname: "order.harbour.example" } })).body;
+    assert.deepEqual([pending.customDomainStatus, pending.dns.type, pending.dns.name], ["pending_dns", "CNAME", "order.harbour.example"]);
+    await call("/__standin/site-dns", { method: "POST", body: { ready: false } });
+    assert.equal((await call("/api/site/verify-domain" + q, { method: "POST", token, body: {} })).body.customDomainStatus, "pending_dns");
+    await call("/__standin/site-dns", { method: "POST", body: { ready: true } });
+    assert.equal((await call("/api/site/verify-domain" + q, { method: "POST", token, body: {} })).body.customDomainStatus, "active");
+    assert.equal((await call("/api/growth/brand" + q, { token })).body.siteUrl, "https://order.harbour.example");
+  });
+
+  it("approves and hides reviews, and answers 404 for an unknown one", async () => {
+    const { token, tenantId } = await signIn();
+    const q = "?tenantId=" + tenantId;
+    const before = (await call("/api/website-reviews" + q, { token })).body as { id: string; status: string }[];
+    assert.ok(before.some((r) => r.status === "pending") && before.some((r) => r.status === "approved"));
+    const pending = before.find((r) => r.status === "pending")!;
+    assert.equal((await call("/api/website-reviews/" + pending.id + "/approve" + q, { method: "POST", token, body: {} })).body.status, "approved");
+    assert.equal((await call("/api/website-reviews/" + pending.id + "/reject" + q, { method: "POST", token, body: {} })).body.status, "rejected");
+    assert.equal((await call("/api/website-reviews/nope/approve" + q, { method: "POST", token, body: {} })).status, 404);
+  });
+
+  it("saves the brand's colours and type style, refusing a colour that is not hex", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/growth/brand?tenantId=" + tenantId;
+    assert.equal((await call(path, { method: "PUT", token, body: { primaryColor: "red" } })).status, 400);
+    assert.equal((await call(path, { method: "PUT", token, body: { typography: "comic" } })).status, 400);
+    const saved = (await call(path, { method: "PUT", token, body: { tagline: "By the water", primaryColor: "#112233", secondaryColor: "", accentColor: "#abc", typography: "display" } })).body;
+    assert.deepEqual(
+      [saved.name, saved.tagline, saved.primaryColor, saved.secondaryColor, saved.accentColor, saved.typography],
+      ["Harbour Street Kitchen", "By the water", "#112233", "", "#abc", "display"],
+    );
+    const codes = (await call("/api/growth/direct/qr?tenantId=" + tenantId + "&days=30", { token })).body.assets as { isActive: boolean }[];
+    assert.ok(codes.some((c) => c.isActive) && codes.some((c) => !c.isActive));
+  });
+
+  it("generates logos as PNG data URLs until the quota is used up", async () => {
+    const { token, tenantId } = await signIn();
+    const path = "/api/growth/brand/logo?tenantId=" + tenantId;
+    const quota = (await call(path, { token })).body as { used: number; max: number };
+    assert.deepEqual(quota, { used: 1, max: 5 });
+    for (let used = quota.used + 1; used <= quota.max; used += 1) {
+      const logo = (await call(path, { method: "POST", token, body: { name: "Harbour" } })).body;
+      assert.equal(logo.used, used);
+      const bytes = Buffer.from(logo.imageDataUrl.replace(/^data:image\/png;base64,/, ""), "base64");
+      assert.deepEqual([...bytes.subarray(1, 4)], [0x50, 0x4e, 0x47]);
+      assert.equal(bytes.readUInt32BE(16), 256, "256 pixels wide");
+    }
+    const refused = await call(path, { method: "POST", token, body: { name: "Harbour" } });
+    assert.equal(refused.status, 429);
+  });
+});

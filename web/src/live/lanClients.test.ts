@@ -179,7 +179,9 @@ describe("OrderBroadcastService", () => {
     await service.initialize();
     localStorage.setItem("restaurant_settings", JSON.stringify({ stationKey: "" }));
     await service.applyStationKey();
-    const starts = calls.filter((c) => c.name === "start_local_websocket_server").map((c) => c.args.stationKey);
+    const starts = calls
+      .filter((c) => c.name === "start_local_websocket_server")
+      .map((c) => c.args.stationKey);
     expect(starts).toEqual(["key-one", undefined]);
     localStorage.removeItem("restaurant_settings");
   });

@@ -13,16 +13,17 @@ function openInWindow(url: string): void {
   }
 }
 
-export async function openWebLink(raw: string): Promise<void> {
+/** The host's answer ("opera" or "default"), "window" for a page window, null for a refused address. */
+export async function openWebLink(raw: string): Promise<string | null> {
   const url = safeWebUrl(raw);
-  if (!url) return;
+  if (!url) return null;
   if (isInsideHost()) {
     try {
-      await openUrlPreferOpera({ url });
-      return;
+      return await openUrlPreferOpera({ url });
     } catch {
       // The host could not start a browser: try the page's own window opening.
     }
   }
   openInWindow(url);
+  return "window";
 }

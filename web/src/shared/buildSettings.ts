@@ -8,8 +8,10 @@ interface RawBuildSettings {
   GEOCODING_URL?: string;
   MAP_TILE_URL?: string;
   GUESTS_OPEN?: string;
+  HOSTED_SITE_DOMAIN?: string;
   MONITORING_WS_URL?: string;
   POSTCODES_URL?: string;
+  QR_IMAGE_URL?: string;
   SERVICE_WEB_ORIGIN?: string;
   SUPPORT_EMAIL?: string;
 }
@@ -59,8 +61,17 @@ export const MAP_TILE_URL = text(raw.MAP_TILE_URL, "http://localhost:5000/geo/ti
 /** The guests screen's section opens (its "Soon" card removed) only when a build says so. */
 export const GUESTS_OPEN = parseFlag(raw.GUESTS_OPEN, false);
 
+/** The service's domain under which a restaurant's hosted website lives ("<restaurant>.<domain>"). */
+export const HOSTED_SITE_DOMAIN = text(raw.HOSTED_SITE_DOMAIN, "corvella.site").replace(/^\.+|\/+$/g, "");
+
 /** Unset: monitoring is off. */
 export const MONITORING_WS_URL: string | undefined = raw.MONITORING_WS_URL?.trim() || undefined;
+
+/**
+ * The outside QR image service of the table QR codes ("/v1/create-qr-code/"
+ * goes after it). Unset it is the cloud stand-in's loopback copy.
+ */
+export const QR_IMAGE_URL = text(raw.QR_IMAGE_URL, "http://localhost:5000/qr").replace(/\/+$/, "");
 
 /** The service's own web host, against which a relative API base is resolved. */
 export const SERVICE_WEB_ORIGIN = text(raw.SERVICE_WEB_ORIGIN, "http://127.0.0.1:5000");

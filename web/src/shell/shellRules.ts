@@ -209,11 +209,8 @@ const SOLO_SCREENS = new Set([
 
 export const WITH_NOTIFY = new Set(["pos", "kitchen", "staff", "settings", "communication", "all-orders"]);
 
-/**
- * Whether the POS screen draws the compact toolbar itself. The POS screen is
- * still a placeholder that draws nothing, so the shell keeps its own toolbar.
- */
-export const POS_DRAWS_TOOLBAR = false;
+/** Whether the POS screen draws the compact toolbar itself (from its `toolbar` prop). */
+export const POS_DRAWS_TOOLBAR = true;
 
 /** The screen that is shown for a current screen id. */
 export function displayedScreen(

@@ -42,8 +42,8 @@ export interface BuiltPage {
 
 /**
  * Builds the page (or a harness folder with its own index.html) into a fresh
- * temporary folder, with the cloud API base fixed to `backendUrl` and the map
- * services to the "/geo" paths beside it.
+ * temporary folder, with the cloud API base fixed to `backendUrl`, the map
+ * services to the "/geo" paths beside it and the QR image service to "/qr".
  */
 export async function buildPage(backendUrl: string, root: string = WEB_DIR): Promise<BuiltPage> {
   const outDir = mkdtempSync(join(tmpdir(), "cvl-page-"));
@@ -54,6 +54,7 @@ export async function buildPage(backendUrl: string, root: string = WEB_DIR): Pro
   process.env.CVL_GEOCODING_URL = geo + "/search";
   process.env.CVL_POSTCODES_URL = geo;
   process.env.CVL_MAP_TILE_URL = geo + "/tiles/{z}/{x}/{y}.png";
+  process.env.CVL_QR_IMAGE_URL = backendUrl.replace(/\/api\/?$/, "") + "/qr";
   await build({
     configFile: join(WEB_DIR, "vite.config.ts"),
     root,

@@ -115,7 +115,8 @@ describe("settings screen", () => {
     assert.match(key, /^[0-9a-f]{48}$/);
     const shown = (await page.textContent("[data-testid=station-key]")) ?? "";
     assert.ok(shown.includes("ends in " + key.slice(-4)) && !shown.includes(key), shown);
-    if (shots) await page.locator("[data-testid=station-key]").screenshot({ path: join(shots, "station-key.png") });
+    if (shots)
+      await page.locator("[data-testid=station-key]").screenshot({ path: join(shots, "station-key.png") });
     await tab("2");
     const preview = (await page.textContent("[data-receipt-preview]")) ?? "";
     assert.match(

@@ -2,7 +2,7 @@
 // settings screen use: the address search, the UK postcode service and a
 // tile server. They answer from the fixture's postcodes; a test makes the
 // search answer 429 through the fault switch ({"path": "/geo/search", "status": 429}).
-import { deflateSync } from "node:zlib";
+import { rgbPng } from "../png.js";
 import type { Json, StandinState } from "../state.js";
 import { ok, type Reply, type Route } from "./route.js";
 
@@ -29,45 +29,7 @@ const notFound = (error: string): Reply => ({ status: 404, body: { status: 404, 
 // One 256-pixel tile for every address: a pale ground with a faint grid.
 let tile: Buffer | null = null;
 function tilePng(): Buffer {
-  if (tile) return tile;
-  const size = 256;
-  const rows: Buffer[] = [];
-  for (let y = 0; y < size; y++) {
-    const row = Buffer.alloc(1 + size * 3);
-    for (let x = 0; x < size; x++) {
-      const line = x % 64 === 0 || y % 64 === 0;
-      row.set(line ? [214, 219, 223] : [242, 239, 233], 1 + x * 3);
-    }
-    rows.push(row);
-  }
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes: Buffer) => {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type: string, data: Buffer) => {
-    const head = Buffer.alloc(4);
-    head.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([head, body, sum]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  tile = Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
+  tile ??= rgbPng(256, 256, (x, y) => (x % 64 === 0 || y % 64 === 0 ? [214, 219, 223] : [242, 239, 233]));
   return tile;
 }
 

@@ -1,10 +1,10 @@
 // The growth screen's calls: the sales overview computed from the tenant's
-// orders, platform commission rates, direct-order figures and the brand.
+// orders, platform commission rates and direct-order figures (the brand is in website.ts).
 import { HttpFailure } from "../http.js";
 import type { Json, JsonObject, StandinState } from "../state.js";
 import { API, ok, type Route } from "./route.js";
 
-const GROUP_OF: Record<string, string> = {
+export const GROUP_OF: Record<string, string> = {
   website: "direct",
   qr: "direct",
   woocommerce: "direct",
@@ -56,7 +56,7 @@ function periodOf(url: URL, zone: string): { preset: string; from: string; to: s
 }
 
 /** The order's channel: its platform source, else how it was taken. */
-function channelOf(order: JsonObject): string {
+export function channelOf(order: JsonObject): string {
   const source = String(order.source ?? "").toLowerCase();
   if (source in GROUP_OF) return source;
   if (source === "online") return "website";
@@ -199,7 +199,6 @@ function platformOf(channel: string): string {
 
 /** Test switch: the overview answers this many milliseconds late, per preset ("*" for all). */
 const overviewDelayOf = new WeakMap<StandinState, Record<string, number>>();
-const brandOf = new WeakMap<StandinState, JsonObject>();
 
 export const growthRoutes: Route[] = [
   {
@@ -293,42 +292,6 @@ export const growthRoutes: Route[] = [
           { key: "no_direct_qr", cta: "create_qr" },
         ],
       } as unknown as Json);
-    },
-  },
-  {
-    method: "GET",
-    access: "session",
-    path: API + "/growth/direct/qr",
-    handle: () => ok({ assets: [] }),
-  },
-  {
-    method: "GET",
-    access: "session",
-    path: API + "/growth/brand",
-    handle: ({ state }) => ok(brandOf.get(state) ?? { name: String(state.settings.restaurantName ?? ""), colours: [], logoUrl: null }),
-  },
-  {
-    method: "PUT",
-    access: "session",
-    path: API + "/growth/brand",
-    handle: async ({ state, body }) => {
-      const brand = await body();
-      brandOf.set(state, brand);
-      return ok(brand);
-    },
-  },
-  {
-    method: "GET",
-    access: "session",
-    path: API + "/growth/brand/logo",
-    handle: () => ok({ used: 0, limit: 3 }),
-  },
-  {
-    method: "POST",
-    access: "session",
-    path: API + "/growth/brand/logo",
-    handle: () => {
-      throw new HttpFailure(503, "Logo generation is not available on this server");
     },
   },
   {

@@ -13,6 +13,7 @@ import { useTenant } from "../../tenant/tenantContext";
 import { CourierDialog } from "./CourierDialog";
 import { MapTab } from "./MapTab";
 import { createdText, money } from "./format";
+import { IntegrationsTab } from "./IntegrationsTab";
 import { FulfilmentBadge, OrderDialog } from "./OrderDialog";
 import {
   assignmentEstimate,
@@ -336,12 +337,7 @@ export default function OnlineOrdersPanel() {
           circleMiles={Number.isFinite(circle) && circle > 0 ? circle : null}
         />
       )}
-      {tab === "integrations" && (
-        <div className="cvl-del-empty">
-          <h3>{t("delivery.tabs.integrations")}</h3>
-          <p>{t("delivery.integrationsSoon")}</p>
-        </div>
-      )}
+      {tab === "integrations" && <IntegrationsTab />}
 
       {opened && !assigning && (
         <OrderDialog

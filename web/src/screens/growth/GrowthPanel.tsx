@@ -5,7 +5,11 @@ import { DEFAULT_GROWTH_PRESET } from "../../growth/growthPeriod";
 import { useTranslation } from "../../i18n/useTranslation";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useTenant } from "../../tenant/tenantContext";
+import { BrandCentre } from "./BrandCentre";
 import { CommissionsTab } from "./CommissionsTab";
+import { CustomersTab } from "./customers/CustomersTab";
+import { CampaignsPanel, type MarketingView } from "./marketing/CampaignsPanel";
+import QRMenuSystem from "../qr-menu/QRMenuSystem";
 import { DirectTab } from "./DirectTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
@@ -22,13 +26,8 @@ const GROWTH_TABS = [
 
 type TabId = (typeof GROWTH_TABS)[number]["id"];
 
-function Placeholder() {
-  const { t } = useTranslation();
-  return <p className="cvl-bo-muted cvl-gr-placeholder">{t("growth.comingHere")}</p>;
-}
-
 /** The campaigns stay visible but untouchable until the restaurant switches on a messaging pack. */
-function SoonCard() {
+function SoonCard({ children }: { children: React.ReactNode }) {
   const { t } = useTranslation();
   const blurred = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -37,7 +36,7 @@ function SoonCard() {
   return (
     <div className="cvl-gr-soon">
       <div ref={blurred} className="cvl-gr-soon-content" aria-hidden="true">
-        <Placeholder />
+        {children}
       </div>
       <div className="cvl-bo-card cvl-gr-soon-card">
         <span className="cvl-bo-badge">{t("growth.soon.badge")}</span>
@@ -108,10 +107,17 @@ export default function GrowthPanel({ onNavigate }: { onNavigate?: (screenId: st
           onSetCommission={() => open("direct", "commissions")}
         />
       )}
-      {tab === "marketing" && <SoonCard />}
+      {tab === "customers" && <CustomersTab tenantId={tenantId} />}
+      {tab === "marketing" && (
+        <SoonCard>
+          <CampaignsPanel tenantId={tenantId} view={subTab as MarketingView} />
+        </SoonCard>
+      )}
       {tab === "direct" && subTab === "commissions" && (
         <CommissionsTab tenantId={tenantId} onChanged={refreshOverview} />
       )}
+      {tab === "direct" && subTab === "qr" && <QRMenuSystem />}
+      {tab === "brand" && <BrandCentre tenantId={tenantId} view={subTab} />}
       {tab === "direct" && subTab === "performance" && (
         <DirectTab
           tenantId={tenantId}
@@ -125,7 +131,6 @@ export default function GrowthPanel({ onNavigate }: { onNavigate?: (screenId: st
           }
         />
       )}
-      {(tab === "customers" || tab === "brand" || (tab === "direct" && subTab === "qr")) && <Placeholder />}
     </div>
   );
 }

@@ -4,7 +4,7 @@ import { useState } from "react";
 import type { Extra } from "../../catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
 import type { InventoryItem } from "../inventory/inventoryApi";
-import { compressImage } from "./imageCompression";
+import { compressImage } from "../../shared/imageCompression";
 import { hasTillQuestions, productProblem, type MenuProductDraft } from "./menuDraft";
 import { TillQuestionsEditor } from "./TillQuestionsEditor";
 import { BackOfficeTabs } from "../../shared/BackOfficeTabs";

@@ -19,7 +19,7 @@ import {
   type ListedProduct,
   type SaveContext,
 } from "./menuDraft";
-import { dataUrlBytes, encodeWithinTarget, scaledSize } from "./imageCompression";
+import { dataUrlBytes, encodeWithinTarget, scaledSize } from "../../shared/imageCompression";
 
 const categories = [
   { id: "cat-mains", name: "Mains" },

@@ -1,0 +1,191 @@
+import { describe, expect, it } from "vitest";
+import type { SiteInfo } from "../../site";
+import { buildQrPrintPage } from "./qrPrint";
+import {
+  appLink,
+  menuLink,
+  mirrorAddress,
+  qrImageUrl,
+  rebuildCodes,
+  siteInfoAddress,
+  tableNumbers,
+  typedAddress,
+} from "./qrRules";
+
+describe("menu links", () => {
+  it.each([
+    ["https://kitchen.example/shop", "https://kitchen.example/shop/menu?table=3&tenant=T&restaurant=T"],
+    ["https://kitchen.example/", "https://kitchen.example/menu?table=3&tenant=T&restaurant=T"],
+    ["kitchen.example", "https://kitchen.example/menu?table=3&tenant=T&restaurant=T"],
+    [
+      "https://kitchen.example/order/menu",
+      "https://kitchen.example/order/menu?table=3&tenant=T&restaurant=T",
+    ],
+    [
+      "https://kitchen.example/?lang=en",
+      "https://kitchen.example/menu?lang=en&table=3&tenant=T&restaurant=T",
+    ],
+    // No URL at all: the plain form, with "&" when the address already has a query.
+    ["http://[bad", "http://[bad/menu?table=3&tenant=T"],
+    ["http://[bad?x=1", "http://[bad?x=1/menu&table=3&tenant=T"],
+  ])("%s → %s", (address, link) => {
+    expect(menuLink(address, 3, "T")).toBe(link);
+  });
+
+  it("the app link opens the menu with the install hint, the old query dropped", () => {
+    expect(appLink("https://kitchen.example/shop?x=1", "T")).toBe(
+      "https://kitchen.example/menu?install=1&tenant=T&restaurant=T",
+    );
+  });
+
+  it("the QR image asks the service for 280 pixels of the encoded link", () => {
+    expect(qrImageUrl("http://127.0.0.1:9/qr/", "https://a.example/menu?table=1&tenant=T")).toBe(
+      "http://127.0.0.1:9/qr/v1/create-qr-code/?size=280x280&data=https%3A%2F%2Fa.example%2Fmenu%3Ftable%3D1%26tenant%3DT",
+    );
+  });
+});
+
+describe("the site address", () => {
+  it.each([
+    [{ websiteUrl: "https://a.example//" }, "https://a.example"],
+    [{ websiteUrl: "http://localhost:5173", restaurantWebsiteUrl: "https://b.example" }, "https://b.example"],
+    [{ websiteUrl: "http://127.0.0.1:5000/", domain: "c.example" }, "https://c.example"],
+    [{ site: { customDomain: "d.example" } }, "https://d.example"],
+    [{ site: { subdomainUrl: "https://e.hosted.example/" } }, "https://e.hosted.example"],
+    [{ websiteUrl: "http://localhost:5173" }, ""],
+  ])("the mirror %j gives %s", (settings, address) => {
+    expect(mirrorAddress(settings)).toBe(address);
+  });
+
+  const info = (patch: Partial<SiteInfo>): SiteInfo => ({
+    customDomain: null,
+    customDomainStatus: "none" as SiteInfo["customDomainStatus"],
+    subdomainUrl: null,
+    mode: null,
+    embedEnabled: false,
+    existingWebsite: null,
+    theme: null,
+    embed: null,
+    dns: null,
+    ...patch,
+  });
+
+  it.each([
+    [info({ customDomain: "https://eat.example/", customDomainStatus: "active" }), "https://eat.example"],
+    [
+      info({
+        customDomain: "eat.example",
+        customDomainStatus: "pending" as SiteInfo["customDomainStatus"],
+        subdomainUrl: "https://k.hosted.example",
+      }),
+      "https://k.hosted.example",
+    ],
+    [info({ subdomainUrl: "http://localhost:3000" }), "https://kitchen.hosted.example"],
+  ])("the site information %j gives %s", (site, address) => {
+    expect(siteInfoAddress(site, "kitchen", "hosted.example", "https://first.example")).toBe(address);
+  });
+
+  it("without a subdomain the first address stays", () => {
+    expect(siteInfoAddress(info({}), "", "hosted.example", "https://first.example")).toBe(
+      "https://first.example",
+    );
+  });
+
+  it.each([
+    ["  https://live.example/  ", "https://live.example"],
+    ["http://localhost:5173", null],
+    ["https://127.0.0.1/menu", null],
+    ["   ", null],
+  ])("typing %j gives %s", (text, address) => {
+    expect(typedAddress(text)).toBe(address);
+  });
+});
+
+describe("codes from the tables", () => {
+  it("keeps numbers above 0 once each, ascending, from any of the four spellings", () => {
+    const tables = [
+      { table_number: 3 },
+      { tableNumber: 1 },
+      { number: "3" },
+      { name: "Bar" },
+      { table_number: 0 },
+      { name: "7" },
+    ];
+    expect(tableNumbers(tables)).toEqual([1, 3, 7]);
+    expect(tableNumbers([{ table_number: 3 }, { tableNumber: 1 }, { number: 3 }, { name: "Bar" }])).toEqual([
+      1, 3,
+    ]);
+  });
+
+  it("makes one code per table, keeping a stored code's creation time", () => {
+    const stored = rebuildCodes([3], [], "https://old.example", "T", "http://qr", "2026-01-01T00:00:00.000Z");
+    const codes = rebuildCodes(
+      [1, 3],
+      stored,
+      "https://a.example",
+      "T",
+      "http://qr",
+      "2026-06-01T00:00:00.000Z",
+    );
+    expect(codes.map((c) => [c.id, c.table_number, c.created_at])).toEqual([
+      ["qr_T_1", 1, "2026-06-01T00:00:00.000Z"],
+      ["qr_T_3", 3, "2026-01-01T00:00:00.000Z"],
+    ]);
+    expect(codes[1].menu_url).toBe("https://a.example/menu?table=3&tenant=T&restaurant=T");
+  });
+
+  it("without tables an address change rewrites every saved code's link", () => {
+    const stored = rebuildCodes(
+      [2, 5],
+      [],
+      "https://old.example",
+      "T",
+      "http://qr",
+      "2026-01-01T00:00:00.000Z",
+    );
+    for (const tables of [null, []]) {
+      const codes = rebuildCodes(
+        tables,
+        stored,
+        "https://new.example/shop",
+        "T",
+        "http://qr",
+        "2026-06-01T00:00:00.000Z",
+      );
+      expect(codes.map((c) => c.menu_url)).toEqual([
+        "https://new.example/shop/menu?table=2&tenant=T&restaurant=T",
+        "https://new.example/shop/menu?table=5&tenant=T&restaurant=T",
+      ]);
+      expect(
+        codes.every((c) => c.qr_code_url.includes(encodeURIComponent("https://new.example/shop/menu"))),
+      ).toBe(true);
+    }
+  });
+});
+
+describe("the print page", () => {
+  it("shows a name and links made of markup as text", () => {
+    const doc = document.implementation.createHTMLDocument("");
+    const name = '<img src=x onerror="alert(1)"><b>Bold</b>';
+    buildQrPrintPage(doc, {
+      title: "QR Menu",
+      heading: name,
+      subtitle: "Scan to open the menu",
+      imageSize: 140,
+      cards: [1, 2, 3, 4].map((n) => ({
+        image: "data:image/png;base64,AA==",
+        title: "Table " + n,
+        caption: "Scan for menu",
+      })),
+      footer: '"><script>alert(2)</script>',
+    });
+    expect(doc.querySelector("h1")?.textContent).toBe(name);
+    expect(doc.querySelector(".footer")?.textContent).toBe('"><script>alert(2)</script>');
+    expect(doc.querySelectorAll("b, script")).toHaveLength(0);
+    // Only the four QR pictures, 140 pixels square.
+    expect([...doc.querySelectorAll("img")].map((i) => [i.width, i.height])).toEqual(
+      Array(4).fill([140, 140]),
+    );
+    expect(doc.title).toBe("QR Menu");
+  });
+});
