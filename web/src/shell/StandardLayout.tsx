@@ -6,6 +6,7 @@ import { useHelpOverlays } from "./ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
 import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";
+import { callEventHub } from "../telephony/callEventHub";
 import { CallerPopupHost, CommunicationRecovered } from "../telephony/CallerPopupHost";
 import { FullscreenButton } from "./FullscreenButton";
 import { isHeadOfficeView } from "./headOffice";
@@ -106,7 +107,11 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       </Overlay>
       {entry === "admin" && (
         <ErrorBoundary fallback={<CommunicationRecovered />}>
-          <CallerPopupHost tenantId={shell.tenant.tenantId} onRepeatLastOrder={() => shell.navigate("pos")} />
+          <CallerPopupHost
+            tenantId={shell.tenant.tenantId}
+            hub={callEventHub}
+            onRepeatLastOrder={() => shell.navigate("pos")}
+          />
         </ErrorBoundary>
       )}
     </div>

@@ -2,9 +2,10 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CallEventHub } from "./callEventHub";
 import type { CallerCustomer } from "./callerLookup";
-import { CallerPopupHost, favouriteProductsText } from "./CallerPopupHost";
-import { chipState } from "./CommunicationStatusChip";
+import { CallerPopupHost } from "./CallerPopupHost";
+import { chipState, favouriteProductsText } from "./callerCard";
 import { ServiceLog } from "./serviceLog";
+import { ringingCall } from "./testCalls";
 import type { CallEvent, RepeatLastOrderEvent } from "./types";
 
 const ava: CallerCustomer = {
@@ -22,15 +23,7 @@ const ava: CallerCustomer = {
 };
 
 function ringing(phoneNumber: string, callId = "call-1"): CallEvent {
-  return {
-    eventId: "evt-" + callId,
-    providerId: "generic_sip",
-    callId,
-    phoneNumber,
-    direction: "inbound",
-    state: "ringing",
-    occurredAt: new Date().toISOString(),
-  };
+  return ringingCall(callId, phoneNumber);
 }
 
 afterEach(cleanup);

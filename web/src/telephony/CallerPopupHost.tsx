@@ -4,13 +4,13 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
 import { formatMoney } from "../pricing/round2";
 import { callEventHub, type CallEventHub } from "./callEventHub";
+import { favouriteProductsText, lastOrderText, shortDateTime } from "./callerCard";
 import { lookupCaller, type CallerCustomer } from "./callerLookup";
 import { normalizePhoneNumber } from "./phoneNumbers";
 import type { CallEvent } from "./types";
 import "./communication.css";
 
 export const POPUP_LIMIT = 3;
-const PRODUCT_ID_LIMIT = 12;
 
 interface CallerDialog {
   callId: string;
@@ -25,40 +25,6 @@ export interface CallerPopupHostProps {
   lookup?: (tenantId: string, phoneNumber: string) => Promise<CallerCustomer | null>;
   /** After "Repeat Last Order" went out (the shell opens the point of sale). */
   onRepeatLastOrder?: () => void;
-}
-
-/** Local date and time, as staff read it at a glance. */
-export function shortDateTime(iso: string | null): string {
-  if (!iso) return "—";
-  const date = new Date(iso);
-  if (Number.isNaN(date.getTime())) return "—";
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return (
-    date.getFullYear() +
-    "-" +
-    pad(date.getMonth() + 1) +
-    "-" +
-    pad(date.getDate()) +
-    " " +
-    pad(date.getHours()) +
-    ":" +
-    pad(date.getMinutes())
-  );
-}
-
-export function favouriteProductsText(ids: readonly string[]): string {
-  if (ids.length === 0) return "—";
-  return ids
-    .map((id) => (id.length > PRODUCT_ID_LIMIT ? id.slice(0, PRODUCT_ID_LIMIT) + "…" : id))
-    .join(", ");
-}
-
-export function lastOrderText(customer: CallerCustomer): string {
-  if (!customer.lastOrderId && !customer.lastOrderAt) return "—";
-  const parts: string[] = [];
-  if (customer.lastOrderAt) parts.push(shortDateTime(customer.lastOrderAt));
-  if (customer.lastOrderId) parts.push("#" + customer.lastOrderId.slice(0, 8));
-  return parts.join(" ");
 }
 
 export function CallerPopupHost({

@@ -3,7 +3,7 @@
 // it is registered. Clicking it opens the communication screen.
 import { useEffect, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
-import { shortDateTime } from "./CallerPopupHost";
+import { chipState, shortDateTime, type ChipState } from "./callerCard";
 import {
   communicationService,
   type CommunicationService,
@@ -12,15 +12,6 @@ import {
 import "./communication.css";
 
 export const CHIP_REFRESH_MS = 4000;
-
-export type ChipState = "disabled" | "connected" | "connecting" | "disconnected";
-
-export function chipState(summary: Pick<ConnectionSummary, "enabled" | "status">): ChipState {
-  if (!summary.enabled) return "disabled";
-  if (summary.status === "connected") return "connected";
-  if (summary.status === "connecting" || summary.status === "reconnecting") return "connecting";
-  return "disconnected";
-}
 
 const STATE_KEYS: Record<ChipState, string> = {
   disabled: "communication.chipDisabled",
@@ -83,10 +74,14 @@ export function CommunicationStatusChip({
               ? t(STATE_KEYS[state])
               : t("communication.callerId") + " · " + t(STATE_KEYS[state])}
           </span>
-          {summary.providerLabel && state !== "disabled" && (
-            <span className="cvl-comm-chip-provider">{summary.providerLabel}</span>
+          {state !== "disabled" && (summary.providerLabel || detail) && (
+            <span className="cvl-comm-chip-provider">
+              {summary.providerLabel}
+              {detail && (
+                <span className="cvl-comm-chip-detail">{(summary.providerLabel ? " · " : "") + detail}</span>
+              )}
+            </span>
           )}
-          {detail && <span className="cvl-comm-chip-detail">{detail}</span>}
         </span>
       </button>
       {state === "disconnected" && (

@@ -3,6 +3,7 @@ import { CallEventHub } from "./callEventHub";
 import { CallHistoryService, callHistoryFileName, historyCsv } from "./callHistory";
 import type { CallerCustomer } from "./callerLookup";
 import { ServiceLog } from "./serviceLog";
+import { ringingCall } from "./testCalls";
 import { CALL_HISTORY_KEY, type CallEvent, type CallHistoryEntry } from "./types";
 
 const ava: CallerCustomer = {
@@ -20,17 +21,7 @@ const ava: CallerCustomer = {
 };
 
 function event(patch: Partial<CallEvent> = {}): CallEvent {
-  return {
-    eventId: "e1",
-    providerId: "generic_sip",
-    callId: "call-1",
-    phoneNumber: "+447700900123",
-    direction: "inbound",
-    state: "ringing",
-    occurredAt: "2026-03-02T12:00:00.000Z",
-    metadata: { extension: " 201 " },
-    ...patch,
-  };
+  return ringingCall("call-1", "+447700900123", { metadata: { extension: " 201 " }, ...patch });
 }
 
 function service(lookup: (t: string, p: string) => Promise<CallerCustomer | null> = async () => null) {

@@ -8,19 +8,10 @@ import { ProviderRegistry } from "./providers/registry";
 import type { TelephonyProvider } from "./providers/types";
 import { MAX_ATTEMPTS_EXCEEDED, ReconnectScheduler, reconnectDelay } from "./reconnectScheduler";
 import { ServiceLog } from "./serviceLog";
-import type { CallEvent, ConnectionStatus, ProviderListener } from "./types";
+import { ringingCall } from "./testCalls";
+import type { ConnectionStatus, ProviderListener } from "./types";
 
-function call(callId: string, phoneNumber = "+447700900123"): CallEvent {
-  return {
-    eventId: "evt-" + callId,
-    providerId: "generic_sip",
-    callId,
-    phoneNumber,
-    direction: "inbound",
-    state: "ringing",
-    occurredAt: "2026-03-02T12:00:00.000Z",
-  };
-}
+const call = ringingCall;
 
 /** A provider whose start, reconnect and health check do what the test sets. */
 function fakeProvider(id = "generic_sip") {
