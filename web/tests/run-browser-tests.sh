@@ -11,6 +11,7 @@ files=(
   tests/browser/allOrders.test.ts
   tests/browser/boot.test.ts
   tests/browser/catalogue.test.ts
+  tests/browser/communication-screen.test.ts
   tests/browser/communication.test.ts
   tests/browser/customer-display.test.ts
   tests/browser/delivery.test.ts

@@ -211,6 +211,9 @@ export interface UnsetFields {
    * carry it. Shared through the record like any field; empty for none.
    */
   stationKey: string;
+  /** Whether this station runs caller ID, and with which telephony provider (set by its communication screen). */
+  communicationEnabled: boolean;
+  communicationProviderId: string;
 }
 
 /** The record as the loader gives it: screen-defaulted and unset fields may be absent. */

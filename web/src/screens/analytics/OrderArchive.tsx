@@ -3,11 +3,11 @@
 import { useEffect, useRef, useState } from "react";
 import type { DateRange } from "../../dates/dateRange";
 import { localDateOf } from "../../dates/dateRange";
-import { saveOrDownload } from "../../host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
 import { listOrdersForRange, orderCreatedAt } from "../../orders/listOrdersForRange";
 import type { AppOrder } from "../../orders/mapCloudOrder";
 import { formatMoney } from "../../pricing/round2";
+import { saveCsvFile } from "../../shared/csv";
 import { archiveCsv, archiveFigures, archiveFileName, archiveNumber, barLabel } from "./analyticsRules";
 
 interface Listed {
@@ -69,12 +69,7 @@ export function OrderArchive({ tenantId, exclusion }: { tenantId: string; exclus
   const exportCsv = async () => {
     setNote(null);
     try {
-      const written = await saveOrDownload({
-        defaultPath: archiveFileName(from, to),
-        filters: [{ name: "CSV Files", extensions: ["csv"] }],
-        contents: archiveCsv(orders),
-        mimeType: "text/csv;charset=utf-8;",
-      });
+      const written = await saveCsvFile(archiveCsv(orders), archiveFileName(from, to));
       if (written) setNote(t("analytics.exported"));
     } catch (e) {
       setNote(e instanceof Error && e.message ? e.message : t("analytics.exportFailed"));
