@@ -135,7 +135,8 @@ describe("caller ID on an admin station", () => {
         /^Status: Disconnected\nProvider: (generic_sip|Generic SIP)\nExtension: 201\nServer: pbx.demo.test\nTransport: udp\nLast Register: —$/,
       );
       await station.page.screenshot({ path: CHIP_SHOT, clip: { x: 0, y: 0, width: 1680, height: 120 } });
-      await chip.getByText("Settings").click();
+      // The provider's start error shows as a toast that may lie over the header for a moment.
+      await chip.getByText("Settings").dispatchEvent("click");
       await station.page.waitForFunction(
         () => document.querySelector(".cvl-shell")?.getAttribute("data-screen") === "communication",
       );
