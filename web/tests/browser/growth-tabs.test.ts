@@ -131,7 +131,8 @@ describe("growth tabs", () => {
     );
     assert.deepEqual(numbers, ["1", "2", "3", "4", "5"]);
     const link = (await page.textContent(".cvl-qr-example code")) ?? "";
-    assert.match(link, /^https:\/\/harbour-street-kitchen\.corvella\.site\/menu\?table=1&tenant=/);
+    // The restaurant settings name its website first; the hosted site is the fallback.
+    assert.match(link, /^https:\/\/harbourstreetkitchen\.example\/menu\?table=1&tenant=/);
     await page.waitForFunction(() => document.querySelectorAll(".cvl-qr-card img").length === 5);
     if (shots) await page.locator(".cvl-gr").screenshot({ path: join(shots, "growth-qr-codes.png") });
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("[data-download='3']")]);

@@ -123,11 +123,13 @@ describe("signing in on each station", () => {
         (s) => document.querySelector(".cvl-shell")?.getAttribute("data-screen") === s,
         screen,
       );
-      assert.deepEqual(await navIds(page), nav);
       // A screen's code may still be arriving; it must not stay on the loading text.
       await page.waitForFunction(() => !document.body.innerText.includes("Loading..."), undefined, {
         timeout: 10000,
       });
+      // The point of sale draws the shell's compact toolbar itself, once its code is in.
+      if (nav.length > 0) await page.waitForSelector("[data-nav]");
+      assert.deepEqual(await navIds(page), nav);
       const tokens = await page.evaluate(() =>
         Object.keys(localStorage)
           .filter((key) => key.endsWith("auth_token"))
