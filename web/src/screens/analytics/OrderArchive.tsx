@@ -8,7 +8,14 @@ import { listOrdersForRange, orderCreatedAt } from "../../orders/listOrdersForRa
 import type { AppOrder } from "../../orders/mapCloudOrder";
 import { formatMoney } from "../../pricing/round2";
 import { saveCsvFile } from "../../shared/csv";
-import { archiveCsv, archiveFigures, archiveFileName, archiveNumber, barLabel } from "./analyticsRules";
+import {
+  archiveCsv,
+  archiveFigures,
+  archiveFileName,
+  archiveNumber,
+  archiveTotal,
+  barLabel,
+} from "./analyticsRules";
 
 interface Listed {
   key: string;
@@ -153,7 +160,7 @@ export function OrderArchive({ tenantId, exclusion }: { tenantId: string; exclus
                 <td>{barLabel(text(o.order_type ?? o.orderType))}</td>
                 <td>{barLabel(text(o.source))}</td>
                 <td>{barLabel(text(o.status))}</td>
-                <td>{formatMoney(Number(o.total ?? o.total_amount ?? o.totalAmount ?? 0) || 0)}</td>
+                <td>{formatMoney(archiveTotal(o))}</td>
               </tr>
             ))}
           </tbody>

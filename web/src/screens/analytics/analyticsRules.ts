@@ -361,7 +361,7 @@ export function archiveCsv(orders: readonly Record<string, unknown>[]): string {
     o.customer_name ?? o.customerName ?? "",
     o.payment_method ?? o.paymentMethod ?? "",
     o.status ?? "",
-    Number(o.total ?? o.total_amount ?? o.totalAmount ?? 0).toFixed(2),
+    archiveTotal(o).toFixed(2),
   ]);
   return quotedCsv([ARCHIVE_CSV_HEADER, ...rowsOut]);
 }
@@ -446,8 +446,13 @@ export function archiveFigures(orders: readonly Record<string, unknown>[]): {
   const cancelled = orders.filter((o) => String(o.status ?? "").toLowerCase() === "cancelled");
   const sales = orders
     .filter((o) => String(o.status ?? "").toLowerCase() !== "cancelled")
-    .reduce((sum, o) => sum + (Number(o.total ?? o.total_amount ?? o.totalAmount ?? 0) || 0), 0);
+    .reduce((sum, o) => sum + archiveTotal(o), 0);
   return { sales: round2(sales), count: orders.length, cancelled: cancelled.length };
+}
+
+/** An archived order's total, whichever key the cloud used; 0 when it is no number. */
+export function archiveTotal(order: Record<string, unknown>): number {
+  return Number(order.total ?? order.total_amount ?? order.totalAmount ?? 0) || 0;
 }
 
 /** The archive table's number column: the order number, else the id's first 8 characters. */
