@@ -63,14 +63,6 @@ class KioskCardPayment : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(root_);
   }
 
-  // The manager's bearer token and restaurant, signed in over the stand-in's API.
-  std::pair<std::string, std::string> manager_session() {
-    auto answer = http_request("POST", CloudStandin::url() + "/api/auth/staff-login",
-                               {{"email", "manager@demo.test"}, {"password", "demo-manager"}});
-    if (answer.status != 200 || !answer.body.is_object()) return {};
-    return {answer.body.value("token", ""), answer.body.value("tenantId", "")};
-  }
-
   // The kiosk orders the stand-in holds that the fixture did not bring.
   json kiosk_orders(const std::string& token, const std::string& tenant) {
     auto answer = http_request("GET", CloudStandin::url() + "/api/orders?tenantId=" + tenant, nullptr, token);
@@ -107,7 +99,7 @@ TEST_F(KioskCardPayment, DeclinedCancelsAndFreesTheTableApprovedPaysAndPrints) {
   ASSERT_TRUE(kitchen.listening() && receipt.listening());
   CloudStandin standin(root_ / "standin.log");
   ASSERT_TRUE(standin.ready());
-  const auto [token, tenant] = manager_session();
+  const auto [token, tenant] = CloudStandin::sign_in("manager");
   ASSERT_FALSE(token.empty());
   note_fixture_orders(token, tenant);
   auto saved = http_request(

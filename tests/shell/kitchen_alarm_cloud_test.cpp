@@ -59,14 +59,13 @@ TEST(StationWithCloud, NewOrderRingsTheKitchenAlarmThroughTheSoundPlayer) {
       30s, [&] { return driver.execute("return document.querySelectorAll('[data-order-id]').length > 0;") == true; }));
   std::this_thread::sleep_for(2s);
 
-  auto login = http_request("POST", CloudStandin::url() + "/api/auth/staff-login",
-                            {{"email", "cashier@demo.test"}, {"password", "demo-cashier"}});
-  ASSERT_EQ(login.status, 200);
-  auto made = http_request("POST", CloudStandin::url() + "/api/orders?tenantId=" + login.body.value("tenantId", ""),
+  const auto cashier = CloudStandin::sign_in("cashier");
+  ASSERT_FALSE(cashier.token.empty());
+  auto made = http_request("POST", CloudStandin::url() + "/api/orders?tenantId=" + cashier.tenant,
                            {{"items", json::array({{{"productId", "prd-cola"}, {"quantity", 1}}})},
                             {"orderType", "takeaway"},
                             {"source", "pos"}},
-                           login.body.value("token", ""));
+                           cashier.token);
   ASSERT_EQ(made.status, 201) << made.body.dump();
   const std::string number = made.body["orderNumber"].is_string() ? made.body["orderNumber"].get<std::string>()
                                                                   : made.body["orderNumber"].dump();

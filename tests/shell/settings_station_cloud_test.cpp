@@ -24,11 +24,8 @@ TEST(StationWithCloud, SettingsScreenDrivesMonitorsAddressAndTerminal) {
   ASSERT_TRUE(terminal.ready());
   CloudStandin standin(root / "standin.log");
   ASSERT_TRUE(standin.ready());
-  auto login = http_request("POST", CloudStandin::url() + "/api/auth/staff-login",
-                            {{"email", "manager@demo.test"}, {"password", "demo-manager"}});
-  ASSERT_EQ(login.status, 200) << login.body.dump();
-  const std::string token = login.body.value("token", "");
-  const std::string tenant = login.body.value("tenantId", "");
+  const auto [token, tenant] = CloudStandin::sign_in("manager");
+  ASSERT_FALSE(token.empty());
   auto saved = http_request("PUT", CloudStandin::url() + "/api/settings?tenantId=" + tenant,
                             {{"terminalEnabled", true},
                              {"terminalProvider", "pax"},

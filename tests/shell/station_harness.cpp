@@ -301,6 +301,13 @@ CloudStandin::CloudStandin(const std::filesystem::path& log) {
   if (!ready_) ADD_FAILURE() << "the cloud stand-in did not start:\n" << read_text_file(log);
 }
 
+CloudStandin::Session CloudStandin::sign_in(const std::string& role) {
+  auto answer = http_request("POST", url() + "/api/auth/staff-login",
+                             {{"email", role + "@demo.test"}, {"password", "demo-" + role}});
+  if (answer.status != 200 || !answer.body.is_object()) return {};
+  return {answer.body.value("token", ""), answer.body.value("tenantId", "")};
+}
+
 json CloudStandin::requests(const std::string& path) const {
   auto answer = http_request("GET", url() + "/__standin/requests" + (path.empty() ? "" : "?path=" + path));
   return answer.status == 200 ? answer.body : json::array();

@@ -125,6 +125,14 @@ class CloudStandin {
   static std::string url() { return "http://127.0.0.1:5000"; }
   // The requests the stand-in saw for `path` (all when empty), oldest first.
   json requests(const std::string& path = "") const;
+  // A demo role's session over the stand-in's API ("<role>@demo.test" with
+  // "demo-<role>"), for a test that changes or reads the restaurant's data
+  // itself; empty token and tenant when the sign-in fails.
+  struct Session {
+    std::string token;
+    std::string tenant;
+  };
+  static Session sign_in(const std::string& role);
 
  private:
   Child child_;
