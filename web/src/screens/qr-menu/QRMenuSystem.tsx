@@ -8,6 +8,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { openWebLink } from "../../notify/openWebLink";
 import { mergeRestaurantSettingsLocal, readRestaurantSettingsLocal } from "../../settings/settingsMirror";
 import { HOSTED_SITE_DOMAIN, QR_IMAGE_URL } from "../../shared/buildSettings";
+import { copyText } from "../../shared/copyText";
 import { siteApi } from "../../site";
 import { useTenant } from "../../tenant/tenantContext";
 import { fetchQrImage, qrDataUrl, useQrImage } from "./qrImages";
@@ -180,12 +181,8 @@ function QrCodes({ tenantId, tenant }: { tenantId: string; tenant: Record<string
   };
 
   const copyInstall = async () => {
-    try {
-      await navigator.clipboard.writeText(install);
-      show(t("qrMenu.copied"));
-    } catch {
-      show(install);
-    }
+    if (await copyText(install)) show(t("qrMenu.copied"));
+    else show(install);
   };
 
   const toggle = (n: number) =>

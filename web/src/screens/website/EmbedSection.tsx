@@ -1,6 +1,7 @@
 // For a site embedded into the restaurant's own website: the embedding
 // switch, the existing website, the fixed heights, the embed codes to copy
 // and a live preview of the embedded menu.
+import { copyText } from "../../shared/copyText";
 import { useTranslation } from "../../i18n/useTranslation";
 import type { SiteInfo } from "../../site";
 import { Section } from "./Section";
@@ -61,12 +62,8 @@ export function EmbedSection({
   const { t } = useTranslation();
   const [notice, show] = useNotice();
   const copy = async (label: string, code: string) => {
-    try {
-      await navigator.clipboard.writeText(code);
-      show(t("website.embed.copied", { label }));
-    } catch {
-      show(t("website.embed.copyFailed"), true);
-    }
+    if (await copyText(code)) show(t("website.embed.copied", { label }));
+    else show(t("website.embed.copyFailed"), true);
   };
   const codes = site?.embed;
   const hasCodes = form.embedEnabled && codes && (codes.menuHtml || codes.reservationHtml || codes.menuUrl);
