@@ -114,6 +114,8 @@ class SipStation {
     const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
     std::string why;
     if (driver_->new_session(program.string(), {"--automation", "--mode=admin"}, &why).empty()) return why;
+    // The page scripts wait for several steps of the page in one go.
+    driver_->command("POST", "/timeouts", {{"script", 120000}});
     if (!poll_until(std::chrono::seconds(60), [&] {
           return driver_->execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") ==
                  "object";
