@@ -322,8 +322,7 @@ json CloudStandin::requests(const std::string& path) const {
   return answer.status == 200 ? answer.body : json::array();
 }
 
-std::map<std::string, std::string> private_station_env(const std::filesystem::path& root,
-                                                       const std::string& display) {
+std::map<std::string, std::string> private_station_env(const std::filesystem::path& root, const std::string& display) {
   return {{"DISPLAY", display},
           {"HOME", (root / "home").string()},
           {"XDG_DATA_HOME", (root / "home" / "data").string()},
@@ -331,8 +330,7 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
           {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
 }
 
-std::string start_station(WebDriver& driver, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
+std::string start_station(WebDriver& driver, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
   const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
   std::string failure;
   if (driver.new_session(program.string(), args, &failure).empty()) return "the station did not start: " + failure;

@@ -145,8 +145,7 @@ class CloudStandin {
 
 // What the program runs with in a test: `display`, and a private home under
 // `root` ("home", with its data, cache and config folders).
-std::map<std::string, std::string> private_station_env(const std::filesystem::path& root,
-                                                       const std::string& display);
+std::map<std::string, std::string> private_station_env(const std::filesystem::path& root, const std::string& display);
 
 // Starts the built corvella-manager with `args` through `driver` and waits
 // until its page has loaded with the host bridge; empty on success, else
