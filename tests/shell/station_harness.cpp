@@ -315,6 +315,7 @@ json CloudStandin::requests(const std::string& path) const {
 
 namespace {
 constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+}  // namespace
 
 std::string find_element(WebDriver& driver, const std::string& css, std::chrono::milliseconds limit) {
   std::string id;
@@ -326,7 +327,11 @@ std::string find_element(WebDriver& driver, const std::string& css, std::chrono:
   });
   return id;
 }
-}  // namespace
+
+bool click_element(WebDriver& driver, const std::string& css, std::chrono::milliseconds limit) {
+  const std::string id = find_element(driver, css, limit);
+  return !id.empty() && driver.command("POST", "/element/" + id + "/click", json::object()).status == 200;
+}
 
 std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::chrono::milliseconds limit) {
   const auto signed_in = [&] {

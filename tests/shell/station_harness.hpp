@@ -139,6 +139,15 @@ class CloudStandin {
   bool ready_ = false;
 };
 
+// The WebDriver id of the first element matching `css`, polled for up to
+// `limit`; empty when none appeared.
+std::string find_element(WebDriver& driver, const std::string& css,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Clicks the first element matching `css` the way a mouse does (pointer and
+// mouse events, focus), once it appears; false when it did not or the click failed.
+bool click_element(WebDriver& driver, const std::string& css,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // The demo restaurant's sign-in: "<role>@demo.test" with "demo-<role>".
 // Signs `role` in through the page's own sign-in dialog and waits until the
 // shell left the sign-in layout; empty on success, else what went wrong.
