@@ -15,7 +15,7 @@ packages=(
   libhidapi-dev libserialport-dev libbrotli-dev brotli libssl-dev openssl libfmt-dev
   xvfb xauth openbox x11-utils xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   nodejs npm chromium fonts-noto-color-emoji
-  socat cups cups-client cups-bsd iproute2 procps psmisc sip-tester
+  socat cups cups-client cups-bsd poppler-utils iproute2 procps psmisc sip-tester
 )
 
 missing=()

@@ -26,9 +26,21 @@ NavigationDecision main_window_navigation(std::string_view uri) {
   return NavigationDecision::refuse;
 }
 
+namespace {
+
+// "http://{host}" followed by a port, a path, a query, a fragment or nothing.
+bool is_http_host(std::string_view uri, std::string_view host) {
+  const std::string prefix = "http://" + std::string(host);
+  if (!starts_with(uri, prefix)) return false;
+  auto rest = uri.substr(prefix.size());
+  return rest.empty() || rest.front() == ':' || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+}  // namespace
+
 NavigationDecision navigation_request(std::string_view uri) {
   if (starts_with(uri, "about:") || starts_with(uri, "data:") || starts_with(uri, "blob:") ||
-      uri == "https://js.stripe.com" || starts_with(uri, "https://js.stripe.com/"))
+      starts_with(uri, "https://") || is_http_host(uri, "localhost") || is_http_host(uri, "127.0.0.1"))
     return NavigationDecision::allow;
   return main_window_navigation(uri);
 }

@@ -34,9 +34,10 @@ NavigationDecision main_window_navigation(std::string_view uri);
 
 // For a navigation request of any frame (the request does not say which):
 // frame documents the content security policy admits (about:, data:, blob:,
-// the payment provider's frame host) go ahead; other http(s) targets can
-// only be the main frame, since the policy blocks them in frames, and go to
-// the browser; the rest is refused.
+// https, http on localhost and 127.0.0.1) go ahead, and when the main frame
+// is the one loading them, main_window_navigation stops that load as it
+// starts; other http targets can only be the main frame, since the policy
+// blocks them in frames, and go to the browser; the rest is refused.
 NavigationDecision navigation_request(std::string_view uri);
 
 }  // namespace cvl

@@ -22,7 +22,11 @@ constexpr std::array<Directive, 7> kPolicy = {{
      "https://maps.googleapis.com https: wss:"},
     {"img-src", "'self' data: https:"},
     {"font-src", "'self' data:"},
-    {"frame-src", "'self' https://js.stripe.com"},
+    // The website editor previews the restaurant's public site, whose
+    // address the cloud names at run time: any https origin, plus the
+    // loopback origins a local cloud serves its preview from. A frame of
+    // another origin cannot reach the host bridge (it never gets the secret).
+    {"frame-src", "'self' https://js.stripe.com https: http://localhost:* http://127.0.0.1:*"},
 }};
 
 std::string build(std::span<const std::string_view> script_sources, std::string_view script_nonce,

@@ -92,7 +92,8 @@ TEST(ContentPolicy, FixedText) {
             "connect-src 'self' http://localhost:* https://localhost:* ws://localhost:* wss://localhost:* "
             "https://api.stripe.com https://connect.squareup.com https://api.sumup.com https://oauth.zettle.com "
             "https://*.deliveroo.com https://maps.googleapis.com https: wss:; img-src 'self' data: https:; "
-            "font-src 'self' data:; frame-src 'self' https://js.stripe.com;");
+            "font-src 'self' data:; frame-src 'self' https://js.stripe.com https: http://localhost:* "
+            "http://127.0.0.1:*;");
 }
 
 TEST(ContentPolicy, AddsHashesAndNonces) {

@@ -90,8 +90,18 @@ TEST(AppOrigin, NavigationRequestsOfAnyFrame) {
       {"cvl://localhost/index.html", NavigationDecision::allow},
       {"about:srcdoc", NavigationDecision::allow},
       {"https://js.stripe.com/v3/", NavigationDecision::allow},
-      {"https://js.stripe.com.evil/", NavigationDecision::open_in_browser},
-      {"https://example.com/", NavigationDecision::open_in_browser},
+      // Frames the policy admits; the main frame's own loads of them are
+      // stopped as they start and go to the browser.
+      {"https://js.stripe.com.evil/", NavigationDecision::allow},
+      {"https://example.com/", NavigationDecision::allow},
+      {"http://localhost:5000/site-embed/menu?tenant=t", NavigationDecision::allow},
+      {"http://127.0.0.1:5000/site-embed/menu", NavigationDecision::allow},
+      {"http://localhost", NavigationDecision::allow},
+      // Other http never loads in a frame.
+      {"http://localhost.evil/", NavigationDecision::open_in_browser},
+      {"http://127.0.0.10/", NavigationDecision::open_in_browser},
+      {"http://example.com/", NavigationDecision::open_in_browser},
+      {"mailto:help@corvella.app", NavigationDecision::open_mail},
       {"file:///etc/passwd", NavigationDecision::refuse},
   };
   for (const auto& c : cases) EXPECT_EQ(navigation_request(c.uri), c.decision) << c.uri;

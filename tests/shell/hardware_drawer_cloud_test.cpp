@@ -41,23 +41,13 @@ TEST(StationWithCloud, HardwareScreenKicksTheDrawerOnTheReceiptPort) {
                  "})); return true;");
   ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
 
-  // Clicks the first `selector` element whose text holds `text`, once it is there and enabled;
-  // empty on success, else what the last try answered.
-  const auto click = [&](const std::string& selector, const std::string& text) -> std::string {
-    std::string failure;
-    const std::string script = "const b = [...document.querySelectorAll(" + json(selector).dump() +
-                               ")].find(e => e.textContent.includes(" + json(text).dump() +
-                               ")); if (!b || b.disabled) return false; b.click(); return true;";
-    const bool clicked = poll_until(30s, [&] { return driver.execute(script, &failure) == true; });
-    return clicked ? "" : "no " + selector + " \"" + text + "\" to click " + failure;
-  };
-  ASSERT_EQ(click("[data-nav=hardware]", "Hardware Status"), "");
-  ASSERT_EQ(click(".cvl-hw [role=tab]", "Cash drawer"), "");
+  ASSERT_EQ(click_text(driver, "[data-nav=hardware]", "Hardware Status"), "");
+  ASSERT_EQ(click_text(driver, ".cvl-hw [role=tab]", "Cash drawer"), "");
   EXPECT_TRUE(poll_until(10s, [&] {
     return driver.execute("return document.querySelector('.cvl-hw-port')?.textContent;") ==
            "Receipt port: " + port.get<std::string>();
   }));
-  ASSERT_EQ(click(".cvl-hw-drawer button", "Open drawer"), "");
+  ASSERT_EQ(click_text(driver, ".cvl-hw-drawer button", "Open drawer"), "");
 
   const json opened = "Cash drawer opened (" + port.get<std::string>() + ")";
   EXPECT_TRUE(poll_until(20s, [&] {

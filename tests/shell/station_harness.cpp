@@ -426,6 +426,16 @@ std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::c
   return failure;
 }
 
+std::string click_text(WebDriver& driver, const std::string& selector, const std::string& text,
+                       std::chrono::milliseconds limit) {
+  std::string failure;
+  const std::string script = "const b = [...document.querySelectorAll(" + json(selector).dump() +
+                             ")].find(e => e.textContent.includes(" + json(text).dump() +
+                             ")); if (!b || b.disabled) return false; setTimeout(() => b.click(), 0); return true;";
+  const bool clicked = poll_until(limit, [&] { return driver.execute(script, &failure) == true; });
+  return clicked ? "" : "no " + selector + " \"" + text + "\" to click " + failure;
+}
+
 bool window_with_title(const std::string& display, const std::string& title) {
   ProcessOptions options;
   options.set_env["DISPLAY"] = display;

@@ -174,6 +174,13 @@ extern const char* const kPageScriptHelpers;
 std::string sign_in_demo_role(WebDriver& driver, const std::string& role,
                               std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// Clicks the first `selector` element whose text holds `text`, once it is
+// there and enabled. The click runs just after the script has answered, so
+// a dialog it opens cannot hold the driver. Empty on success, else what the
+// last try answered.
+std::string click_text(WebDriver& driver, const std::string& selector, const std::string& text = "",
+                       std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // The window names xdotool finds on `display` for an exact title.
 bool window_with_title(const std::string& display, const std::string& title);
 

@@ -48,16 +48,8 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
   ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
   ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
 
-  const auto click = [&](const std::string& selector, const std::string& text) -> std::string {
-    std::string failure;
-    const std::string script = "const b = [...document.querySelectorAll(" + json(selector).dump() +
-                               ")].find(e => e.textContent.includes(" + json(text).dump() +
-                               ")); if (!b || b.disabled) return false; setTimeout(() => b.click(), 0); return true;";
-    const bool clicked = poll_until(30s, [&] { return driver.execute(script, &failure) == true; });
-    return clicked ? "" : "no " + selector + " \"" + text + "\" to click " + failure;
-  };
-  ASSERT_EQ(click("[data-nav=menu-manager]", ""), "");
-  ASSERT_EQ(click("[data-screen=menu-manager] [role=tab]", "Stock"), "");
+  ASSERT_EQ(click_text(driver, "[data-nav=menu-manager]", ""), "");
+  ASSERT_EQ(click_text(driver, "[data-screen=menu-manager] [role=tab]", "Stock"), "");
   // The stock list is there before it is exported.
   ASSERT_TRUE(poll_until(30s, [&] {
     return driver.execute(
@@ -71,7 +63,7 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
 
   // Saved: the name field takes a whole path.
   const fs::path saved = root / "exports" / "stock.csv";
-  ASSERT_EQ(click("[data-screen=menu-manager] button", "Export CSV"), "");
+  ASSERT_EQ(click_text(driver, "[data-screen=menu-manager] button", "Export CSV"), "");
   ASSERT_TRUE(dialog_open()) << read_text_file(root / "driver.log");
   ASSERT_TRUE(xdotool(display.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
   ASSERT_TRUE(xdotool(display.display(), {"key", "--clearmodifiers", "ctrl+a"}));
@@ -87,7 +79,7 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
   EXPECT_NE(csv.find("Mozzarella"), std::string::npos) << csv;
 
   // Cancelled: nothing is written and nothing is reported.
-  ASSERT_EQ(click("[data-screen=menu-manager] button", "Export CSV"), "");
+  ASSERT_EQ(click_text(driver, "[data-screen=menu-manager] button", "Export CSV"), "");
   ASSERT_TRUE(dialog_open());
   ASSERT_TRUE(xdotool(display.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
   ASSERT_TRUE(xdotool(display.display(), {"key", "Escape"}));

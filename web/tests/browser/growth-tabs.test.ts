@@ -1,7 +1,7 @@
 // The growth screen's customers, marketing and table QR codes in Chromium
 // against the stand-in, as the demo manager: the customer drawer by keyboard,
 // the inert marketing preview that still loads, a table code downloaded from
-// the loopback QR image service, and a print frame that shows a tenant name
+// the loopback QR image service, and a print layer that shows a tenant name
 // made of markup as text. With CVL_SCREENSHOT_DIR set, pictures of the
 // customers tab with its drawer and of the QR codes are written there.
 import assert from "node:assert/strict";
@@ -146,7 +146,7 @@ describe("growth tabs", () => {
     assert.ok(asked.some((data) => data?.includes("table=3")));
   });
 
-  it("prints the selected codes in a frame that shows a markup tenant name as text", async () => {
+  it("prints the selected codes from a layer that shows a markup tenant name as text and alone on paper", async () => {
     const name = '<img src=x onerror="window.__hit=1"><b>Bold</b> & Co';
     const other = await openStation(browser, server.url, "admin");
     try {
@@ -162,16 +162,25 @@ describe("growth tabs", () => {
       await other.page.locator("[data-testid=qr-count]:text-is('5 QR code(s) — one per table')").waitFor();
       await other.page.click("button:text-is('Select all')");
       await other.page.click("button:text-is('Print selected (5)')");
-      const frame = other.page.locator("iframe[data-qr-print]");
-      await frame.waitFor({ state: "attached" });
+      const layer = other.page.locator("[data-qr-print]");
+      await layer.waitFor({ state: "attached" });
+      await other.page.emulateMedia({ media: "print" });
       const seen = await other.page.evaluate(() => {
-        const doc = document.querySelector<HTMLIFrameElement>("iframe[data-qr-print]")!.contentDocument!;
+        const root = document.querySelector<HTMLElement>("[data-qr-print]")!;
         return {
-          heading: doc.querySelector("h1")?.textContent,
-          injected: doc.querySelectorAll("b, h1 img").length,
-          cards: doc.querySelectorAll(".card").length,
-          images: [...doc.querySelectorAll(".card img")].map((i) => (i as HTMLImageElement).width),
-          title: doc.title,
+          heading: root.querySelector("h1")?.textContent,
+          injected: root.querySelectorAll("b, h1 img").length,
+          cards: root.querySelectorAll(".cvl-qr-print-card").length,
+          images: [...root.querySelectorAll(".cvl-qr-print-card img")].map(
+            (i) => (i as HTMLImageElement).width,
+          ),
+          title: document.title,
+          columns: getComputedStyle(root.querySelector(".cvl-qr-print-grid")!).gridTemplateColumns.split(" ")
+            .length,
+          // Under print media the layer is the one child of the body shown.
+          shown: [...document.body.children]
+            .filter((e) => getComputedStyle(e).display !== "none")
+            .map((e) => e === root),
         };
       });
       assert.deepEqual(seen, {
@@ -180,10 +189,12 @@ describe("growth tabs", () => {
         cards: 5,
         images: [140, 140, 140, 140, 140],
         title: "QR Menu",
+        columns: 3,
+        shown: [true],
       });
       assert.equal(await other.page.evaluate(() => (window as { __hit?: number }).__hit), undefined);
-      // The frame goes 1.5 s after it came.
-      await frame.waitFor({ state: "detached", timeout: 5000 });
+      // The layer goes 1.5 s after it came.
+      await layer.waitFor({ state: "detached", timeout: 5000 });
     } finally {
       await other.close();
     }

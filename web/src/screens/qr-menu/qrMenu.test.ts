@@ -1,6 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { SiteInfo } from "../../site";
-import { buildQrPrintPage } from "./qrPrint";
+import { PRINT_DELAY_MS, REMOVE_DELAY_MS, printQrPage } from "./qrPrint";
 import {
   appLink,
   menuLink,
@@ -164,10 +164,17 @@ describe("codes from the tables", () => {
 });
 
 describe("the print page", () => {
-  it("shows a name and links made of markup as text", () => {
-    const doc = document.implementation.createHTMLDocument("");
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it("shows a name and links made of markup as text, prints the window, then goes", () => {
+    vi.useFakeTimers();
+    const print = vi.spyOn(window, "print").mockImplementation(() => undefined);
+    document.title = "Corvella";
     const name = '<img src=x onerror="alert(1)"><b>Bold</b>';
-    buildQrPrintPage(doc, {
+    const layer = printQrPage({
       title: "QR Menu",
       heading: name,
       subtitle: "Scan to open the menu",
@@ -179,13 +186,22 @@ describe("the print page", () => {
       })),
       footer: '"><script>alert(2)</script>',
     });
-    expect(doc.querySelector("h1")?.textContent).toBe(name);
-    expect(doc.querySelector(".footer")?.textContent).toBe('"><script>alert(2)</script>');
-    expect(doc.querySelectorAll("b, script")).toHaveLength(0);
+    expect(layer.parentElement).toBe(document.body);
+    expect(layer.querySelector("h1")?.textContent).toBe(name);
+    expect(layer.querySelector(".cvl-qr-print-footer")?.textContent).toBe('"><script>alert(2)</script>');
+    expect(layer.querySelectorAll("b, script")).toHaveLength(0);
     // Only the four QR pictures, 140 pixels square.
-    expect([...doc.querySelectorAll("img")].map((i) => [i.width, i.height])).toEqual(
+    expect([...layer.querySelectorAll("img")].map((i) => [i.width, i.height])).toEqual(
       Array(4).fill([140, 140]),
     );
-    expect(doc.title).toBe("QR Menu");
+    expect(document.title).toBe("QR Menu");
+
+    vi.advanceTimersByTime(PRINT_DELAY_MS - 1);
+    expect(print).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(print).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(REMOVE_DELAY_MS);
+    expect(layer.isConnected).toBe(false);
+    expect(document.title).toBe("Corvella");
   });
 });
