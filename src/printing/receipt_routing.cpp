@@ -10,6 +10,7 @@
 #include "printing/raw_printing.hpp"
 #include "printing/receipt_renderer.hpp"
 #include "printing/receipt_request.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 

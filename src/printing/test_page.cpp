@@ -9,6 +9,7 @@
 #include "platform/printer_port_device.hpp"
 #include "platform/printer_system.hpp"
 #include "printing/printer_address.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 

@@ -7,6 +7,7 @@
 #include "printing/printer_port_list.hpp"
 #include "printing/raw_printing.hpp"
 #include "printing/receipt_routing.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 namespace {
@@ -64,6 +65,26 @@ TEST(PrinterAddress, VirtualPortsAndNames) {
   for (const char* name : {"Microsoft Print to PDF", "Fax", "OneNote (Desktop)", "Microsoft XPS Document Writer"})
     EXPECT_TRUE(is_virtual_printer_name(name)) << name;
   EXPECT_FALSE(is_virtual_printer_name("EPSON TM-T20"));
+}
+
+TEST(VirtualPrinters, NamesAndDriversShareTheWordsButVirtualOnlyCountsInNames) {
+  struct Case {
+    const char* text;
+    bool name;
+    bool driver;
+  };
+  const Case cases[] = {
+      {"Microsoft Print to PDF", true, true},
+      {"Microsoft Print to Image", true, true},
+      {"Send To OneNote 2016", true, true},
+      {"Virtual Till", true, false},  // a driver the test page may pick for a real printer
+      {"Generic / Text Only", false, false},
+      {"Microsoft Software Printer Driver", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_virtual_printer_name(c.text), c.name) << c.text;
+    EXPECT_EQ(is_virtual_printer_driver(c.text), c.driver) << c.text;
+  }
 }
 
 TEST(PrinterChoice, ListingDecidesThePrinter) {
