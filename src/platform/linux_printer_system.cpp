@@ -1,5 +1,5 @@
-// Printers on Linux through CUPS: the client tools lpstat, lpoptions, lp,
-// lpadmin and lpinfo, each started from an argument vector in the C locale
+// Printers on Linux through CUPS: queues read through the CUPS reader, jobs
+// and queues set up with lp and lpadmin from argument vectors in the C locale
 // (their texts are read). CUPS_SERVER in the environment picks the server.
 // Answers use the vocabulary documented in printer_system.hpp.
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include "common/json.hpp"
 #include "common/process.hpp"
 #include "common/text.hpp"
+#include "platform/cups_queries.hpp"
 #include "platform/port_map.hpp"
 #include "platform/printer_port_device.hpp"
 #include "platform/printer_system.hpp"
@@ -22,18 +23,14 @@ struct Queue {
   std::string name;
   std::string device_uri;
   std::string port;  // the Windows-style port name when the device maps to one, else the URI
+  CupsQueue::State state = CupsQueue::State::unknown;
 };
 
-ProcessOptions cups_options() {
+Result<ProcessOutput> run_cups(const std::vector<std::string>& argv, std::optional<std::string> input = {}) {
   ProcessOptions options;
   options.set_env["LC_ALL"] = "C";
   options.set_env["LANG"] = "C";
   options.timeout = std::chrono::seconds(30);
-  return options;
-}
-
-Result<ProcessOutput> run_cups(const std::vector<std::string>& argv, std::optional<std::string> input = {}) {
-  auto options = cups_options();
   options.input = std::move(input);
   return run_process(argv, options);
 }
@@ -61,70 +58,16 @@ std::string port_of_device_uri(const std::string& uri) {
   return uri;
 }
 
-// CUPS queue names allow no blanks, '/', '#' or control characters.
-std::string queue_name_for(const std::string& printer) {
-  std::string out;
-  for (unsigned char c : printer) {
-    bool plain =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-    out += plain ? static_cast<char>(c) : '_';
-  }
-  return out.substr(0, 127);
-}
-
-Result<std::vector<Queue>> list_queues() {
-  auto r = run_cups({"lpstat", "-v"});
-  if (!r) return error(r.error());
-  if (r->exit_code != 0) {
-    if (r->err.find("No destinations added") != std::string::npos) return std::vector<Queue>{};
-    return error(std::string(trim_ascii(utf8_lossy(r->err))));
-  }
+// No queue at all is an empty list, not a failure.
+Result<std::vector<Queue>> list_queues(bool states = false) {
+  auto list = cups_queue_list(states);
+  if (list.failure && !list.failure->no_destinations()) return error(list.failure->reason);
   std::vector<Queue> queues;
-  std::string_view rest = r->out;
-  while (!rest.empty()) {
-    auto end = rest.find('\n');
-    auto line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    constexpr std::string_view lead = "device for ";
-    if (!starts_with(line, lead)) continue;
-    auto colon = line.find(": ", lead.size());
-    if (colon == std::string_view::npos) continue;
-    Queue q;
-    q.name = std::string(line.substr(lead.size(), colon - lead.size()));
-    q.device_uri = std::string(trim_ascii(line.substr(colon + 2)));
-    q.port = port_of_device_uri(q.device_uri);
-    queues.push_back(std::move(q));
-  }
+  for (const auto& q : list.queues) queues.push_back({q.name, q.device_uri, port_of_device_uri(q.device_uri), q.state});
   return queues;
 }
 
-std::string queue_option(const std::string& queue, std::string_view key) {
-  auto r = run_cups({"lpoptions", "-p", queue});
-  if (!r || r->exit_code != 0) return {};
-  std::string text = utf8_lossy(r->out);
-  std::string needle = std::string(key) + "=";
-  auto at = text.find(needle);
-  while (at != std::string::npos && at != 0 && text[at - 1] != ' ') at = text.find(needle, at + 1);
-  if (at == std::string::npos) return {};
-  at += needle.size();
-  if (at < text.size() && text[at] == '\'') {
-    auto close = text.find('\'', at + 1);
-    return text.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
-  }
-  auto end = text.find_first_of(" \n", at);
-  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-std::string queue_state(const std::string& queue) {
-  auto r = run_cups({"lpstat", "-p", queue});
-  if (!r || r->exit_code != 0) return {};
-  // "printer X is idle.  enabled since ..."
-  auto text = utf8_lossy(r->out);
-  auto at = text.find(" is ");
-  if (at == std::string::npos) return {};
-  auto end = text.find('.', at);
-  return text.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
-}
+std::string queue_option(const std::string& queue, const std::string& key) { return cups_queue_options(queue)[key]; }
 
 std::optional<Queue> find_queue(const std::vector<Queue>& queues, const std::string& name) {
   for (const auto& q : queues)
@@ -150,7 +93,7 @@ std::optional<std::string> device_uri_for_port(const std::string& port) {
 class LinuxPrinterSystem final : public PrinterSystem {
  public:
   PrinterCommandOutput list_printers(PrinterListForm form) override {
-    auto queues = list_queues();
+    auto queues = list_queues(form == PrinterListForm::all_details);
     if (!queues) return failed(queues.error());
     json list = json::array();
     for (const auto& q : *queues) {
@@ -158,7 +101,7 @@ class LinuxPrinterSystem final : public PrinterSystem {
       if (form != PrinterListForm::ports_only) entry["Name"] = q.name;
       if (form == PrinterListForm::physical_with_driver && is_virtual_name(q.name)) continue;
       entry["PortName"] = q.port;
-      if (form == PrinterListForm::all_details) entry["PrinterStatus"] = queue_state(q.name);
+      if (form == PrinterListForm::all_details) entry["PrinterStatus"] = cups_state_name(q.state);
       if (form == PrinterListForm::physical_with_driver || form == PrinterListForm::all_details)
         entry["DriverName"] = queue_option(q.name, "printer-make-and-model");
       list.push_back(std::move(entry));
@@ -214,24 +157,15 @@ class LinuxPrinterSystem final : public PrinterSystem {
 
   PrinterCommandOutput verify_printer(const std::string& printer) override {
     auto queues = list_queues();
-    bool found = queues && find_queue(*queues, queue_name_for(printer));
+    bool found = queues && find_queue(*queues, cups_queue_name(printer));
     return answer(found ? "VERIFIED\n" : "NOT_YET_VISIBLE\n");
   }
 
   PrinterCommandOutput list_drivers() override {
-    auto r = run_cups({"lpinfo", "-m"});
-    if (!r) return failed(r.error());
-    if (r->exit_code != 0) return failed(utf8_lossy(r->err));
+    auto models = cups_models();
+    if (!models) return failed("lpinfo failed");
     json list = json::array();
-    std::string_view rest = r->out;
-    while (!rest.empty()) {
-      auto end = rest.find('\n');
-      auto line = trim_ascii(rest.substr(0, end));
-      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-      if (line.empty()) continue;
-      auto blank = line.find(' ');
-      list.push_back(json{{"Name", std::string(blank == std::string_view::npos ? line : line.substr(blank + 1))}});
-    }
+    for (const auto& model : *models) list.push_back(json{{"Name", model}});
     return answer(list.dump(2) + "\n");
   }
 
@@ -265,13 +199,13 @@ class LinuxPrinterSystem final : public PrinterSystem {
   PrinterCommandOutput printer_named(const std::string& printer) override {
     auto queues = list_queues();
     if (!queues) return failed(queues.error());
-    for (const auto& name : {printer, queue_name_for(printer)})
+    for (const auto& name : {printer, cups_queue_name(printer)})
       if (find_queue(*queues, name)) return answer(name + "\n");
     return answer("");
   }
 
   PrinterCommandOutput printer_status(const std::string& printer, const std::string& port) override {
-    auto queues = list_queues();
+    auto queues = list_queues(true);
     if (!queues) return answer("ERROR: " + queues.error() + "\n");
     auto queue = find_queue(*queues, printer);
     if (!queue)
@@ -282,7 +216,7 @@ class LinuxPrinterSystem final : public PrinterSystem {
         }
     if (!queue) return answer("NOT_FOUND\n");
     bool driver_ok = !queue_option(queue->name, "printer-make-and-model").empty();
-    return answer("STATUS: " + queue_state(queue->name) + ", DRIVER_OK: " + (driver_ok ? "True" : "False") + "\n");
+    return answer("STATUS: " + cups_state_name(queue->state) + ", DRIVER_OK: " + (driver_ok ? "True" : "False") + "\n");
   }
 
   // Bluetooth serial links appear as /dev/rfcomm0 and up once bound.
@@ -299,7 +233,7 @@ class LinuxPrinterSystem final : public PrinterSystem {
 
  private:
   PrinterCommandOutput add_queue(const std::string& printer, const std::string& uri, const char* added_marker) {
-    std::string queue = queue_name_for(printer);
+    std::string queue = cups_queue_name(printer);
     auto queues = list_queues();
     if (queues && find_queue(*queues, queue)) return answer("SUCCESS_EXISTS\n");
     auto r = run_cups({"lpadmin", "-p", queue, "-E", "-v", uri, "-m", "raw"});
