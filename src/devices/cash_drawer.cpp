@@ -2,13 +2,12 @@
 
 #include <libserialport.h>
 
-#include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/text.hpp"
 #include "devices/serial_line.hpp"
 #include "platform/port_map.hpp"
+#include "platform/printer_platform.hpp"
 #include "platform/printer_port_device.hpp"
-#include "platform/printer_system.hpp"
 #include "printing/printer_address.hpp"
 #include "printing/printer_port_cache.hpp"
 #include "printing/raw_printing.hpp"
@@ -50,16 +49,9 @@ Status write_on_serial_line(const std::string& port, PortShape shape, const Cash
   return ok_status();
 }
 
-// The printers the spooler lists, one object counting as a list of one;
-// anything unreadable is an empty list.
-std::vector<json> listed_printers() {
-  auto listing = printer_system().list_printers(PrinterListForm::name_and_port_compressed);
-  if (listing.exit_code != 0) return {};
-  auto parsed = parse_json_text(trim_ascii(listing.out), false);
-  if (!parsed) return {};
-  if (parsed->is_object()) return {*parsed};
-  if (parsed->is_array()) return std::vector<json>(parsed->begin(), parsed->end());
-  return {};
+// The printers the spooler lists; a failed or unreadable listing has none.
+std::vector<InstalledPrinter> listed_printers() {
+  return printer_platform().list_printers(PrinterListForm::name_and_port_compressed).printers;
 }
 
 bool kick_through_printer(const std::string& printer, const std::string& port) {
@@ -126,13 +118,9 @@ Status kick_cash_drawer_on_port(const std::string& port, const CashDrawerPorts& 
   if (auto cached = get_cached_printer_name(port))
     if (kick_through_printer(*cached, port)) return ok_status();
   for (const auto& printer : listed_printers()) {
-    if (!printer.is_object()) continue;
-    auto port_name = printer.find("PortName");
-    auto name = printer.find("Name");
-    if (port_name == printer.end() || !port_name->is_string() || port_name->get<std::string>() != port) continue;
-    if (name == printer.end() || !name->is_string()) continue;
-    cache_printer_name(port, name->get<std::string>());
-    if (kick_through_printer(name->get<std::string>(), port)) return ok_status();
+    if (printer.port != port || !printer.name) continue;
+    cache_printer_name(port, *printer.name);
+    if (kick_through_printer(*printer.name, port)) return ok_status();
     break;  // only the first printer on the port is tried
   }
   return error(last);

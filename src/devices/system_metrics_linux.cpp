@@ -92,7 +92,8 @@ class LinuxMetricsPlatform : public MetricsPlatform {
     DriverStatusInfo d;
     if (auto queues = cups_queues()) {
       for (const auto& q : *queues)
-        d.printer.push_back({"Unknown", "Unknown", q.enabled ? "installed" : "error", q.name});
+        d.printer.push_back(
+            {"Unknown", "Unknown", q.state != CupsQueue::State::disabled ? "installed" : "error", q.name});
     }
     std::error_code ec;
     std::vector<fs::path> usb;

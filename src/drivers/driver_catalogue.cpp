@@ -71,13 +71,6 @@ std::vector<DeviceInfo> device_recommendations(const DriverCatalogue& catalogue,
   return out;
 }
 
-bool names_virtual_printer(std::string_view text) {
-  std::string lower = ascii_lower(text);
-  for (std::string_view word : {"onenote", "xps", "pdf", "fax", "microsoft print"})
-    if (lower.find(word) != std::string::npos) return true;
-  return false;
-}
-
 std::string printer_connection_type(std::string_view port_name) {
   std::string lower = ascii_lower(port_name);
   if (starts_with(lower, "usb")) return "usb";

@@ -1,7 +1,7 @@
 // The built-in driver catalogue (five counter devices and three generic
 // drivers) and the catalogue questions the scan and the installer ask:
-// which catalogue device has these USB ids, which printer names are virtual,
-// and which connection a printer port stands for.
+// which catalogue device has these USB ids, and which connection a printer
+// port stands for.
 #pragma once
 
 #include <optional>
@@ -23,10 +23,6 @@ const DeviceInfo* find_catalogue_device(const DriverCatalogue& catalogue, std::s
 
 // The catalogue devices whose device type equals `device_type` exactly.
 std::vector<DeviceInfo> device_recommendations(const DriverCatalogue& catalogue, std::string_view device_type);
-
-// True when the text, in lower case, contains "onenote", "xps", "pdf",
-// "fax" or "microsoft print".
-bool names_virtual_printer(std::string_view text);
 
 // "usb", "serial", "network" or "unknown" from a printer's port name.
 std::string printer_connection_type(std::string_view port_name);

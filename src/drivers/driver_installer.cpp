@@ -12,8 +12,6 @@ namespace cvl::drivers {
 
 namespace {
 
-bool contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
-
 std::string first_line(std::string_view text) {
   auto trimmed = trim_ascii(text);
   return std::string(trimmed.substr(0, trimmed.find_first_of("\r\n")));
@@ -22,9 +20,9 @@ std::string first_line(std::string_view text) {
 // A printer that the provisioning reported as added must now exist.
 Status check_printer(const std::string& name, const InstallEnvironment& env) {
   std::this_thread::sleep_for(env.settle);
-  auto check = env.provisioning->verify_printer(name);
-  log_err("[DEBUG] install_driver verification: " + std::string(trim_ascii(check.out)));
-  if (contains(check.out, "NOT_FOUND") || !contains(check.out, "VERIFIED: "))
+  auto check = env.printers->verify_printer(name, PrinterSetup::driver_install);
+  log_err("[DEBUG] install_driver verification: " + std::string(trim_ascii(check.output)));
+  if (check.kind != ProvisioningOutcome::Kind::exists)
     return error("Printer " + name + " was not found after provisioning");
   return ok_status();
 }
@@ -58,23 +56,22 @@ Status run_catalogue_driver(const DeviceInfo& device, const DriverCatalogue& cat
 Status provision_usb_printer(const DeviceInfo& device, const DriverCatalogue& catalogue,
                              const InstallEnvironment& env) {
   const std::string& name = device.product_name;
-  std::string port = env.provisioning->find_usb_port(name);
+  std::string port = env.printers->find_usb_port(name);
   if (port.empty()) return error("No USB printer port found for " + name);
-  auto run = env.provisioning->add_printer(port, name);
-  log_err("[DEBUG] install_driver stdout: " + run.out);
-  log_err("[DEBUG] install_driver stderr: " + run.err);
+  auto run = env.printers->add_printer(name, port, PrinterDriverChoice::raw, PrinterSetup::driver_install);
+  log_err("[DEBUG] install_driver stdout: " + run.output);
+  log_err("[DEBUG] install_driver stderr: " + run.errors);
   log_err("[DEBUG] install_driver exit code: " + std::to_string(run.exit_code));
-  if (contains(run.out, "successfully") || contains(run.out, "already exists")) return check_printer(name, env);
-  if (contains(run.out, "No suitable driver found")) {
+  if (run.done()) return check_printer(name, env);
+  if (run.kind == ProvisioningOutcome::Kind::no_driver) {
     log_err("[DEBUG] No Generic/Text/Raw driver found, trying Microsoft Software Printer Driver...");
-    auto fallback = env.provisioning->add_printer_with_fallback_driver(port, name);
-    log_err("[DEBUG] Fallback driver attempt: " + std::string(trim_ascii(fallback.out)));
-    if (contains(fallback.out, "Failed to add printer")) return error("Failed to add printer " + name);
-    if (contains(fallback.out, "added") || contains(fallback.out, "exists")) return check_printer(name, env);
+    auto fallback = env.printers->add_printer(name, port, PrinterDriverChoice::fallback, PrinterSetup::driver_install);
+    log_err("[DEBUG] Fallback driver attempt: " + std::string(trim_ascii(fallback.output)));
+    if (fallback.done()) return check_printer(name, env);
     return error("Failed to add printer " + name);
   }
   if (run.exit_code != 0 && !starts_with(port, "USB")) return run_catalogue_driver(device, catalogue, env);
-  std::string cause = first_line(run.err);
+  std::string cause = first_line(run.errors);
   return error("Printer provisioning failed for " + name + (cause.empty() ? "" : ": " + cause));
 }
 
@@ -87,7 +84,7 @@ std::filesystem::path installation_scripts_folder() {
 }
 
 Status install_driver(const DeviceInfo& device, const DriverCatalogue& catalogue, const InstallEnvironment& env) {
-  if (device.device_type == "printer" && device.connection_type == "usb" && env.provisioning != nullptr)
+  if (device.device_type == "printer" && device.connection_type == "usb" && env.printers != nullptr)
     return provision_usb_printer(device, catalogue, env);
   return run_catalogue_driver(device, catalogue, env);
 }

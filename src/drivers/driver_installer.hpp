@@ -13,12 +13,12 @@
 
 #include "common/result.hpp"
 #include "drivers/driver_records.hpp"
-#include "platform/printer_provisioning.hpp"
+#include "platform/printer_platform.hpp"
 
 namespace cvl::drivers {
 
 struct InstallEnvironment {
-  PrinterProvisioning* provisioning = nullptr;
+  PrinterPlatform* printers = nullptr;
   // Where the catalogue's installation scripts live.
   std::filesystem::path scripts_folder;
   // The pause before a new printer is checked.

@@ -4,6 +4,7 @@
 
 #include "common/text.hpp"
 #include "drivers/driver_catalogue.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl::drivers {
 
@@ -40,13 +41,6 @@ std::set<std::string> product_names(const std::vector<DeviceInfo>& devices) {
   return names;
 }
 
-bool names_virtual_driver(std::string_view driver_name) {
-  std::string lower = ascii_lower(driver_name);
-  for (std::string_view word : {"onenote", "xps", "pdf", "fax"})
-    if (lower.find(word) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 std::vector<DeviceInfo> scan_printers(HardwareProbe& probe) {
@@ -54,7 +48,8 @@ std::vector<DeviceInfo> scan_printers(HardwareProbe& probe) {
   auto rows = probe.printers();
   if (!rows) return devices;
   for (const auto& row : *rows) {
-    if (names_virtual_printer(row.name.value_or("Printer")) || names_virtual_printer(row.driver_name.value_or("")))
+    if (is_virtual_printer_name(row.name.value_or("Printer")) ||
+        is_virtual_printer_driver(row.driver_name.value_or("")))
       continue;
     devices.push_back(queue_device(row));
   }
@@ -88,7 +83,7 @@ std::vector<DeviceInfo> scan_devices(const DriverCatalogue& catalogue, HardwareP
   before = product_names(devices);
   for (const auto& row : probe.pnp_printers()) {
     std::string name = row.friendly_name.value_or("Printer");
-    if (names_virtual_printer(name) || before.count(name)) continue;
+    if (is_virtual_printer_name(name) || before.count(name)) continue;
     bool usb = starts_with(ascii_upper(row.instance_id.value_or("")), "USB\\VID_");
     devices.push_back(
         unknown_printer("Generic", name, usb ? "usb" : "unknown", DriverStatus::available(), "Windows PnP Printer"));
@@ -97,7 +92,7 @@ std::vector<DeviceInfo> scan_devices(const DriverCatalogue& catalogue, HardwareP
   before = product_names(devices);
   for (const auto& row : probe.system_printers()) {
     std::string name = row.name.value_or("Printer");
-    if (names_virtual_printer(name) || names_virtual_driver(row.driver_name.value_or("")) || before.count(name))
+    if (is_virtual_printer_name(name) || is_virtual_printer_driver(row.driver_name.value_or("")) || before.count(name))
       continue;
     devices.push_back(queue_device(row));
   }

@@ -1,18 +1,18 @@
-// The local agent's Linux probes: CUPS through its command-line clients
-// (fixed argument vectors; printer names only ever come from CUPS itself),
-// systemd for the scheduler service, /proc for the default route. Each probe
-// prints the same JSON shape as the Windows script it stands for.
+// The local agent's Linux probes: CUPS through the CUPS reader (printer
+// names only ever come from CUPS itself), systemd for the scheduler service,
+// /proc for the default route. Each probe prints the same JSON shape as the
+// Windows script it stands for.
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "common/process.hpp"
 #include "common/text.hpp"
 #include "network/local_agent.hpp"
+#include "platform/cups_queries.hpp"
 
 namespace cvl {
 
@@ -31,133 +31,34 @@ Result<std::string> run_fixed(const std::vector<std::string>& argv) {
   return utf8_lossy(r->out);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (!trim_ascii(line).empty()) out.push_back(line);
-  return out;
-}
-
 struct CupsPrinter {
   std::string name;
   std::string device_uri;
-  std::string status = "Unknown";
+  std::string status;
   std::string make_and_model;
   bool shared = false;
 };
 
-// "a='b c' d=e" as lpoptions prints it.
-std::map<std::string, std::string> parse_options(const std::string& text) {
-  std::map<std::string, std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
-    std::string key, value;
-    while (i < text.size() && text[i] != '=' && text[i] != ' ' && text[i] != '\n') key += text[i++];
-    if (i < text.size() && text[i] == '=') {
-      ++i;
-      char quote = 0;
-      while (i < text.size()) {
-        char c = text[i];
-        if (quote != 0) {
-          if (c == quote)
-            quote = 0;
-          else
-            value += c;
-        } else if (c == '\'' || c == '"') {
-          quote = c;
-        } else if (c == '\\' && i + 1 < text.size()) {
-          value += text[++i];
-        } else if (c == ' ' || c == '\n') {
-          break;
-        } else {
-          value += c;
-        }
-        ++i;
-      }
-    }
-    if (!key.empty()) out[key] = value;
-  }
-  return out;
-}
-
-Result<std::vector<CupsPrinter>> cups_printers() {
-  auto devices = run_fixed({"lpstat", "-v"});
-  if (!devices) {
-    // No destinations is not a failure.
-    if (devices.error().find("No destinations") != std::string::npos) return std::vector<CupsPrinter>{};
-    return devices.take_error();
+// The queues with what the probes show of them; no queue at all is not a
+// failure.
+Result<std::vector<CupsPrinter>> cups_printers(std::vector<CupsQueue>* queues = nullptr) {
+  auto list = cups_queue_list(true);
+  if (list.failure && !list.failure->no_destinations()) {
+    const auto& f = *list.failure;
+    if (!f.started) return error(f.program + " failed: " + f.reason);
+    return error(f.program + " exit: " + (f.reason.empty() ? f.output : f.reason));
   }
   std::vector<CupsPrinter> printers;
-  for (const auto& line : lines_of(*devices)) {
-    // "device for NAME: URI"
-    const std::string prefix = "device for ";
-    auto colon = line.find(": ");
-    if (!starts_with(line, prefix) || colon == std::string::npos) continue;
-    CupsPrinter p;
-    p.name = line.substr(prefix.size(), colon - prefix.size());
-    p.device_uri = line.substr(colon + 2);
-    printers.push_back(std::move(p));
+  for (const auto& q : list.queues) {
+    auto options = cups_queue_options(q.name);
+    printers.push_back({q.name, q.device_uri, cups_state_name(q.state), options["printer-make-and-model"],
+                        options["printer-is-shared"] == "true"});
   }
-  auto states = run_fixed({"lpstat", "-p"});
-  if (states) {
-    for (const auto& line : lines_of(*states)) {
-      for (auto& p : printers) {
-        if (!starts_with(line, "printer " + p.name + " ")) continue;
-        if (line.find("disabled") != std::string::npos)
-          p.status = "Offline";
-        else if (line.find("now printing") != std::string::npos)
-          p.status = "Printing";
-        else if (line.find("is idle") != std::string::npos)
-          p.status = "Normal";
-      }
-    }
-  }
-  for (auto& p : printers) {
-    auto options = run_fixed({"lpoptions", "-p", p.name});
-    if (!options) continue;
-    auto o = parse_options(*options);
-    p.make_and_model = o["printer-make-and-model"];
-    p.shared = o["printer-is-shared"] == "true";
-  }
+  if (queues != nullptr) *queues = std::move(list.queues);
   return printers;
 }
 
-struct CupsJob {
-  std::string printer;
-  std::string id;
-  long long size = 0;
-};
-
-// "NAME-ID user size date..." lines of `lpstat -o`.
-std::vector<CupsJob> cups_jobs(const std::vector<CupsPrinter>& printers) {
-  std::vector<CupsJob> jobs;
-  auto out = run_fixed({"lpstat", "-o"});
-  if (!out) return jobs;
-  for (const auto& line : lines_of(*out)) {
-    std::istringstream in(line);
-    std::string job, user, size;
-    in >> job >> user >> size;
-    for (const auto& p : printers) {
-      if (starts_with(job, p.name + "-")) {
-        CupsJob j{p.name, job.substr(p.name.size() + 1), 0};
-        for (char c : size)
-          if (c >= '0' && c <= '9') j.size = j.size * 10 + (c - '0');
-        jobs.push_back(std::move(j));
-        break;
-      }
-    }
-  }
-  return jobs;
-}
-
-std::string scheduler_status() {
-  auto r = run_fixed({"lpstat", "-r"});
-  if (r && r->find("not running") == std::string::npos) return "Running";
-  return "Stopped";
-}
+std::string scheduler_status() { return cups_scheduler_running() ? "Running" : "Stopped"; }
 
 class LinuxAgentPlatform : public LocalAgentPlatform {
  public:
@@ -219,14 +120,15 @@ class LinuxAgentPlatform : public LocalAgentPlatform {
   }
 
   Result<std::string> print_queues() override {
-    CVL_TRY(list, cups_printers());
-    auto jobs = cups_jobs(list);
+    std::vector<CupsQueue> queues;
+    CVL_TRY(list, cups_printers(&queues));
+    auto jobs = cups_jobs(queues);
     json printers = json::array();
     for (const auto& p : list) {
       json listed = json::array();
       int count = 0;
       for (const auto& j : jobs) {
-        if (j.printer != p.name) continue;
+        if (j.queue != p.name) continue;
         ++count;
         if (listed.size() >= 20) continue;
         json o = json::object();
@@ -295,11 +197,11 @@ class LinuxAgentPlatform : public LocalAgentPlatform {
   }
 
   Result<std::string> clear_print_queue() override {
-    auto list = cups_printers();
-    std::size_t before = list ? cups_jobs(*list).size() : 0;
+    auto queues = cups_queue_list(false).queues;
+    std::size_t before = cups_jobs(queues).size();
     std::size_t removed = 0;
     if (before > 0 && run_fixed({"cancel", "-a"}).ok()) {
-      std::size_t after = cups_jobs(*list).size();
+      std::size_t after = cups_jobs(queues).size();
       removed = after < before ? before - after : 0;
     }
     json o = json::object();

@@ -32,9 +32,9 @@ void register_scan_commands(CommandRegistry& registry) {
   });
 }
 
-InstallEnvironment install_environment(PrinterProvisioning& provisioning) {
+InstallEnvironment install_environment() {
   InstallEnvironment env;
-  env.provisioning = &provisioning;
+  env.printers = &printer_platform();
   env.scripts_folder = installation_scripts_folder();
   return env;
 }
@@ -44,15 +44,13 @@ void register_install_commands(CommandRegistry& registry) {
     CVL_TRY(data, ctx.arg<json>("deviceData"));
     auto device = read_json<DeviceInfo>(data);
     if (!device) return error("Invalid device data: " + device.error());
-    auto provisioning = make_printer_provisioning();
-    auto installed = install_driver(*device, build_driver_catalogue(), install_environment(*provisioning));
+    auto installed = install_driver(*device, build_driver_catalogue(), install_environment());
     if (!installed) return error("Failed to install driver: " + installed.error());
     return json("Driver installed successfully for " + device->vendor_name + " " + device->product_name);
   });
   registry.define("auto_install_all_drivers", [](CommandContext&) -> Result<json> {
     auto catalogue = build_driver_catalogue();
-    auto provisioning = make_printer_provisioning();
-    return json(install_all_drivers(scan_devices(catalogue), catalogue, install_environment(*provisioning)));
+    return json(install_all_drivers(scan_devices(catalogue), catalogue, install_environment()));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/cups_queries.hpp"
 
 #include <sstream>
+#include <variant>
 
 #include "common/process.hpp"
 #include "common/text.hpp"
@@ -9,13 +10,24 @@ namespace cvl {
 
 namespace {
 
-std::optional<std::string> run_client(const std::vector<std::string>& argv) {
+// The client's standard output, or why there is none.
+std::variant<std::string, CupsFailure> run_client(const std::vector<std::string>& argv) {
   ProcessOptions options;
   options.set_env["LC_ALL"] = "C";
+  options.set_env["LANG"] = "C";
   options.timeout = std::chrono::seconds(30);
   auto out = run_process(argv, options);
-  if (!out || out->exit_code != 0) return std::nullopt;
+  if (!out) return CupsFailure{argv[0], false, out.error(), ""};
+  if (out->exit_code != 0)
+    return CupsFailure{argv[0], true, std::string(trim_ascii(utf8_lossy(out->err))),
+                       std::string(trim_ascii(utf8_lossy(out->out)))};
   return utf8_lossy(out->out);
+}
+
+std::optional<std::string> answer_of(const std::vector<std::string>& argv) {
+  auto answer = run_client(argv);
+  if (auto* text = std::get_if<std::string>(&answer)) return std::move(*text);
+  return std::nullopt;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -41,39 +53,77 @@ std::optional<CupsQueue> parse_device_line(const std::string& line) {
   return q;
 }
 
+// "printer NAME is idle.  enabled since ...", "printer NAME now printing
+// NAME-3.  enabled since ...", "printer NAME disabled since ..."; the
+// indented lines after one belong to that queue ("\tDescription: ...").
+void read_states(std::vector<CupsQueue>& queues) {
+  auto text = answer_of({"lpstat", "-l", "-p"});
+  if (!text) return;
+  CupsQueue* current = nullptr;
+  for (const auto& line : lines_of(*text)) {
+    if (starts_with(line, "printer ")) {
+      current = nullptr;
+      for (auto& q : queues) {
+        std::string lead = "printer " + q.name + " ";
+        if (!starts_with(line, lead)) continue;
+        current = &q;
+        std::string_view rest = std::string_view(line).substr(lead.size());
+        if (starts_with(rest, "disabled"))
+          q.state = CupsQueue::State::disabled;
+        else if (starts_with(rest, "now printing"))
+          q.state = CupsQueue::State::printing;
+        else if (starts_with(rest, "is idle"))
+          q.state = CupsQueue::State::idle;
+      }
+      continue;
+    }
+    auto detail = trim_ascii(line);
+    if (current != nullptr && starts_with(detail, "Description:"))
+      current->description = std::string(trim_ascii(detail.substr(12)));
+  }
+}
+
 }  // namespace
 
-std::optional<std::vector<CupsQueue>> cups_queues() {
-  auto text = run_client({"lpstat", "-v"});
-  if (!text) return std::nullopt;
-  std::vector<CupsQueue> queues;
-  for (const auto& line : lines_of(*text))
-    if (auto q = parse_device_line(line)) queues.push_back(*q);
-  if (queues.empty()) return queues;
-  // "printer NAME disabled since ..." marks a stopped queue; the indented
-  // lines after it belong to that queue ("\tDescription: ...").
-  if (auto states = run_client({"lpstat", "-l", "-p"})) {
-    CupsQueue* current = nullptr;
-    for (const auto& line : lines_of(*states)) {
-      if (starts_with(line, "printer ")) {
-        current = nullptr;
-        for (auto& q : queues) {
-          if (!starts_with(line, "printer " + q.name + " ")) continue;
-          current = &q;
-          if (line.find(" disabled") != std::string::npos) q.enabled = false;
-        }
-        continue;
-      }
-      auto text = trim_ascii(line);
-      if (current != nullptr && starts_with(text, "Description:"))
-        current->description = std::string(trim_ascii(text.substr(12)));
-    }
+std::string cups_state_name(CupsQueue::State state) {
+  switch (state) {
+    case CupsQueue::State::disabled:
+      return "Offline";
+    case CupsQueue::State::printing:
+      return "Printing";
+    case CupsQueue::State::idle:
+      return "Normal";
+    case CupsQueue::State::unknown:
+      break;
   }
-  return queues;
+  return "Unknown";
+}
+
+bool CupsFailure::no_destinations() const {
+  return reason.find("No destinations") != std::string::npos || output.find("No destinations") != std::string::npos;
+}
+
+CupsQueueList cups_queue_list(bool states) {
+  CupsQueueList list;
+  auto answer = run_client({"lpstat", "-v"});
+  if (auto* failure = std::get_if<CupsFailure>(&answer)) {
+    list.failure = std::move(*failure);
+    return list;
+  }
+  for (const auto& line : lines_of(std::get<std::string>(answer)))
+    if (auto q = parse_device_line(line)) list.queues.push_back(*q);
+  if (states && !list.queues.empty()) read_states(list.queues);
+  return list;
+}
+
+std::optional<std::vector<CupsQueue>> cups_queues() {
+  auto list = cups_queue_list(true);
+  if (list.failure) return std::nullopt;
+  return std::move(list.queues);
 }
 
 std::optional<std::string> cups_queue_uri(const std::string& queue_name) {
-  auto text = run_client({"lpstat", "-v", queue_name});
+  auto text = answer_of({"lpstat", "-v", queue_name});
   if (!text) return std::nullopt;
   for (const auto& line : lines_of(*text)) {
     auto q = parse_device_line(line);
@@ -82,9 +132,87 @@ std::optional<std::string> cups_queue_uri(const std::string& queue_name) {
   return std::nullopt;
 }
 
+// "a='b c' d=e" as lpoptions prints it.
+std::map<std::string, std::string> cups_queue_options(const std::string& queue_name) {
+  std::map<std::string, std::string> out;
+  auto answer = answer_of({"lpoptions", "-p", queue_name});
+  if (!answer) return out;
+  const std::string& text = *answer;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+    std::string key, value;
+    while (i < text.size() && text[i] != '=' && text[i] != ' ' && text[i] != '\n') key += text[i++];
+    if (i < text.size() && text[i] == '=') {
+      ++i;
+      char quote = 0;
+      while (i < text.size()) {
+        char c = text[i];
+        if (quote != 0) {
+          if (c == quote)
+            quote = 0;
+          else
+            value += c;
+        } else if (c == '\'' || c == '"') {
+          quote = c;
+        } else if (c == '\\' && i + 1 < text.size()) {
+          value += text[++i];
+        } else if (c == ' ' || c == '\n') {
+          break;
+        } else {
+          value += c;
+        }
+        ++i;
+      }
+    }
+    if (!key.empty()) out[key] = value;
+  }
+  return out;
+}
+
+// "NAME-ID user size date..." lines.
+std::vector<CupsJob> cups_jobs(const std::vector<CupsQueue>& queues) {
+  std::vector<CupsJob> jobs;
+  auto text = answer_of({"lpstat", "-o"});
+  if (!text) return jobs;
+  for (const auto& line : lines_of(*text)) {
+    std::istringstream in(line);
+    std::string job, user, size;
+    in >> job >> user >> size;
+    for (const auto& q : queues) {
+      if (!starts_with(job, q.name + "-")) continue;
+      CupsJob j{q.name, job.substr(q.name.size() + 1), 0};
+      for (char c : size)
+        if (c >= '0' && c <= '9') j.size = j.size * 10 + (c - '0');
+      jobs.push_back(std::move(j));
+      break;
+    }
+  }
+  return jobs;
+}
+
+bool cups_scheduler_running() {
+  auto text = answer_of({"lpstat", "-r"});
+  return text && text->find("not running") == std::string::npos;
+}
+
+// "MODEL-NAME DESCRIPTION" lines.
+std::optional<std::vector<std::string>> cups_models() {
+  auto text = answer_of({"lpinfo", "-m"});
+  if (!text) return std::nullopt;
+  std::vector<std::string> models;
+  for (const auto& line : lines_of(*text)) {
+    auto entry = trim_ascii(line);
+    if (entry.empty()) continue;
+    auto blank = entry.find(' ');
+    models.emplace_back(blank == std::string_view::npos ? entry : entry.substr(blank + 1));
+  }
+  return models;
+}
+
 std::vector<std::string> cups_usb_device_uris() {
   std::vector<std::string> uris;
-  auto text = run_client({"lpinfo", "-v"});
+  auto text = answer_of({"lpinfo", "-v"});
   if (!text) return uris;
   for (const auto& line : lines_of(*text)) {
     auto space = line.find(' ');

@@ -21,12 +21,6 @@ std::optional<std::uint32_t> read_decimal(std::string_view text, std::uint32_t m
   return static_cast<std::uint32_t>(value);
 }
 
-bool contains_virtual_word(const std::string& lower) {
-  for (auto word : {"onenote", "pdf", "fax", "xps", "virtual"})
-    if (lower.find(word) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> parse_standard_ipv4(std::string_view text) {
@@ -66,13 +60,6 @@ bool is_network_printer_address(std::string_view text) {
   while (starts_with(t, "tcp://")) t.remove_prefix(6);
   while (starts_with(t, "TCP://")) t.remove_prefix(6);
   return is_network_address_text(t);
-}
-
-bool is_virtual_printer_name(std::string_view name) { return contains_virtual_word(ascii_lower(name)); }
-
-bool is_virtual_port(std::string_view port) {
-  auto lower = ascii_lower(port);
-  return lower == "nul:" || lower == "default" || contains_virtual_word(lower);
 }
 
 PrinterHostPort split_printer_host_port(std::string_view text) {

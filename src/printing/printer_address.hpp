@@ -1,5 +1,5 @@
-// Tests on printer port texts and printer names shared by receipt printing,
-// the test page and the cash drawer.
+// Tests on printer port texts shared by receipt printing, the test page and
+// the cash drawer (the software-printer rule is in virtual_printer.hpp).
 //
 // A printer port text is a Windows port name ("USB001", "COM3", a TCP/IP
 // port name), an IPv4 address with an optional ":port", either optionally
@@ -21,13 +21,6 @@ bool is_network_address_text(std::string_view text);
 // The shared test: trimmed, any number of leading "tcp://" and then of
 // "TCP://" removed, then the bare test.
 bool is_network_printer_address(std::string_view text);
-
-// A name containing (any case) onenote, pdf, fax, xps or virtual.
-bool is_virtual_printer_name(std::string_view name);
-
-// "nul:" or "default" (any case), or a text containing onenote, pdf, fax,
-// xps or virtual.
-bool is_virtual_port(std::string_view port);
 
 // Standard dotted decimal (four parts of 1-3 digits, no leading zeros, each
 // at most 255), as the address in host byte order.

@@ -5,35 +5,22 @@
 #include <thread>
 #include <vector>
 
-#include "common/json_reader.hpp"
 #include "common/text.hpp"
 #include "platform/lan_address.hpp"
-#include "platform/printer_system.hpp"
+#include "platform/printer_platform.hpp"
 #include "printing/network_printer.hpp"
 #include "printing/printer_address.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 
 namespace {
 
-std::string text_field(const json& entry, const char* key, const char* fallback) {
-  auto it = entry.find(key);
-  if (it == entry.end() || !it->is_string()) return fallback;
-  return it->get<std::string>();
-}
-
-json windows_printer_entry(const json& entry) {
+json printer_entry(const InstalledPrinter& printer) {
   json out = json::object();
-  if (!entry.is_object()) {
-    out["name"] = "Printer";
-    out["port"] = "";
-    out["driver"] = "";
-    out["connection"] = printer_connection_kind("", "Printer");
-    return out;
-  }
-  out["name"] = text_field(entry, "Name", "Printer");
-  out["port"] = text_field(entry, "PortName", "");
-  out["driver"] = text_field(entry, "DriverName", "");
+  out["name"] = printer.name.value_or("Printer");
+  out["port"] = printer.port.value_or("");
+  out["driver"] = printer.driver.value_or("");
   out["connection"] = printer_connection_kind(out["port"].get<std::string>(), out["name"].get<std::string>());
   return out;
 }
@@ -54,18 +41,12 @@ std::string printer_connection_kind(const std::string& port, const std::string& 
 }
 
 Result<json> list_windows_printers() {
-  auto output = printer_system().list_printers(PrinterListForm::physical_with_driver);
-  if (output.exit_code != 0) return error("Get-Printer failed: " + output.err);
-  auto text = trim_ascii(output.out);
+  auto listing = printer_platform().list_printers(PrinterListForm::physical_with_driver);
+  if (listing.state == PrinterListing::State::failed) return error("Get-Printer failed: " + listing.problem);
+  if (listing.state == PrinterListing::State::unreadable) return error("Parse printers JSON: " + listing.problem);
   json list = json::array();
-  if (text.empty()) return list;
-  auto parsed = parse_json_text(text, false);
-  if (!parsed) return error("Parse printers JSON: " + parsed.error());
-  if (parsed->is_array()) {
-    for (const auto& entry : *parsed) list.push_back(windows_printer_entry(entry));
-  } else if (parsed->is_object()) {
-    list.push_back(windows_printer_entry(*parsed));
-  }
+  for (const auto& printer : listing.printers)
+    if (!is_virtual_printer_name(printer.name.value_or("Printer"))) list.push_back(printer_entry(printer));
   return list;
 }
 

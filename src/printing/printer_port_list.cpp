@@ -2,33 +2,25 @@
 
 #include <algorithm>
 
-#include "common/json_reader.hpp"
 #include "common/text.hpp"
-#include "platform/printer_system.hpp"
 #include "printing/printer_discovery.hpp"
 
 namespace cvl {
 
-std::vector<std::string> printer_ports_from_listing(int exit_code, const std::string& listing) {
+std::vector<std::string> printer_ports_from_listing(const PrinterListing& listing) {
   std::vector<std::string> ports;
   auto add = [&ports](const std::string& name) {
     if (std::find(ports.begin(), ports.end(), name) == ports.end()) ports.push_back(name);
   };
-  if (exit_code == 0) {
-    auto parsed = parse_json_text(listing, false);
-    if (parsed) {
-      json entries = parsed->is_array() ? *parsed : json::array({*parsed});
-      for (const auto& entry : entries) {
-        if (!entry.is_object()) continue;
-        auto it = entry.find("PortName");
-        if (it == entry.end() || !it->is_string()) continue;
-        auto name = ascii_upper(it->get<std::string>());
-        if (name.empty() || name.find("PORTPROMPT") != std::string::npos || name.find("XPS") != std::string::npos ||
-            name.find("FAX") != std::string::npos || name == "FILE" || name == "NUL")
-          continue;
-        add(name);
-      }
-    }
+  for (const auto& printer : listing.printers) {
+    if (!printer.port) continue;
+    auto name = ascii_upper(*printer.port);
+    // Ports nobody would pick for a receipt printer (prompts, files, faxes);
+    // not the software-printer rule: "FILE:" and PDF ports stay choosable.
+    if (name.empty() || name.find("PORTPROMPT") != std::string::npos || name.find("XPS") != std::string::npos ||
+        name.find("FAX") != std::string::npos || name == "FILE" || name == "NUL")
+      continue;
+    add(name);
   }
   for (int n = 1; n <= 10; ++n) {
     std::string digits = std::to_string(n);
@@ -40,8 +32,7 @@ std::vector<std::string> printer_ports_from_listing(int exit_code, const std::st
 }
 
 std::vector<std::string> scan_printer_ports() {
-  auto output = printer_system().list_printers(PrinterListForm::ports_only);
-  return printer_ports_from_listing(output.exit_code, output.out);
+  return printer_ports_from_listing(printer_platform().list_printers(PrinterListForm::ports_only));
 }
 
 }  // namespace cvl

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer_platform.hpp"
+
 namespace cvl {
 
 std::vector<std::string> scan_printer_ports();
 
-// The list built from a printer listing (JSON text of objects with PortName;
-// one object counts as a list of one); a failed or unreadable listing adds
-// only the fixed names.
-std::vector<std::string> printer_ports_from_listing(int exit_code, const std::string& listing);
+// The list built from a printer listing; a failed or unreadable listing
+// adds only the fixed names.
+std::vector<std::string> printer_ports_from_listing(const PrinterListing& listing);
 
 }  // namespace cvl

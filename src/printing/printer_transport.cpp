@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 
 #include "common/text.hpp"
-#include "platform/printer_system.hpp"
+#include "platform/printer_platform.hpp"
 #include "printing/raw_printing.hpp"
 
 namespace cvl {
@@ -63,11 +63,10 @@ Status send_to_printer(const PrinterConfig& printer, const std::string& bytes) {
   if (printer.connection == "usb") return print_raw_through_spooler(printer.name, bytes);
   if (printer.connection == "network") return post_to_network_printer(printer.name, bytes);
   if (printer.connection == "bluetooth") {
-    auto output = printer_system().send_bluetooth(bytes);
-    if (output.exit_code != 0) return error("Bluetooth print failed: " + output.err);
-    // Nothing was printed when no port was found.
-    if (output.out.find("No Bluetooth COM port found") != std::string::npos)
+    auto sent = printer_platform().send_bluetooth(bytes);
+    if (sent.kind == RawJobOutcome::Kind::no_device)
       return error("Bluetooth print failed: No Bluetooth COM port found");
+    if (sent.kind != RawJobOutcome::Kind::printed) return error("Bluetooth print failed: " + sent.message);
     return ok_status();
   }
   return error("Unsupported printer connection type");

@@ -3,37 +3,35 @@
 #include "common/log.hpp"
 #include "common/text.hpp"
 #include "platform/port_map.hpp"
+#include "platform/printer_platform.hpp"
 #include "platform/printer_port_device.hpp"
-#include "platform/printer_system.hpp"
 #include "printing/printer_port_cache.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 
-Status read_spooler_answer(const std::string& out) {
-  if (out.find("SUCCESS") != std::string::npos) return ok_status();
-  if (out.find("ERROR") != std::string::npos) {
-    if (out.find("Printer not found") != std::string::npos) clear_printer_cache();
-    std::string message = out;
-    auto first = out.find("ERROR:");
-    if (first != std::string::npos) {
-      auto start = first + 6;
-      auto next = out.find("ERROR:", start);
-      message =
-          std::string(trim_ascii(out.substr(start, next == std::string::npos ? std::string::npos : next - start)));
-    }
-    return error("Print failed: " + message);
+Status spooler_job_status(const RawJobOutcome& outcome) {
+  switch (outcome.kind) {
+    case RawJobOutcome::Kind::printed:
+      return ok_status();
+    case RawJobOutcome::Kind::printer_not_found:
+      clear_printer_cache();
+      break;
+    case RawJobOutcome::Kind::no_answer:
+      return error("Print failed: no answer from the print spooler");
+    case RawJobOutcome::Kind::failed:
+    case RawJobOutcome::Kind::no_device:
+      break;
   }
-  auto answer = trim_ascii(out);
-  // PowerShell that never ran prints nothing; the job did not reach the spooler.
-  if (answer.empty()) return error("Print failed: no answer from the print spooler");
-  return error("Print failed: " + std::string(answer));
+  return error("Print failed: " + outcome.message);
 }
 
 Status print_raw_through_spooler(const std::string& printer_name, const std::string& bytes) {
-  auto output = printer_system().send_raw(printer_name, bytes, RawJobForm::receipt);
-  log_err("[print_receipt] PowerShell stdout: " + output.out);
-  if (!output.err.empty()) log_err("[print_receipt] PowerShell stderr: " + output.err);
-  return read_spooler_answer(output.out);
+  auto outcome = printer_platform().send_raw(printer_name, bytes, RawJobForm::receipt,
+                                             VirtualPrinterRule{is_virtual_printer_name, is_virtual_port});
+  auto status = spooler_job_status(outcome);
+  log_err("[print_receipt] Spooler answer: " + (status ? std::string("printed") : status.error()));
+  return status;
 }
 
 Status print_raw_to_windows_printer(const std::string& printer_name, const std::string& port,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "platform/printer_platform.hpp"
 
 namespace cvl {
 
@@ -16,10 +17,9 @@ Status print_raw_to_windows_printer(const std::string& printer_name, const std::
 // Only the spooler route (no direct port write), same answers.
 Status print_raw_through_spooler(const std::string& printer_name, const std::string& bytes);
 
-// Reads the spooler script's answer. Only the success marker counts as
-// printed; "ERROR: ..." answers give the message after the marker (and a
-// "Printer not found" answer empties the printer-port cache); any other
-// answer, and an empty one, is a failure too.
-Status read_spooler_answer(const std::string& out);
+// What a spooler job's outcome means: success only when printed, otherwise
+// "Print failed: " and the spooler's message; a printer the spooler does not
+// know empties the printer-port cache.
+Status spooler_job_status(const RawJobOutcome& outcome);
 
 }  // namespace cvl

@@ -3,13 +3,14 @@
 #include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/text.hpp"
-#include "platform/printer_system.hpp"
+#include "platform/printer_platform.hpp"
 #include "printing/network_printer.hpp"
 #include "printing/printer_address.hpp"
 #include "printing/printer_port_cache.hpp"
 #include "printing/raw_printing.hpp"
 #include "printing/receipt_renderer.hpp"
 #include "printing/receipt_request.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 
@@ -33,8 +34,7 @@ Status print_on_installed_printer(const std::string& port, const std::function<s
     name = *cached;
     log_err("[DEBUG] Using cached printer name for port " + port + ": " + name);
   } else {
-    auto listing = printer_system().list_printers(PrinterListForm::name_and_port);
-    name = choose_printer_for_port(listing.exit_code, listing.out, port);
+    name = choose_printer_for_port(printer_platform().list_printers(PrinterListForm::name_and_port), port);
     if (is_virtual_printer_name(name)) {
       log_err("[WARN] Virtual printer detected: '" + name + "', skipping print");
       return error("Virtual printer detected: " + name + kSettingsHint);
@@ -56,28 +56,13 @@ std::string resolve_receipt_port(const std::optional<std::string>& printer_port)
   return port;
 }
 
-std::string choose_printer_for_port(int exit_code, const std::string& listing, const std::string& port) {
+std::string choose_printer_for_port(const PrinterListing& listing, const std::string& port) {
   constexpr const char* fallback = "CaysnJP-306";
-  if (exit_code != 0) return fallback;
-  auto parsed = parse_json_text(listing, false);
-  if (!parsed) return fallback;
-  json entries = parsed->is_array() ? *parsed : json::array({*parsed});
-  auto usable_name = [](const json& entry) -> std::optional<std::string> {
-    if (!entry.is_object()) return std::nullopt;
-    auto it = entry.find("Name");
-    if (it == entry.end() || !it->is_string()) return std::nullopt;
-    auto name = it->get<std::string>();
-    if (is_virtual_printer_name(name)) return std::nullopt;
-    return name;
-  };
-  for (const auto& entry : entries) {
-    auto name = usable_name(entry);
-    if (!name) continue;
-    auto p = entry.find("PortName");
-    if (p != entry.end() && p->is_string() && p->get<std::string>() == port) return *name;
-  }
-  for (const auto& entry : entries)
-    if (auto name = usable_name(entry)) return *name;
+  auto usable = [](const InstalledPrinter& p) { return p.name && !is_virtual_printer_name(*p.name); };
+  for (const auto& p : listing.printers)
+    if (usable(p) && p.port == port) return *p.name;
+  for (const auto& p : listing.printers)
+    if (usable(p)) return *p.name;
   return fallback;
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/json.hpp"
 #include "common/result.hpp"
+#include "platform/printer_platform.hpp"
 
 namespace cvl {
 
@@ -17,11 +18,10 @@ namespace cvl {
 // in any case; then one leading "tcp://" (or else one "TCP://") removed.
 std::string resolve_receipt_port(const std::optional<std::string>& printer_port);
 
-// The printer for a port from a printer listing (JSON text of objects with
-// Name and PortName; one object counts as a list of one): the first entry on
-// the port whose Name is not virtual, else the first entry whose Name is not
-// virtual, else "CaysnJP-306" (also when the listing failed or does not read).
-std::string choose_printer_for_port(int exit_code, const std::string& listing, const std::string& port);
+// The printer for a port from a printer listing: the first printer on the
+// port whose name is not virtual, else the first printer whose name is not
+// virtual, else "CaysnJP-306" (also when the listing failed or did not read).
+std::string choose_printer_for_port(const PrinterListing& listing, const std::string& port);
 
 // Routes one receipt. `render` makes the bytes; it runs only once the port
 // has passed the virtual-port check. Answers the error texts of print_receipt.

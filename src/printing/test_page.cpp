@@ -6,9 +6,10 @@
 #include "common/log.hpp"
 #include "common/text.hpp"
 #include "platform/port_map.hpp"
+#include "platform/printer_platform.hpp"
 #include "platform/printer_port_device.hpp"
-#include "platform/printer_system.hpp"
 #include "printing/printer_address.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 
@@ -48,13 +49,26 @@ Status print_network_test(const std::string& text, const TestPageOptions& option
                                  options.network_timeouts);
 }
 
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+std::string listing_for_log(const PrinterListing& listing) {
+  if (listing.state != PrinterListing::State::listed) return listing.problem;
+  std::string out;
+  for (const auto& p : listing.printers)
+    out += (out.empty() ? "" : "; ") + p.name.value_or("?") + " on " + p.port.value_or("?") + " (" +
+           p.driver.value_or("") + ", " + p.status.value_or("") + ")";
+  return out;
+}
+
 std::string display_name_for(const std::string& port) {
-  auto description = printer_system().port_description(port);
-  std::string text = trimmed(description.out);
+  auto description = printer_platform().port_description(port);
   std::string name = "Printer on " + port;
-  if (description.exit_code == 0 && !text.empty() && text.find("Yerel") == std::string::npos &&
-      text.find("Local") == std::string::npos)
-    name = text;
+  if (description && description->find("Yerel") == std::string::npos && description->find("Local") == std::string::npos)
+    name = *description;
   if (is_virtual_printer_name(name)) {
     log_err("[WARN] Virtual printer display name detected: '" + name + "', using port only");
     name = "Printer on " + port;
@@ -64,63 +78,63 @@ std::string display_name_for(const std::string& port) {
 }
 
 void set_up_printer(const std::string& port, const std::string& display_name, const TestPageOptions& options) {
-  auto& printers = printer_system();
-  auto added = printers.add_printer(display_name, port);
-  log_err("[DEBUG] Add printer command stdout: " + trimmed(added.out));
-  log_err("[DEBUG] Add printer command stderr: " + trimmed(added.err));
+  auto& printers = printer_platform();
+  auto add = [&] {
+    return printers.add_printer(display_name, port, PrinterDriverChoice::raw, PrinterSetup::test_page);
+  };
+  auto added = add();
+  log_err("[DEBUG] Add printer command stdout: " + trimmed(added.output));
+  log_err("[DEBUG] Add printer command stderr: " + trimmed(added.errors));
   log_err("[DEBUG] Add printer command exit code: " + std::to_string(added.exit_code));
-  if (added.out.find("SUCCESS") != std::string::npos) {
+  using Kind = ProvisioningOutcome::Kind;
+  if (added.done()) {
     log_err("[DEBUG] Printer add succeeded, waiting for Windows to register...");
     wait(options, std::chrono::seconds(3));
     for (int attempt = 1; attempt <= 5; ++attempt) {
       wait(options, std::chrono::milliseconds(500));
-      auto verified = printers.verify_printer(display_name);
-      log_err("[DEBUG] Verification attempt " + std::to_string(attempt) + ": " + trimmed(verified.out));
-      if (verified.out.find("VERIFIED") != std::string::npos) break;
+      auto verified = printers.verify_printer(display_name, PrinterSetup::test_page);
+      log_err("[DEBUG] Verification attempt " + std::to_string(attempt) + ": " + trimmed(verified.output));
+      if (verified.kind == Kind::exists) break;
     }
-  } else if (added.out.find("NO_DRIVER") != std::string::npos) {
+  } else if (added.kind == Kind::no_driver) {
     log_err("[DEBUG] WARNING: No suitable driver found!");
-    auto drivers = printers.list_drivers();
-    if (drivers.exit_code == 0) log_err("[DEBUG] Available drivers: " + trimmed(drivers.out));
+    log_err("[DEBUG] Available drivers: " + joined(printers.list_drivers()));
     log_err("[DEBUG] Attempting to add printer with Microsoft Software Printer Driver...");
-    auto fallback = printers.add_printer_with_fallback_driver(display_name, port);
-    log_err("[DEBUG] Fallback driver attempt: " + trimmed(fallback.out));
-    if (fallback.out.find("SUCCESS") != std::string::npos) wait(options, std::chrono::seconds(2));
-  } else if (added.out.find("NO_PORT") != std::string::npos) {
+    auto fallback = printers.add_printer(display_name, port, PrinterDriverChoice::fallback, PrinterSetup::test_page);
+    log_err("[DEBUG] Fallback driver attempt: " + trimmed(fallback.output));
+    if (fallback.done()) wait(options, std::chrono::seconds(2));
+  } else if (added.kind == Kind::no_port) {
     log_err("[DEBUG] WARNING: Port '" + port + "' not found in Windows!");
-    auto ports = printers.list_ports();
-    if (ports.exit_code == 0) log_err("[DEBUG] Available ports: " + trimmed(ports.out));
+    log_err("[DEBUG] Available ports: " + joined(printers.list_ports()));
     log_err("[DEBUG] Attempting to add port '" + port + "'...");
     auto port_added = printers.add_port(port);
-    log_err("[DEBUG] Port add attempt: " + trimmed(port_added.out));
-    if (port_added.out.find("PORT_ADDED") != std::string::npos ||
-        port_added.out.find("PORT_EXISTS") != std::string::npos) {
+    log_err("[DEBUG] Port add attempt: " + trimmed(port_added.output));
+    if (port_added.done()) {
       log_err("[DEBUG] Port added/exists, retrying printer addition...");
-      auto retry = printers.add_printer(display_name, port);
-      log_err("[DEBUG] Retry printer add: " + trimmed(retry.out));
-      if (retry.out.find("SUCCESS") != std::string::npos) wait(options, std::chrono::seconds(2));
+      auto retry = add();
+      log_err("[DEBUG] Retry printer add: " + trimmed(retry.output));
+      if (retry.done()) wait(options, std::chrono::seconds(2));
     }
   }
 }
 
 std::optional<std::string> find_physical_printer(const std::string& port, const std::string& display_name) {
-  auto& printers = printer_system();
-  std::string by_port = trimmed(printers.physical_printer_on_port(port).out);
-  if (!by_port.empty()) {
+  auto& printers = printer_platform();
+  for (const auto& by_port : printers.printers_on_port(port)) {
     if (!is_virtual_printer_name(by_port)) {
       log_err("[DEBUG] Found physical printer by port '" + port + "': '" + by_port + "'");
       return by_port;
     }
-    log_err("[DEBUG] PowerShell returned virtual printer: '" + by_port + "'");
+    log_err("[DEBUG] The system answered a virtual printer: '" + by_port + "'");
   }
   log_err("[DEBUG] No physical printer found by port, trying to find by name: " + display_name);
-  std::string by_name = trimmed(printers.printer_named(display_name).out);
-  if (by_name.empty()) return std::nullopt;
-  if (is_virtual_printer_name(by_name)) {
-    log_err("[DEBUG] Printer found by name is virtual: '" + by_name + "'");
+  auto by_name = printers.printer_named(display_name);
+  if (!by_name) return std::nullopt;
+  if (is_virtual_printer_name(*by_name)) {
+    log_err("[DEBUG] Printer found by name is virtual: '" + *by_name + "'");
     return std::nullopt;
   }
-  log_err("[DEBUG] Found physical printer by name: '" + by_name + "'");
+  log_err("[DEBUG] Found physical printer by name: '" + *by_name + "'");
   return by_name;
 }
 
@@ -168,15 +182,14 @@ Status print_test_page(const std::optional<std::string>& printer_port, const Tes
     log_err("[DEBUG] Port '" + port + "' is not a USB, COM or LPT port; no port or printer is set up for it");
 
   log_err("[DEBUG] All printers in Windows: " +
-          trimmed(printer_system().list_printers(PrinterListForm::all_details).out));
+          listing_for_log(printer_platform().list_printers(PrinterListForm::all_details)));
 
   auto printer = find_physical_printer(port, display_name);
   if (!printer)
     return error("No physical printer found on port '" + port +
                  "'. Please select a physical printer from Hardware Status → Print Settings.");
 
-  auto status = printer_system().printer_status(*printer, port);
-  log_err("[DEBUG] Printer status check: " + trimmed(status.out));
+  log_err("[DEBUG] Printer status check: " + printer_platform().printer_status_line(*printer, port));
 
   std::string page = build_test_page_bytes(port, options.local_time ? options.local_time() : now_local());
 
@@ -195,9 +208,9 @@ Status print_test_page(const std::optional<std::string>& printer_port, const Tes
       log_err("[DEBUG] Method 1: Failed to write to port: " + written.reason);
   }
 
-  auto spooled = printer_system().send_raw(*printer, page, RawJobForm::test);
-  log_err("[DEBUG] Method 2: spooler answer: " + trimmed(spooled.out));
-  if (spooled.out.find("SUCCESS") != std::string::npos) return ok_status();
+  auto spooled = printer_platform().send_raw(*printer, page, RawJobForm::test, VirtualPrinterRule{});
+  log_err("[DEBUG] Method 2: spooler answer: " + spooled.message);
+  if (spooled.kind == RawJobOutcome::Kind::printed) return ok_status();
   return error("Could not print to printer '" + *printer + "' on port '" + port +
                "'. Please check the console logs for details. Ensure the printer is online and try again.");
 }

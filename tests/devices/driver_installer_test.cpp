@@ -7,6 +7,7 @@
 #include "devices/fake_tools.hpp"
 #include "drivers/driver_catalogue.hpp"
 #include "drivers/driver_installer.hpp"
+#include "platform/windows_printer_answers.hpp"
 
 namespace cvl::drivers {
 namespace {
@@ -14,26 +15,40 @@ namespace {
 using test::FakeTools;
 using test::ScopedEnv;
 
-struct ScriptedProvisioning : PrinterProvisioning {
+// The installer's decisions fed with what the Windows set-up scripts print.
+struct ScriptedPrinters : PrinterPlatform {
   std::string port = "USB001";
-  ProvisioningRun add{0, "Printer added successfully", ""};
-  ProvisioningRun fallback{0, "Printer added with fallback driver", ""};
-  ProvisioningRun verify{0, "VERIFIED: x on port USB001", ""};
+  PowerShellOutput add{0, "Printer added successfully", ""};
+  PowerShellOutput fallback{0, "Printer added with fallback driver", ""};
+  PowerShellOutput verify{0, "VERIFIED: x on port USB001", ""};
   std::vector<std::string> calls;
 
   std::string find_usb_port(const std::string&) override { return port; }
-  ProvisioningRun add_printer(const std::string&, const std::string&) override {
-    calls.push_back("add");
-    return add;
+  ProvisioningOutcome add_printer(const std::string&, const std::string&, PrinterDriverChoice driver,
+                                  PrinterSetup setup) override {
+    bool raw = driver == PrinterDriverChoice::raw;
+    calls.push_back(raw ? "add" : "fallback");
+    return read_provisioning_answer(setup, raw ? ProvisioningStep::add_printer : ProvisioningStep::add_fallback_printer,
+                                    raw ? add : fallback);
   }
-  ProvisioningRun add_printer_with_fallback_driver(const std::string&, const std::string&) override {
-    calls.push_back("fallback");
-    return fallback;
-  }
-  ProvisioningRun verify_printer(const std::string&) override {
+  ProvisioningOutcome verify_printer(const std::string&, PrinterSetup setup) override {
     calls.push_back("verify");
-    return verify;
+    return read_provisioning_answer(setup, ProvisioningStep::verify_printer, verify);
   }
+
+  // Nothing else is asked of the system by the installer.
+  PrinterListing list_printers(PrinterListForm) override { return {}; }
+  RawJobOutcome send_raw(const std::string&, const std::string&, RawJobForm, const VirtualPrinterRule&) override {
+    return {};
+  }
+  RawJobOutcome send_bluetooth(const std::string&) override { return {}; }
+  std::optional<std::string> port_description(const std::string&) override { return std::nullopt; }
+  ProvisioningOutcome add_port(const std::string&) override { return {}; }
+  std::vector<std::string> printers_on_port(const std::string&) override { return {}; }
+  std::optional<std::string> printer_named(const std::string&) override { return std::nullopt; }
+  std::vector<std::string> list_drivers() override { return {}; }
+  std::vector<std::string> list_ports() override { return {}; }
+  std::string printer_status_line(const std::string&, const std::string&) override { return {}; }
 };
 
 DeviceInfo usb_printer(std::string name = "TM-T20 Thermal Printer") {
@@ -43,9 +58,9 @@ DeviceInfo usb_printer(std::string name = "TM-T20 Thermal Printer") {
 
 TEST(DriverInstaller, PrinterProvisioningOutcomes) {
   struct Case {
-    ProvisioningRun add;
-    ProvisioningRun fallback;
-    ProvisioningRun verify;
+    PowerShellOutput add;
+    PowerShellOutput fallback;
+    PowerShellOutput verify;
     std::string port;
     std::string error;  // empty: success
   } cases[] = {
@@ -75,7 +90,7 @@ TEST(DriverInstaller, PrinterProvisioningOutcomes) {
       {{}, {}, {}, "", "No USB printer port found for TM-T20 Thermal Printer"},
   };
   for (const auto& c : cases) {
-    ScriptedProvisioning p;
+    ScriptedPrinters p;
     p.add = c.add;
     p.fallback = c.fallback;
     p.verify = c.verify;
@@ -89,7 +104,7 @@ TEST(DriverInstaller, PrinterProvisioningOutcomes) {
 TEST(DriverInstaller, ANonUsbPortThatFailedRunsTheCatalogueScript) {
   FakeTools tools({"sh"});
   tools.on("install_epson_driver.sh", "", 0);
-  ScriptedProvisioning p;
+  ScriptedPrinters p;
   p.port = "IP_10.0.0.5";
   p.add = {1, "", "boom"};
   auto device = usb_printer();
@@ -144,8 +159,7 @@ TEST(DriverInstaller, WindowsScriptsQuoteTheNameAndProvisionOnUsb001) {
   ScopedEnv platform("CVL_PLATFORM", "windows");
   tools.on("Add-Printer -Name $printerName -DriverName $driver.Name", "Printer added successfully\r\n");
   tools.on("Write-Host ('VERIFIED: '", "VERIFIED: Bob's Till on port USB001\r\n");
-  auto provisioning = make_printer_provisioning();
-  InstallEnvironment env{provisioning.get(), "/nonexistent", std::chrono::milliseconds(0)};
+  InstallEnvironment env{&printer_platform(), "/nonexistent", std::chrono::milliseconds(0)};
   ASSERT_TRUE(install_driver(usb_printer("Bob's Till*"), build_driver_catalogue(), env));
   auto scripts = tools.scripts();
   ASSERT_EQ(scripts.size(), 14u);
@@ -168,8 +182,8 @@ TEST(DriverInstaller, LinuxProvisioningUsesCupsArgumentVectors) {
   FakeTools tools({"lpinfo", "lpadmin", "lpstat"});
   tools.on("lpinfo -v", "direct usb://EPSON/TM-T20?serial=1\n");
   tools.on("lpadmin", "", 0);
-  auto provisioning = make_linux_printer_provisioning();
-  InstallEnvironment env{provisioning.get(), "/nonexistent", std::chrono::milliseconds(0)};
+  auto printers = make_linux_printer_platform();
+  InstallEnvironment env{printers.get(), "/nonexistent", std::chrono::milliseconds(0)};
   // lpstat knows no such queue afterwards: the printer did not appear.
   EXPECT_EQ(install_driver(usb_printer("Bob's TM-T20"), build_driver_catalogue(), env).error(),
             "Printer Bob's TM-T20 was not found after provisioning");

@@ -52,6 +52,16 @@ TEST(CupsPrinting, ReceiptsReachTheQueueDeviceByteExact) {
   EXPECT_EQ(listed->at(0)["name"], "Kitchen_Thermal");
   EXPECT_EQ(listed->at(0)["driver"], "Local Raw Printer");
   EXPECT_EQ(listed->at(0)["connection"], "network");
+
+  // Software printers are refused before anything is spooled, by name and by device.
+  ASSERT_TRUE(cups.add_raw_queue("Office_PDF", "socket://127.0.0.1:" + std::to_string(device.port())));
+  ASSERT_TRUE(cups.add_raw_queue("Office", "socket://127.0.0.1:" + std::to_string(device.port()) + "/pdf"));
+  EXPECT_EQ(print_raw_through_spooler("Office_PDF", "x").error(),
+            "Print failed: Virtual printer detected: Office_PDF. Please select a physical printer.");
+  EXPECT_EQ(print_raw_through_spooler("Office", "x").error(),
+            "Print failed: Virtual printer port detected: socket://127.0.0.1:" + std::to_string(device.port()) +
+                "/pdf. Please select a physical printer.");
+  EXPECT_EQ(device.connections_seen(), 1u);
 }
 
 TEST(CupsPrinting, TestPageSetsUpAQueueForTheComPortAndWritesTheDevice) {

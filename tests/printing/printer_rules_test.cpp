@@ -1,15 +1,29 @@
 // Rules on port texts, printer names and listings that decide where bytes go.
 #include <gtest/gtest.h>
 
+#include "platform/windows_printer_answers.hpp"
 #include "printing/printer_address.hpp"
 #include "printing/printer_discovery.hpp"
 #include "printing/printer_port_cache.hpp"
 #include "printing/printer_port_list.hpp"
 #include "printing/raw_printing.hpp"
 #include "printing/receipt_routing.hpp"
+#include "printing/virtual_printer.hpp"
 
 namespace cvl {
 namespace {
+
+// The printing rules fed with what the Windows scripts print.
+PowerShellOutput printed(std::uint32_t exit_code, const std::string& out) {
+  return PowerShellOutput{exit_code, out, ""};
+}
+std::string choose_from_windows_listing(std::uint32_t exit_code, const std::string& listing, const std::string& port) {
+  return choose_printer_for_port(read_printer_listing(printed(exit_code, listing)), port);
+}
+std::vector<std::string> ports_from_windows_listing(std::uint32_t exit_code, const std::string& listing) {
+  return printer_ports_from_listing(read_printer_listing(printed(exit_code, listing)));
+}
+Status read_spooler_answer(const std::string& out) { return spooler_job_status(read_raw_job_answer(printed(0, out))); }
 
 TEST(PrinterAddress, NetworkAddressTest) {
   struct Case {
@@ -66,22 +80,42 @@ TEST(PrinterAddress, VirtualPortsAndNames) {
   EXPECT_FALSE(is_virtual_printer_name("EPSON TM-T20"));
 }
 
+TEST(VirtualPrinters, NamesAndDriversShareTheWordsButVirtualOnlyCountsInNames) {
+  struct Case {
+    const char* text;
+    bool name;
+    bool driver;
+  };
+  const Case cases[] = {
+      {"Microsoft Print to PDF", true, true},
+      {"Microsoft Print to Image", true, true},
+      {"Send To OneNote 2016", true, true},
+      {"Virtual Till", true, false},  // a driver the test page may pick for a real printer
+      {"Generic / Text Only", false, false},
+      {"Microsoft Software Printer Driver", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_virtual_printer_name(c.text), c.name) << c.text;
+    EXPECT_EQ(is_virtual_printer_driver(c.text), c.driver) << c.text;
+  }
+}
+
 TEST(PrinterChoice, ListingDecidesThePrinter) {
   const std::string listing = R"([
     {"Name": "Microsoft Print to PDF", "PortName": "USB001"},
     {"Name": "Kitchen", "PortName": "USB002"},
     {"Name": "Thermal", "PortName": "USB001"}])";
-  EXPECT_EQ(choose_printer_for_port(0, listing, "USB001"), "Thermal");
-  EXPECT_EQ(choose_printer_for_port(0, listing, "USB002"), "Kitchen");
-  EXPECT_EQ(
-      choose_printer_for_port(0, R"([{"Name":"PDF","PortName":"USB001"},{"Name":"Thermal","PortName":"X"}])", "USB001"),
-      "Thermal");  // the first physical printer anywhere
-  EXPECT_EQ(choose_printer_for_port(0, R"({"Name":"Only","PortName":"COM3"})", "USB001"), "Only");
-  EXPECT_EQ(choose_printer_for_port(0, R"([{"Name":"Microsoft Print to PDF","PortName":"USB001"}])", "USB001"),
+  EXPECT_EQ(choose_from_windows_listing(0, listing, "USB001"), "Thermal");
+  EXPECT_EQ(choose_from_windows_listing(0, listing, "USB002"), "Kitchen");
+  EXPECT_EQ(choose_from_windows_listing(0, R"([{"Name":"PDF","PortName":"USB001"},{"Name":"Thermal","PortName":"X"}])",
+                                        "USB001"),
+            "Thermal");  // the first physical printer anywhere
+  EXPECT_EQ(choose_from_windows_listing(0, R"({"Name":"Only","PortName":"COM3"})", "USB001"), "Only");
+  EXPECT_EQ(choose_from_windows_listing(0, R"([{"Name":"Microsoft Print to PDF","PortName":"USB001"}])", "USB001"),
             "CaysnJP-306");
-  EXPECT_EQ(choose_printer_for_port(1, listing, "USB001"), "CaysnJP-306");
-  EXPECT_EQ(choose_printer_for_port(0, "not json", "USB001"), "CaysnJP-306");
-  EXPECT_EQ(choose_printer_for_port(0, R"([{"Name":5,"PortName":"USB001"}])", "USB001"), "CaysnJP-306");
+  EXPECT_EQ(choose_from_windows_listing(1, listing, "USB001"), "CaysnJP-306");
+  EXPECT_EQ(choose_from_windows_listing(0, "not json", "USB001"), "CaysnJP-306");
+  EXPECT_EQ(choose_from_windows_listing(0, R"([{"Name":5,"PortName":"USB001"}])", "USB001"), "CaysnJP-306");
 }
 
 TEST(SpoolerAnswer, OnlyTheSuccessMarkerCountsAsPrinted) {
@@ -141,10 +175,10 @@ TEST(PrinterPortList, FixedNamesListingAndOrder) {
   const std::vector<std::string> fixed = {"USB001", "USB002", "USB003", "USB004", "USB005", "USB006", "USB007",
                                           "USB008", "USB009", "USB010", "COM1",   "COM10",  "COM2",   "COM3",
                                           "COM4",   "COM5",   "COM6",   "COM7",   "COM8",   "COM9"};
-  EXPECT_EQ(printer_ports_from_listing(0, ""), fixed);
-  EXPECT_EQ(printer_ports_from_listing(1, R"([{"PortName":"LPT1"}])"), fixed);
+  EXPECT_EQ(ports_from_windows_listing(0, ""), fixed);
+  EXPECT_EQ(ports_from_windows_listing(1, R"([{"PortName":"LPT1"}])"), fixed);
 
-  auto ports = printer_ports_from_listing(0, R"([
+  auto ports = ports_from_windows_listing(0, R"([
     {"PortName":"usb003"}, {"PortName":"IP_192.168.1.9"}, {"PortName":"PORTPROMPT:"}, {"PortName":"nul"},
     {"PortName":"FILE:"}, {"PortName":"FILE"}, {"PortName":"Microsoft XPS"}, {"PortName":"fax"},
     {"PortName":""}, {"PortName":5}, {"PortName":"LPT1"}, {"PortName":"lpt1"}])");
@@ -154,7 +188,7 @@ TEST(PrinterPortList, FixedNamesListingAndOrder) {
   EXPECT_EQ(others, (std::vector<std::string>{"COM1", "COM10", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
                                               "COM9", "FILE:", "IP_192.168.1.9", "LPT1"}));
   // A single object counts as a list of one.
-  auto single = printer_ports_from_listing(0, R"({"PortName":"ne01:"})");
+  auto single = ports_from_windows_listing(0, R"({"PortName":"ne01:"})");
   EXPECT_EQ(single.back(), "NE01:");
 }
 

@@ -1,19 +1,36 @@
 // Windows printers through PowerShell: each operation writes one script,
-// runs it hidden and hands back what it printed. Every outside value enters
-// a script as a single-quoted PowerShell text or as decimal byte numbers.
+// runs it hidden and reads what it printed (windows_printer_answers.hpp).
+// Every outside value enters a script as a single-quoted PowerShell text
+// (wildcard-escaped inside `-like` patterns) or as decimal byte numbers.
+// The installer's set-up steps log their progress to standard error.
+#include <cstdio>
 #include <string>
 
+#include "common/log.hpp"
 #include "common/text.hpp"
 #include "platform/powershell_runner.hpp"
-#include "platform/printer_system.hpp"
+#include "platform/powershell_values.hpp"
+#include "platform/printer_platform.hpp"
+#include "platform/windows_printer_answers.hpp"
 
 namespace cvl {
 
 namespace {
 
-PrinterCommandOutput run_hidden_script(const std::string& script) {
-  auto r = run_powershell_hidden(script);
-  return PrinterCommandOutput{static_cast<int>(r.exit_code), utf8_lossy(r.out), utf8_lossy(r.err)};
+// The trimmed output of a run that exited with 0, else empty.
+std::string answer_text(const std::string& script) {
+  auto out = run_powershell_hidden(script);
+  if (out.exit_code != 0) return {};
+  return powershell_text(out);
+}
+
+// The `Name` of each entry of a JSON listing, for the log.
+std::vector<std::string> listed_names(const std::string& script) {
+  std::vector<std::string> names;
+  if (auto entries = powershell_json_list(run_powershell_hidden(script)))
+    for (const auto& entry : *entries)
+      if (auto name = json_text_field(entry, "Name")) names.push_back(*name);
+  return names;
 }
 
 std::string quoted(const std::string& value) { return powershell_single_quote(value); }
@@ -209,40 +226,29 @@ if ($portLower -eq 'nul:' -or $portLower -like '*onenote*' -or $portLower -like 
   return script;
 }
 
-class WindowsPrinterSystem final : public PrinterSystem {
- public:
-  PrinterCommandOutput list_printers(PrinterListForm form) override {
-    switch (form) {
-      case PrinterListForm::name_and_port:
-        return run_hidden_script("Get-Printer | Select-Object Name,PortName | ConvertTo-Json");
-      case PrinterListForm::name_and_port_compressed:
-        return run_hidden_script("Get-Printer | Select-Object Name,PortName | ConvertTo-Json -Compress");
-      case PrinterListForm::physical_with_driver:
-        return run_hidden_script(
-            "Get-Printer | Where-Object { $_.Name -notlike '*OneNote*' -and $_.Name -notlike '*PDF*' -and "
-            "$_.Name -notlike '*Fax*' -and $_.Name -notlike '*XPS*' -and $_.Name -notlike '*Microsoft Print to PDF*' "
-            "} | Select-Object Name,PortName,DriverName | ConvertTo-Json -Compress");
-      case PrinterListForm::ports_only:
-        return run_hidden_script("Get-Printer | Select-Object PortName | ConvertTo-Json");
-      case PrinterListForm::all_details:
-        return run_hidden_script("Get-Printer | Select-Object Name,PortName,PrinterStatus,DriverName | ConvertTo-Json");
-    }
-    return {};
+std::string list_script(PrinterListForm form) {
+  switch (form) {
+    case PrinterListForm::name_and_port:
+      return "Get-Printer | Select-Object Name,PortName | ConvertTo-Json";
+    case PrinterListForm::name_and_port_compressed:
+      return "Get-Printer | Select-Object Name,PortName | ConvertTo-Json -Compress";
+    case PrinterListForm::physical_with_driver:
+      return "Get-Printer | Where-Object { $_.Name -notlike '*OneNote*' -and $_.Name -notlike '*PDF*' -and "
+             "$_.Name -notlike '*Fax*' -and $_.Name -notlike '*XPS*' -and $_.Name -notlike '*Microsoft Print to PDF*' "
+             "} | Select-Object Name,PortName,DriverName | ConvertTo-Json -Compress";
+    case PrinterListForm::ports_only:
+      return "Get-Printer | Select-Object PortName | ConvertTo-Json";
+    case PrinterListForm::all_details:
+      return "Get-Printer | Select-Object Name,PortName,PrinterStatus,DriverName | ConvertTo-Json";
   }
+  return {};
+}
 
-  PrinterCommandOutput send_raw(const std::string& printer, const std::string& bytes, RawJobForm form) override {
-    return run_hidden_script(raw_print_script(printer, bytes, form));
-  }
-
-  PrinterCommandOutput port_description(const std::string& port) override {
-    return run_hidden_script("Get-PrinterPort | Where-Object { $_.Name -eq " + quoted(port) +
-                             " } | Select-Object -First 1 -ExpandProperty Description");
-  }
-
-  PrinterCommandOutput add_printer(const std::string& printer, const std::string& port) override {
-    return run_hidden_script(
-        "$portName = " + quoted(port) + "\n$printerName = " + quoted(printer) + "\n" +
-        R"PS($port = Get-PrinterPort | Where-Object { $_.Name -eq $portName } | Select-Object -First 1
+// The test page's set-up: the port must exist; the driver is a raw or text
+// one, else a software or virtual one.
+std::string test_page_add_script(const std::string& printer, const std::string& port) {
+  return "$portName = " + quoted(port) + "\n$printerName = " + quoted(printer) + "\n" +
+         R"PS($port = Get-PrinterPort | Where-Object { $_.Name -eq $portName } | Select-Object -First 1
 if (-not $port) {
     Write-Output 'NO_PORT'
     exit 0
@@ -262,12 +268,12 @@ if (-not $existing) {
 } else {
     Write-Output 'SUCCESS_EXISTS'
 }
-)PS");
-  }
+)PS";
+}
 
-  PrinterCommandOutput add_printer_with_fallback_driver(const std::string& printer, const std::string& port) override {
-    return run_hidden_script("$portName = " + quoted(port) + "\n$printerName = " + quoted(printer) + "\n" +
-                             R"PS($existing = Get-Printer -Name $printerName -ErrorAction SilentlyContinue
+std::string test_page_fallback_script(const std::string& printer, const std::string& port) {
+  return "$portName = " + quoted(port) + "\n$printerName = " + quoted(printer) + "\n" +
+         R"PS($existing = Get-Printer -Name $printerName -ErrorAction SilentlyContinue
 if ($existing) {
     Write-Output 'SUCCESS_EXISTS'
 } else {
@@ -278,71 +284,66 @@ if ($existing) {
         Write-Output 'FAILED_FALLBACK'
     }
 }
-)PS");
-  }
-
-  PrinterCommandOutput verify_printer(const std::string& printer) override {
-    return run_hidden_script("if (Get-Printer -Name " + quoted(printer) +
-                             " -ErrorAction SilentlyContinue) { Write-Output 'VERIFIED' } else { Write-Output "
-                             "'NOT_YET_VISIBLE' }");
-  }
-
-  PrinterCommandOutput list_drivers() override {
-    return run_hidden_script("Get-PrinterDriver | Select-Object Name | ConvertTo-Json");
-  }
-
-  PrinterCommandOutput list_ports() override {
-    return run_hidden_script("Get-PrinterPort | Select-Object Name,Description | ConvertTo-Json");
-  }
-
-  PrinterCommandOutput add_port(const std::string& port) override {
-    return run_hidden_script(
-        "$portName = " + quoted(port) + "\n" +
-        R"PS($existing = Get-PrinterPort | Where-Object { $_.Name -eq $portName } | Select-Object -First 1
-if ($existing) {
-    Write-Output 'PORT_EXISTS'
-} else {
-    try {
-        Add-PrinterPort -Name $portName -ErrorAction Stop
-        Write-Output 'PORT_ADDED'
-    } catch {
-        Write-Output 'PORT_ADD_FAILED'
-    }
+)PS";
 }
-)PS");
-  }
 
-  PrinterCommandOutput physical_printer_on_port(const std::string& port) override {
-    return run_hidden_script("Get-Printer | Where-Object { $_.PortName -eq " + quoted(port) + " -and " +
-                             kVirtualNameFilter + " } | Select-Object -First 1 -ExpandProperty Name");
-  }
-
-  PrinterCommandOutput printer_named(const std::string& printer) override {
-    return run_hidden_script("Get-Printer -Name " + quoted(printer) +
-                             " -ErrorAction SilentlyContinue | Select-Object -First 1 -ExpandProperty Name");
-  }
-
-  PrinterCommandOutput printer_status(const std::string& printer, const std::string& port) override {
-    return run_hidden_script("$printerName = " + quoted(printer) + "\n$portName = " + quoted(port) + "\n" +
-                             R"PS(try {
-    $printer = Get-Printer -Name $printerName -ErrorAction SilentlyContinue
-    if (-not $printer) {
-        $printer = Get-Printer | Where-Object { $_.PortName -eq $portName } | Select-Object -First 1
-    }
-    if ($printer) {
-        $driverOk = [bool](Get-PrinterDriver -Name $printer.DriverName -ErrorAction SilentlyContinue)
-        Write-Output ("STATUS: " + $printer.PrinterStatus + ", DRIVER_OK: " + $driverOk)
-    } else {
-        Write-Output 'NOT_FOUND'
-    }
-} catch {
-    Write-Output ("ERROR: " + $_)
+// The installer's set-up: a missing port is created, described by the
+// printer's name.
+std::string driver_install_add_script(const std::string& printer, const std::string& port) {
+  std::string p = quoted(port);
+  std::string n = quoted(printer);
+  return "$port = Get-PrinterPort -Name " + p +
+         " -ErrorAction SilentlyContinue; if (-not $port) { Add-PrinterPort -Name " + p + " -Description " + n +
+         " -ErrorAction SilentlyContinue }\n"
+         "$driver = Get-PrinterDriver | Where-Object { $_.Name -like '*Generic*' -or $_.Name -like '*Text*' "
+         "-or $_.Name -like '*Raw*' } | Select-Object -First 1;\n"
+         "if ($driver) { $printerName = " +
+         n +
+         "; if (-not (Get-Printer -Name $printerName -ErrorAction SilentlyContinue)) { Add-Printer -Name "
+         "$printerName -DriverName $driver.Name -PortName " +
+         p +
+         " -ErrorAction SilentlyContinue; Write-Host 'Printer added successfully' } else { Write-Host 'Printer "
+         "already exists' } } else { Write-Host 'No suitable driver found' }";
 }
-)PS");
+
+std::string driver_install_fallback_script(const std::string& printer, const std::string& port) {
+  std::string p = quoted(port);
+  std::string n = quoted(printer);
+  return "$port = Get-PrinterPort -Name " + p +
+         " -ErrorAction SilentlyContinue; if (-not $port) { Add-PrinterPort -Name " + p +
+         " -ErrorAction SilentlyContinue }\n"
+         "$printerName = " +
+         n +
+         "; if (-not (Get-Printer -Name $printerName -ErrorAction SilentlyContinue)) { Add-Printer -Name "
+         "$printerName -DriverName 'Microsoft Software Printer Driver' -PortName " +
+         p +
+         " -ErrorAction SilentlyContinue; if ($?) { Write-Host 'Printer added with fallback driver' } else { "
+         "Write-Host 'Failed to add printer' } } else { Write-Host 'Printer already exists' }";
+}
+
+std::string verify_script(const std::string& printer, PrinterSetup setup) {
+  if (setup == PrinterSetup::test_page)
+    return "if (Get-Printer -Name " + quoted(printer) +
+           " -ErrorAction SilentlyContinue) { Write-Output 'VERIFIED' } else { Write-Output 'NOT_YET_VISIBLE' }";
+  return "$printer = Get-Printer -Name " + quoted(printer) +
+         " -ErrorAction SilentlyContinue; if ($printer) { Write-Host ('VERIFIED: ' + $printer.Name + ' on port ' + "
+         "$printer.PortName) } else { Write-Host 'NOT_FOUND' }";
+}
+
+class WindowsPrinterPlatform final : public PrinterPlatform {
+ public:
+  PrinterListing list_printers(PrinterListForm form) override {
+    return read_printer_listing(run_powershell_hidden(list_script(form)));
   }
 
-  PrinterCommandOutput send_bluetooth(const std::string& bytes) override {
-    return run_hidden_script(
+  // The receipt script refuses software printers itself.
+  RawJobOutcome send_raw(const std::string& printer, const std::string& bytes, RawJobForm form,
+                         const VirtualPrinterRule&) override {
+    return read_raw_job_answer(run_powershell_hidden(raw_print_script(printer, bytes, form)));
+  }
+
+  RawJobOutcome send_bluetooth(const std::string& bytes) override {
+    return read_bluetooth_answer(run_powershell_hidden(
         R"PS($ErrorActionPreference = 'Stop'
 $port = Get-CimInstance Win32_SerialPort | Where-Object { $_.Name -like '*Bluetooth*' } | Select-Object -First 1
 if (-not $port) {
@@ -359,12 +360,124 @@ try {
     $serial.Close()
 }
 Write-Output 'Bluetooth print successful'
-)PS");
+)PS"));
+  }
+
+  std::optional<std::string> port_description(const std::string& port) override {
+    std::string text = answer_text("Get-PrinterPort | Where-Object { $_.Name -eq " + quoted(port) +
+                                   " } | Select-Object -First 1 -ExpandProperty Description");
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+
+  std::string find_usb_port(const std::string& name) override {
+    std::string port = answer_text("Get-PrinterPort | Where-Object { $_.Description -like '*" +
+                                   escape_ps_like_literal(name) + "*' } | Select-Object -First 1 -ExpandProperty Name");
+    if (!port.empty()) {
+      log_err("[DEBUG] Found port by description: " + port);
+      return port;
+    }
+    port = answer_text(
+        "Get-PrinterPort | Where-Object { $_.Name -like 'USB*' } | Select-Object -First 1 -ExpandProperty Name");
+    if (!port.empty()) {
+      log_err("[DEBUG] Found USB port: " + port);
+      return port;
+    }
+    log_err("[DEBUG] No port found, trying common USB ports...");
+    for (int i = 1; i <= 10; ++i) {
+      char candidate[8];
+      std::snprintf(candidate, sizeof candidate, "USB%03d", i);
+      if (!answer_text("Get-PrinterPort -Name " + quoted(candidate) + " -ErrorAction SilentlyContinue").empty()) {
+        log_err(std::string("[DEBUG] Found port: ") + candidate);
+        return candidate;
+      }
+    }
+    log_err("[DEBUG] Using default port USB001");
+    return "USB001";
+  }
+
+  ProvisioningOutcome add_port(const std::string& port) override {
+    return read_provisioning_answer(
+        PrinterSetup::test_page, ProvisioningStep::add_port,
+        run_powershell_hidden(
+            "$portName = " + quoted(port) + "\n" +
+            R"PS($existing = Get-PrinterPort | Where-Object { $_.Name -eq $portName } | Select-Object -First 1
+if ($existing) {
+    Write-Output 'PORT_EXISTS'
+} else {
+    try {
+        Add-PrinterPort -Name $portName -ErrorAction Stop
+        Write-Output 'PORT_ADDED'
+    } catch {
+        Write-Output 'PORT_ADD_FAILED'
+    }
+}
+)PS"));
+  }
+
+  ProvisioningOutcome add_printer(const std::string& printer, const std::string& port, PrinterDriverChoice driver,
+                                  PrinterSetup setup) override {
+    bool raw = driver == PrinterDriverChoice::raw;
+    std::string script =
+        setup == PrinterSetup::test_page
+            ? (raw ? test_page_add_script(printer, port) : test_page_fallback_script(printer, port))
+            : (raw ? driver_install_add_script(printer, port) : driver_install_fallback_script(printer, port));
+    return read_provisioning_answer(setup, raw ? ProvisioningStep::add_printer : ProvisioningStep::add_fallback_printer,
+                                    run_powershell_hidden(script));
+  }
+
+  ProvisioningOutcome verify_printer(const std::string& printer, PrinterSetup setup) override {
+    return read_provisioning_answer(setup, ProvisioningStep::verify_printer,
+                                    run_powershell_hidden(verify_script(printer, setup)));
+  }
+
+  std::vector<std::string> printers_on_port(const std::string& port) override {
+    std::string name = powershell_text(run_powershell_hidden("Get-Printer | Where-Object { $_.PortName -eq " +
+                                                             quoted(port) + " -and " + kVirtualNameFilter +
+                                                             " } | Select-Object -First 1 -ExpandProperty Name"));
+    if (name.empty()) return {};
+    return {name};
+  }
+
+  std::optional<std::string> printer_named(const std::string& printer) override {
+    std::string name = powershell_text(
+        run_powershell_hidden("Get-Printer -Name " + quoted(printer) +
+                              " -ErrorAction SilentlyContinue | Select-Object -First 1 -ExpandProperty Name"));
+    if (name.empty()) return std::nullopt;
+    return name;
+  }
+
+  std::vector<std::string> list_drivers() override {
+    return listed_names("Get-PrinterDriver | Select-Object Name | ConvertTo-Json");
+  }
+
+  std::vector<std::string> list_ports() override {
+    return listed_names("Get-PrinterPort | Select-Object Name,Description | ConvertTo-Json");
+  }
+
+  std::string printer_status_line(const std::string& printer, const std::string& port) override {
+    return powershell_text(run_powershell_hidden("$printerName = " + quoted(printer) + "\n$portName = " + quoted(port) +
+                                                 "\n" +
+                                                 R"PS(try {
+    $printer = Get-Printer -Name $printerName -ErrorAction SilentlyContinue
+    if (-not $printer) {
+        $printer = Get-Printer | Where-Object { $_.PortName -eq $portName } | Select-Object -First 1
+    }
+    if ($printer) {
+        $driverOk = [bool](Get-PrinterDriver -Name $printer.DriverName -ErrorAction SilentlyContinue)
+        Write-Output ("STATUS: " + $printer.PrinterStatus + ", DRIVER_OK: " + $driverOk)
+    } else {
+        Write-Output 'NOT_FOUND'
+    }
+} catch {
+    Write-Output ("ERROR: " + $_)
+}
+)PS"));
   }
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterSystem> make_windows_printer_system() { return std::make_unique<WindowsPrinterSystem>(); }
+std::unique_ptr<PrinterPlatform> make_windows_printer_platform() { return std::make_unique<WindowsPrinterPlatform>(); }
 
 }  // namespace cvl
