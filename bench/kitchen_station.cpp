@@ -65,7 +65,13 @@ int run(int events) {
   fs::create_directories(root / "home");
   struct Cleanup {
     fs::path root;
-    ~Cleanup() { fs::remove_all(root); }
+    bool keep = false;
+    ~Cleanup() {
+      if (keep)
+        std::fprintf(stderr, "logs kept in %s\n", root.c_str());
+      else
+        fs::remove_all(root);
+    }
   } cleanup{root};
 
   CloudStandin standin(root / "standin.log");
@@ -113,7 +119,7 @@ int run(int events) {
   };
 
   // The LAN feed: the board listens on this station's own server.
-  std::vector<double> lan;
+  std::vector<double> lan, relay;
   {
     std::unique_ptr<WsTestClient> client;
     poll_until(30s, [&] {
@@ -125,6 +131,8 @@ int run(int events) {
       }
     });
     if (!client) return std::fprintf(stderr, "no LAN server on 8765\n"), 1;
+    // A second peer on the server splits the span: the server's relay, then the page.
+    WsTestClient watcher(8765, 10000);
     for (int i = 0; i < events; ++i) {
       const std::string id = "lan-bench-" + std::to_string(i);
       const json frame = {{"message_type", "new_order"},
@@ -138,15 +146,22 @@ int run(int events) {
                             {"items", json::array({{{"name", "Cola"}, {"quantity", 1}, {"price", 1.8}}})}}}};
       const double sent = now_ms();
       client->send(frame.dump());
+      while (auto text = watcher.read()) {
+        if (text->find(json(id).dump()) == std::string::npos) continue;
+        relay.push_back(now_ms() - sent);
+        break;
+      }
       const double at = seen_at(id);
       if (at < 0) {
         std::fprintf(stderr, "no card for the LAN order %s\n", id.c_str());
+        cleanup.keep = true;
         break;
       }
       lan.push_back(at - sent);
     }
   }
   report("LAN frame to card", lan);
+  report("  of which the server's relay to another peer", relay);
 
   std::vector<double> hub;
   for (int i = 0; i < events; ++i) {
@@ -156,6 +171,7 @@ int run(int events) {
     const double at = seen_at(made.body.value("id", ""));
     if (at < 0) {
       std::fprintf(stderr, "no card for the cloud order %s\n", made.body.value("id", "").c_str());
+      cleanup.keep = true;
       break;
     }
     hub.push_back(at - sent);
