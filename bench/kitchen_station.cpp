@@ -133,17 +133,27 @@ int run(int events) {
     if (!client) return std::fprintf(stderr, "no LAN server on 8765\n"), 1;
     // A second peer on the server splits the span: the server's relay, then the page.
     WsTestClient watcher(8765, 10000);
+    // Frames reach only peers connected at the time: wait until the board's
+    // own listener is (it starts 2 s after sign-in and retries), then time.
+    const auto lan_frame = [](const std::string& id, const std::string& number) {
+      return json{{"message_type", "new_order"},
+                  {"source", "pos"},
+                  {"timestamp", "2026-01-01T12:00:00Z"},
+                  {"data",
+                   {{"id", id},
+                    {"order_number", number},
+                    {"status", "pending"},
+                    {"order_type", "takeaway"},
+                    {"items", json::array({{{"name", "Cola"}, {"quantity", 1}, {"price", 1.8}}})}}}};
+    };
+    const bool listening = poll_until(60s, [&] {
+      client->send(lan_frame("lan-warm-up", "W").dump());
+      return poll_until(3s, [&] { return driver.execute("return 'lan-warm-up' in window.__cvlSeen;") == true; });
+    });
+    if (!listening) return std::fprintf(stderr, "the board never heard the LAN server\n"), cleanup.keep = true, 1;
     for (int i = 0; i < events; ++i) {
       const std::string id = "lan-bench-" + std::to_string(i);
-      const json frame = {{"message_type", "new_order"},
-                          {"source", "pos"},
-                          {"timestamp", "2026-01-01T12:00:00Z"},
-                          {"data",
-                           {{"id", id},
-                            {"order_number", "L" + std::to_string(i)},
-                            {"status", "pending"},
-                            {"order_type", "takeaway"},
-                            {"items", json::array({{{"name", "Cola"}, {"quantity", 1}, {"price", 1.8}}})}}}};
+      const json frame = lan_frame(id, "L" + std::to_string(i));
       const double sent = now_ms();
       client->send(frame.dump());
       while (auto text = watcher.read()) {
