@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -43,7 +41,8 @@ void run_logged(std::string_view label, const std::function<void()>& work) {
 
 // Starts a thread only when work arrives and no started thread is free, up to
 // `limit`; a started thread stays for later work. Most stations never use
-// more than a few of the blocking threads, so they are not started up front.
+// more than a few of the threads of either pool, so they are not started up
+// front, where they would only lengthen the start before the window opens.
 class LazyThreadPool {
  public:
   explicit LazyThreadPool(unsigned limit) : limit_(std::max(1u, limit)) {}
@@ -107,7 +106,7 @@ struct Runtime::Impl {
       : tasks(tasks_n), blocking(blocking_n), guard(boost::asio::make_work_guard(io)) {
     for (unsigned i = 0; i < io_n; ++i) io_threads.emplace_back([this] { run_io(); });
   }
-  boost::asio::thread_pool tasks;
+  LazyThreadPool tasks;
   LazyThreadPool blocking;
   boost::asio::io_context io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
@@ -132,7 +131,7 @@ Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_t
 Runtime::~Runtime() { shutdown(); }
 
 void Runtime::post_task(std::function<void()> work) {
-  boost::asio::post(impl_->tasks, [work = std::move(work)] { run_logged("runtime task", work); });
+  impl_->tasks.post([work = std::move(work)] { run_logged("runtime task", work); });
 }
 void Runtime::post_blocking(std::function<void()> work) {
   impl_->blocking.post([work = std::move(work)] { run_logged("runtime task", work); });
@@ -152,7 +151,10 @@ void Runtime::shutdown() {
 }
 
 Runtime& Runtime::instance() {
-  unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  // Command tasks may block their worker (PowerShell, devices), so there are
+  // never fewer than four however small the machine; blocking work waits on
+  // devices and sockets rather than on a core, so its limit is not the cores'.
   // Never destroyed: detached loops (alarm, sync worker) may still hold it at exit.
   static auto* runtime = new Runtime(std::max(4u, cores), 32, 2);
   return *runtime;

@@ -1,5 +1,6 @@
 #include "devices/devices_commands.hpp"
 
+#include "common/command_answer.hpp"
 #include "devices/barcode_scanner.hpp"
 #include "devices/card_reader.hpp"
 #include "devices/cash_drawer.hpp"
@@ -15,30 +16,24 @@ namespace cvl {
 
 namespace {
 
-template <class T>
-Result<json> as_json(Result<T> r) {
-  if (!r) return r.take_error();
-  return json(std::move(r).value());
-}
-
 void register_serial_commands(CommandRegistry& registry) {
   registry.define("open_serial_port", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(config, ctx.arg<hardware::SerialConfig>("config"));
-    return as_json(SerialPortRegistry::instance().open(config));
+    return answer_from(SerialPortRegistry::instance().open(config));
   });
   registry.define("close_serial_port", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(name, ctx.arg<std::string>("portName"));
-    return as_json(SerialPortRegistry::instance().close(name));
+    return answer_from(SerialPortRegistry::instance().close(name));
   });
   registry.define("send_serial_command", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(name, ctx.arg<std::string>("portName"));
     CVL_TRY(command, ctx.arg<std::string>("command"));
-    return as_json(SerialPortRegistry::instance().send(name, command));
+    return answer_from(SerialPortRegistry::instance().send(name, command));
   });
   registry.define("read_serial_response", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(name, ctx.arg<std::string>("portName"));
     CVL_TRY(timeout, ctx.optional_arg<std::uint64_t>("timeoutMs"));
-    return as_json(SerialPortRegistry::instance().read_line(name, timeout));
+    return answer_from(SerialPortRegistry::instance().read_line(name, timeout));
   });
 }
 
@@ -49,19 +44,19 @@ void register_usb_commands(CommandRegistry& registry) {
     CVL_TRY(interface_number, ctx.optional_arg<json>("interface"));  // accepted, not used
     (void)interface_number;
     CVL_TRY(command, ctx.arg<Bytes>("command"));
-    return as_json(UsbDeviceRegistry::instance().send(*hid_backend(), vendor, product, command));
+    return answer_from(UsbDeviceRegistry::instance().send(*hid_backend(), vendor, product, command));
   });
   registry.define("read_usb_response", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(vendor, ctx.arg<std::uint16_t>("vendorId"));
     CVL_TRY(product, ctx.arg<std::uint16_t>("productId"));
     CVL_TRY(timeout, ctx.optional_arg<std::int32_t>("timeoutMs"));
-    return as_json(UsbDeviceRegistry::instance().read(vendor, product, timeout));
+    return answer_from(UsbDeviceRegistry::instance().read(vendor, product, timeout));
   });
 }
 
 void register_counter_device_commands(CommandRegistry& registry) {
   registry.define("scan_barcode", [](CommandContext&) -> Result<json> {
-    return as_json(scan_barcode(*hid_backend(), barcode_scanner_devices()));
+    return answer_from(scan_barcode(*hid_backend(), barcode_scanner_devices()));
   });
   registry.define("start_continuous_barcode_scanning", [](CommandContext&) -> Result<json> {
     auto started = BarcodeReaderSlot::instance().start(*hid_backend(), barcode_scanner_devices());

@@ -1,5 +1,6 @@
 #include "printing/printer_routing_commands.hpp"
 
+#include "common/command_answer.hpp"
 #include "printing/barcode_label.hpp"
 #include "printing/printer_discovery.hpp"
 #include "printing/printer_port_cache.hpp"
@@ -10,20 +11,11 @@
 
 namespace cvl {
 
-namespace {
-
-Result<json> answer_status(const Status& status) {
-  if (!status) return status.take_error();
-  return json(nullptr);
-}
-
-}  // namespace
-
 void register_printer_routing_commands(CommandRegistry& registry) {
   registry.define("print_receipt", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(order_data, ctx.arg<json>("orderData"));
     CVL_TRY(port, ctx.optional_arg<std::string>("printerPort"));
-    return answer_status(print_receipt(order_data, port));
+    return answer_from(print_receipt(order_data, port));
   });
 
   registry.define("reset_printer_cache", [](CommandContext&) -> Result<json> {
@@ -33,7 +25,7 @@ void register_printer_routing_commands(CommandRegistry& registry) {
 
   registry.define("print_test_page", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(port, ctx.optional_arg<std::string>("printerPort"));
-    return answer_status(print_test_page(port));
+    return answer_from(print_test_page(port));
   });
 
   registry.define("list_windows_printers", [](CommandContext&) -> Result<json> { return list_windows_printers(); });
@@ -52,13 +44,13 @@ void register_printer_routing_commands(CommandRegistry& registry) {
     CVL_TRY(type, ctx.arg<std::string>("barcodeType"));
     CVL_TRY(width, ctx.arg<std::uint32_t>("labelWidth"));
     CVL_TRY(bytes, build_barcode_bytes(data, type, width));
-    return answer_status(send_to_printer(default_label_printer(width), bytes));
+    return answer_from(send_to_printer(default_label_printer(width), bytes));
   });
 
   registry.define("print_label", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(label, ctx.arg<LabelData>("labelData"));
     CVL_TRY(bytes, build_label_bytes(label));
-    return answer_status(send_to_printer(default_label_printer(label.width), bytes));
+    return answer_from(send_to_printer(default_label_printer(label.width), bytes));
   });
 }
 

@@ -7,6 +7,7 @@
 #include "common/ids.hpp"
 #include "common/json_reader.hpp"
 #include "store/order_number.hpp"
+#include "store/sync_queue.hpp"
 
 namespace cvl {
 
@@ -189,11 +190,13 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
   if (auto r = conn->execute(insert, row); !r) return error("DB insert failed: " + r.error());
 
   const std::string payload = compact(order_sync_payload(order, id, number, created_at, updated_at));
-  auto queued = conn->execute(
-      "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, priority, retries, queued_at) "
-      "VALUES (?1, ?2, 'order', 'create', ?3, 2, 0, ?4)",
-      {new_uuid_v4(), id, payload, created_at});
-  if (!queued) return error("Queue insert failed: " + queued.error());
+  auto queued = enqueue_sync_item(*conn, {.entity_id = id,
+                                          .entity_type = "order",
+                                          .action = "create",
+                                          .payload = payload,
+                                          .queued_at = created_at,
+                                          .priority = 2});
+  if (!queued) return queued.take_error();
   if (auto c = tx->commit(); !c) return error("DB insert failed: " + c.error());
   return CreateOrderResult{id, number};
 }
@@ -222,11 +225,12 @@ Status update_local_order_status(const DbState& db, const std::string& order_id,
   auto updated = conn->execute("UPDATE orders SET status = ?1, updated_at = ?2 WHERE id = ?3",
                                {order_status_column(status), now, order_id});
   if (!updated) return error("DB update failed: " + updated.error());
-  auto queued = conn->execute(
-      "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, retries, queued_at) "
-      "VALUES (?1, ?2, 'order', 'update', ?3, 0, ?4)",
-      {new_uuid_v4(), order_id, compact(write_json(status)), now});
-  if (!queued) return error("Queue insert failed: " + queued.error());
+  auto queued = enqueue_sync_item(*conn, {.entity_id = order_id,
+                                          .entity_type = "order",
+                                          .action = "update",
+                                          .payload = compact(write_json(status)),
+                                          .queued_at = now});
+  if (!queued) return queued.take_error();
   if (auto c = tx->commit(); !c) return error("DB update failed: " + c.error());
   return ok_status();
 }
@@ -252,11 +256,12 @@ Result<std::string> create_reservation_local_first(const DbState& db, Reservatio
        reservation.customer.name, reservation.customer.phone, reservation.customer.email, "confirmed",
        reservation.notes, reservation.created_at, reservation.updated_at, payload});
   if (!stored) return error("DB insert failed: " + stored.error());
-  auto queued = conn->execute(
-      "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, retries, queued_at) "
-      "VALUES (?1, ?2, 'reservation', 'create', ?3, 0, ?4)",
-      {new_uuid_v4(), reservation.id, payload, reservation.created_at});
-  if (!queued) return error("Queue insert failed: " + queued.error());
+  auto queued = enqueue_sync_item(*conn, {.entity_id = reservation.id,
+                                          .entity_type = "reservation",
+                                          .action = "create",
+                                          .payload = payload,
+                                          .queued_at = reservation.created_at});
+  if (!queued) return queued.take_error();
   if (auto c = tx->commit(); !c) return error("DB insert failed: " + c.error());
   return reservation.id;
 }

@@ -1,5 +1,6 @@
 #include "store/store_commands.hpp"
 
+#include "common/command_answer.hpp"
 #include "store/app_state.hpp"
 #include "store/database.hpp"
 #include "store/local_orders.hpp"
@@ -12,11 +13,6 @@
 namespace cvl {
 
 namespace {
-
-Result<json> null_or(const Status& s) {
-  if (!s) return s.take_error();
-  return json(nullptr);
-}
 
 void register_order_commands(CommandRegistry& registry) {
   registry.define("get_products", [](CommandContext& ctx) -> Result<json> {
@@ -38,7 +34,7 @@ void register_order_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(id, ctx.arg<std::string>("productId"));
     CVL_TRY(available, ctx.arg<bool>("isAvailable"));
-    return null_or(set_product_availability(*db, id, available));
+    return answer_from(set_product_availability(*db, id, available));
   });
 
   registry.define("sync_products_from_backend", [](CommandContext& ctx) -> Result<json> {
@@ -73,7 +69,7 @@ void register_order_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(id, ctx.arg<std::string>("orderId"));
     CVL_TRY(status, ctx.arg<OrderStatus>("status"));
-    return null_or(update_local_order_status(*db, id, status));
+    return answer_from(update_local_order_status(*db, id, status));
   });
 
   registry.define("get_kitchen_orders", [](CommandContext& ctx) -> Result<json> {
@@ -89,7 +85,7 @@ void register_order_commands(CommandRegistry& registry) {
 void register_sync_queue_commands(CommandRegistry& registry) {
   registry.define("trigger_sync_now", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(db, ctx.state<DbState>("db"));
-    return null_or(run_triggered_sync_pass(*db));
+    return answer_from(run_triggered_sync_pass(*db));
   });
 
   registry.define("get_sync_queue_size", [](CommandContext& ctx) -> Result<json> {
@@ -112,21 +108,21 @@ void register_sync_queue_commands(CommandRegistry& registry) {
   registry.define("mark_sync_item_synced", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(id, ctx.arg<std::string>("id"));
-    return null_or(mark_sync_item_synced(*db, id));
+    return answer_from(mark_sync_item_synced(*db, id));
   });
 
   registry.define("mark_sync_item_failed", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(id, ctx.arg<std::string>("id"));
     CVL_TRY(message, ctx.arg<std::string>("error"));
-    return null_or(mark_sync_item_failed(*db, id, message));
+    return answer_from(mark_sync_item_failed(*db, id, message));
   });
 
   registry.define("mark_sync_entity_synced", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(entity_id, ctx.arg<std::string>("entityId"));
     CVL_TRY(entity_type, ctx.arg<std::string>("entityType"));
-    return null_or(mark_sync_entity_synced(*db, entity_id, entity_type));
+    return answer_from(mark_sync_entity_synced(*db, entity_id, entity_type));
   });
 }
 

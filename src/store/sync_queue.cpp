@@ -3,9 +3,26 @@
 #include <algorithm>
 
 #include "common/clock.hpp"
+#include "common/ids.hpp"
 #include "store/sync_backoff.hpp"
 
 namespace cvl {
+
+Status enqueue_sync_item(DbConnection& conn, const SyncQueueEntry& entry) {
+  auto queued =
+      entry.priority
+          ? conn.execute(
+                "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, priority, retries, "
+                "queued_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
+                {new_uuid_v4(), entry.entity_id, entry.entity_type, entry.action, entry.payload, *entry.priority,
+                 entry.queued_at})
+          : conn.execute(
+                "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, retries, queued_at) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6)",
+                {new_uuid_v4(), entry.entity_id, entry.entity_type, entry.action, entry.payload, entry.queued_at});
+  if (!queued) return error("Queue insert failed: " + queued.error());
+  return ok_status();
+}
 
 namespace {
 

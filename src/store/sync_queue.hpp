@@ -7,12 +7,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/json.hpp"
 #include "common/result.hpp"
 #include "store/database.hpp"
 
 namespace cvl {
+
+// One outbox row to queue; it starts with no retries. The texts are read
+// only during the call.
+struct SyncQueueEntry {
+  std::string_view entity_id;
+  std::string_view entity_type;  // "order", "reservation"
+  std::string_view action;       // "create", "update"
+  std::string_view payload;
+  std::string_view queued_at;
+  // Absent: the table's default.
+  std::optional<std::int64_t> priority = std::nullopt;
+};
+
+// Queues `entry` on the caller's connection, so that it lands in the same
+// transaction as the change it reports. Error: "Queue insert failed: ...".
+Status enqueue_sync_item(DbConnection& conn, const SyncQueueEntry& entry);
 
 // The limit as the listing applies it: 25 when absent, then kept within 1 ... 200.
 std::int64_t sync_list_limit(std::optional<std::int64_t> requested);

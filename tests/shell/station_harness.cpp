@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/app_paths.hpp"
 #include "common/process.hpp"
 
 extern char** environ;
@@ -308,13 +309,59 @@ CloudStandin::Session CloudStandin::sign_in(const std::string& role) {
   return {answer.body.value("token", ""), answer.body.value("tenantId", "")};
 }
 
+void CloudStandin::pause() {
+  if (child_.pid() > 0) kill(-child_.pid(), SIGSTOP);
+}
+
+void CloudStandin::resume() {
+  if (child_.pid() > 0) kill(-child_.pid(), SIGCONT);
+}
+
 json CloudStandin::requests(const std::string& path) const {
   auto answer = http_request("GET", url() + "/__standin/requests" + (path.empty() ? "" : "?path=" + path));
   return answer.status == 200 ? answer.body : json::array();
 }
 
+std::map<std::string, std::string> private_station_env(const std::filesystem::path& root, const std::string& display) {
+  return {{"DISPLAY", display},
+          {"HOME", (root / "home").string()},
+          {"XDG_DATA_HOME", (root / "home" / "data").string()},
+          {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
+          {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
+}
+
+std::string start_station(WebDriver& driver, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+  const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  std::string failure;
+  if (driver.new_session(program.string(), args, &failure).empty()) return "the station did not start: " + failure;
+  const bool loaded = poll_until(limit, [&] {
+    return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
+  });
+  return loaded ? "" : "the page did not load";
+}
+
+const char* const kPageScriptHelpers = R"JS(
+const done = arguments[arguments.length - 1];
+const wait = async (find, what) => {
+  for (let i = 0; i < 400; i++) {
+    const found = find();
+    if (found) return found;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error("no " + what);
+};
+const byText = (selector, text) =>
+  [...document.querySelectorAll(selector)].find((e) => (e.textContent || "").includes(text));
+const setValue = (element, value, event) => {
+  const proto = element instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(proto, "value").set.call(element, value);
+  element.dispatchEvent(new Event(event, { bubbles: true }));
+};
+)JS";
+
 namespace {
 constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
+}  // namespace
 
 std::string find_element(WebDriver& driver, const std::string& css, std::chrono::milliseconds limit) {
   std::string id;
@@ -326,7 +373,11 @@ std::string find_element(WebDriver& driver, const std::string& css, std::chrono:
   });
   return id;
 }
-}  // namespace
+
+bool click_element(WebDriver& driver, const std::string& css, std::chrono::milliseconds limit) {
+  const std::string id = find_element(driver, css, limit);
+  return !id.empty() && driver.command("POST", "/element/" + id + "/click", json::object()).status == 200;
+}
 
 std::string sign_in_demo_role(WebDriver& driver, const std::string& role, std::chrono::milliseconds limit) {
   const auto signed_in = [&] {

@@ -133,11 +133,40 @@ class CloudStandin {
     std::string tenant;
   };
   static Session sign_in(const std::string& role);
+  // The cloud goes away mid-service and comes back with its data and sessions:
+  // a stopped process (SIGSTOP) leaves every request unanswered until resume().
+  void pause();
+  void resume();
 
  private:
   Child child_;
   bool ready_ = false;
 };
+
+// The WebDriver id of the first element matching `css`, polled for up to
+// `limit`; empty when none appeared.
+std::string find_element(WebDriver& driver, const std::string& css,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Clicks the first element matching `css` the way a mouse does (pointer and
+// mouse events, focus), once it appears; false when it did not or the click failed.
+bool click_element(WebDriver& driver, const std::string& css,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// What the program runs with in a test: `display`, and a private home under
+// `root` ("home", with its data, cache and config folders).
+std::map<std::string, std::string> private_station_env(const std::filesystem::path& root, const std::string& display);
+
+// Starts the built corvella-manager with `args` through `driver` and waits
+// until its page has loaded with the host bridge; empty on success, else
+// what went wrong.
+std::string start_station(WebDriver& driver, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Page-script helpers for execute_async bodies: `done` (the callback),
+// `wait(find, what)` (polls `find` every 50 ms for 20 s, else throws
+// "no <what>"), `byText(selector, text)` and `setValue(element, value, event)`
+// (sets an input's or select's value the way React sees a user's change).
+extern const char* const kPageScriptHelpers;
 
 // The demo restaurant's sign-in: "<role>@demo.test" with "demo-<role>".
 // Signs `role` in through the page's own sign-in dialog and waits until the

@@ -21,6 +21,7 @@ files=(
   tests/browser/guests.test.ts
   tests/browser/hardware.test.ts
   tests/browser/headOffice.test.ts
+  tests/browser/help.test.ts
   tests/browser/incomingAlerts.test.ts
   tests/browser/kitchen.test.ts
   tests/browser/lan.test.ts

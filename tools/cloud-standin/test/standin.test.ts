@@ -301,6 +301,18 @@ describe("menu, settings and versions", () => {
     assert.equal((await call("/api/versions/latest/windows")).body.version, "1.2.20");
     assert.deepEqual(await call("/api/versions/latest/beos"), { status: 404, body: { error: "No version found" } });
   });
+
+  it("a test publishes and withdraws a platform's release", async () => {
+    const release = { version: "9.0.0", releasedAt: "2026-12-01T09:00:00Z", downloadUrl: "http://127.0.0.1:5000/x", isMandatory: false };
+    assert.equal((await call("/__standin/versions", { method: "POST", body: { platform: "plan9", release } })).status, 204);
+    assert.deepEqual(await call("/api/versions/latest/plan9"), { status: 200, body: release });
+    for (const refused of [{ release }, { platform: "plan9", release: { notes: "no version" } }, { platform: "plan9" }]) {
+      assert.equal((await call("/__standin/versions", { method: "POST", body: refused })).status, 400, JSON.stringify(refused));
+    }
+    assert.equal((await call("/api/versions/latest/plan9")).status, 200, "a refused change keeps the release");
+    await call("/__standin/versions", { method: "POST", body: { platform: "plan9", release: null } });
+    assert.equal((await call("/api/versions/latest/plan9")).status, 404);
+  });
 });
 
 describe("hub", () => {

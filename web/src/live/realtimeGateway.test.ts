@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { RealtimeGateway, type HubConnectionLike } from "./realtimeGateway";
+import { RealtimeGateway, realtimeGateway, type HubConnectionLike } from "./realtimeGateway";
 import { hubUrl } from "./hubUrl";
 
 class FakeConnection implements HubConnectionLike {
@@ -97,6 +97,30 @@ describe("realtimeGateway", () => {
     gateway.subscribe("t1", { onOrderCreated: () => {}, onReconnected });
     await vi.advanceTimersByTimeAsync(0);
     expect(onReconnected).not.toHaveBeenCalled();
+  });
+
+  it("a fleet reconnect request starts a dropped connection again while screens listen", async () => {
+    const asked = vi.spyOn(realtimeGateway, "reconnect").mockImplementation(() => {});
+    window.dispatchEvent(new Event("cvl:signalr-reconnect"));
+    expect(asked).toHaveBeenCalledOnce();
+    asked.mockRestore();
+
+    gateway.reconnect();
+    expect(connections).toHaveLength(0);
+    gateway = new RealtimeGateway(() => {
+      const connection = new FakeConnection();
+      connection.start.mockRejectedValueOnce(new Error("refused"));
+      connections.push(connection);
+      return connection;
+    });
+    gateway.subscribe("t1", { onOrderCreated: () => {} });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(gateway.getConnectionState()).toBe("Disconnected");
+    gateway.reconnect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(connections[0].start).toHaveBeenCalledTimes(2);
+    expect(connections[0].invoked).toEqual([["JoinTenant", "t1"]]);
+    expect(gateway.getConnectionState()).toBe("Connected");
   });
 
   it.each([

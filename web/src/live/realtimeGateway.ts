@@ -1,7 +1,7 @@
 // One real-time hub connection per page, shared by every screen: connect on
 // first use, join the tenant's group, stop a little after the last
 // subscriber leaves. Every hub failure is silent; screens also poll.
-import { HubConnectionBuilder, HubConnectionState, LogLevel } from "@microsoft/signalr";
+import type { HubConnection } from "@microsoft/signalr";
 import { tokenManager } from "../cloud/tokenManager";
 import { hubUrl } from "./hubUrl";
 
@@ -30,12 +30,59 @@ export interface HubConnectionLike {
 
 export type ConnectionFactory = () => HubConnectionLike;
 
+/** The hub client's connection states (its own names), as far as the gateway tests them. */
+export const HubConnectionState = { Disconnected: "Disconnected", Connected: "Connected" } as const;
+
+/**
+ * A hub connection whose client library loads with its first start: the
+ * library is large and most screens, the sign-in screen first, never open a
+ * connection. Handlers given before the load are passed on once it is built.
+ */
+class LazyHubConnection implements HubConnectionLike {
+  private inner: HubConnection | null = null;
+  private readonly handlers: [string, (record: HubRecord) => void][] = [];
+  private readonly reconnected: (() => void)[] = [];
+
+  get state(): string {
+    return this.inner?.state ?? HubConnectionState.Disconnected;
+  }
+
+  async start(): Promise<void> {
+    if (!this.inner) {
+      const { HubConnectionBuilder, LogLevel } = await import("@microsoft/signalr");
+      const inner = new HubConnectionBuilder()
+        .withUrl(hubUrl(), { accessTokenFactory: () => tokenManager.getToken() ?? "" })
+        .withAutomaticReconnect(RECONNECT_DELAYS_MS)
+        .configureLogging(LogLevel.Warning)
+        .build();
+      for (const [method, handler] of this.handlers) inner.on(method, handler);
+      for (const callback of this.reconnected) inner.onreconnected(callback);
+      this.inner = inner;
+    }
+    await this.inner.start();
+  }
+
+  async stop(): Promise<void> {
+    await this.inner?.stop();
+  }
+
+  invoke(method: string, ...args: unknown[]): Promise<unknown> {
+    return this.inner ? this.inner.invoke(method, ...args) : Promise.reject(new Error("not connected"));
+  }
+
+  on(method: string, handler: (record: HubRecord) => void): void {
+    if (this.inner) this.inner.on(method, handler);
+    else this.handlers.push([method, handler]);
+  }
+
+  onreconnected(callback: () => void): void {
+    if (this.inner) this.inner.onreconnected(callback);
+    else this.reconnected.push(callback);
+  }
+}
+
 export function signalRConnection(): HubConnectionLike {
-  return new HubConnectionBuilder()
-    .withUrl(hubUrl(), { accessTokenFactory: () => tokenManager.getToken() ?? "" })
-    .withAutomaticReconnect(RECONNECT_DELAYS_MS)
-    .configureLogging(LogLevel.Warning)
-    .build();
+  return new LazyHubConnection();
 }
 
 const HUB_EVENTS = [

@@ -137,6 +137,9 @@ export function OnScreenKeyboardHost() {
   useEffect(() => {
     if (!target || open) return;
     const update = () => setMoves((n) => n + 1);
+    // A keyboard that just closed gave its room back and the field moved
+    // (a dialog centres again): measure once more now.
+    update();
     window.addEventListener("scroll", update, true);
     window.addEventListener("resize", update);
     return () => {

@@ -37,7 +37,7 @@ afterEach(() => {
 
 describe("queue drains", () => {
   it.each<[string, "admin" | "customer", number]>([
-    ["run in the main window", "admin", 2],
+    ["run in the main window", "admin", 3],
     ["never run in a customer window", "customer", 0],
   ])("%s", async (_, mode, printRuns) => {
     const calls = fakeHost({ list_pending_sync_items: () => Promise.resolve([]) });
@@ -48,7 +48,10 @@ describe("queue drains", () => {
     setPrintQueueDrain(printDrain);
     const stop = startQueueDrains();
     await vi.advanceTimersByTimeAsync(45000);
+    // A fleet RETRY_PRINT asks for a pass now; stopped drains no longer listen.
+    window.dispatchEvent(new Event("cvl:retry-print-queue"));
     stop();
+    window.dispatchEvent(new Event("cvl:retry-print-queue"));
     expect(printDrain).toHaveBeenCalledTimes(printRuns);
     expect(calls.includes("list_pending_sync_items")).toBe(mode === "admin");
   });

@@ -3,6 +3,7 @@
 // entered values. Esc closes it.
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "../i18n/useTranslation";
+import { useIdleFocus } from "../shared/useIdleFocus";
 import { useOptionalTenant } from "../tenant/tenantContext";
 import type { StaffRecord } from "./accessRules";
 import {
@@ -49,9 +50,7 @@ export default function StaffLoginModal({ onClose, onLoggedIn }: StaffLoginModal
     return () => window.removeEventListener("keydown", onKey, true);
   }, [onClose]);
 
-  useEffect(() => {
-    firstField.current?.focus();
-  }, [form]);
+  useIdleFocus(firstField, [form]);
 
   const switchForm = (next: Form) => {
     setForm(next);

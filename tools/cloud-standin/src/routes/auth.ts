@@ -1,7 +1,7 @@
 // Sign-in, tokens, password reset and the latest version: no bearer token.
 import { HttpFailure } from "../http.js";
 import type { JsonObject, StaffFixture } from "../state.js";
-import { API, ok, type Route } from "./route.js";
+import { API, noContent, ok, type Route } from "./route.js";
 
 export function publicStaff(staff: StaffFixture): JsonObject {
   return { id: staff.id, uid: staff.id, name: staff.name, email: staff.email, role: staff.role, permissions: staff.permissions };
@@ -71,6 +71,21 @@ export const authRoutes: Route[] = [
       const record = state.versions[params[0]];
       if (!record) throw new HttpFailure(404, "No version found");
       return ok(record);
+    },
+  },
+  // {platform, release}: publishes `release` as the platform's latest; a null release withdraws it (404 again).
+  {
+    method: "POST",
+    access: "control",
+    path: "/__standin/versions",
+    handle: async ({ state, body }) => {
+      const { platform, release } = await body();
+      if (typeof platform !== "string" || platform === "") throw new HttpFailure(400, "platform is required");
+      if (release === null) delete state.versions[platform];
+      else if (release && typeof release === "object" && !Array.isArray(release) && typeof release.version === "string")
+        state.versions[platform] = release as JsonObject;
+      else throw new HttpFailure(400, "release needs a version, or null");
+      return noContent();
     },
   },
 ];

@@ -31,8 +31,8 @@ import { useTenant } from "../../tenant/tenantContext";
 import {
   addPlainProduct,
   customisedCartLine,
-  lineUnitPrice,
   POS_CART_KEY,
+  pricedLines,
   pruneOutdatedLines,
   restoreCart,
   setLineQuantity,
@@ -112,11 +112,7 @@ export default function PosSystem({
   const totals = useMemo(
     () =>
       posTotals({
-        lines: cart.map((l) => ({
-          productId: String(l.product.id),
-          price: lineUnitPrice(l),
-          quantity: l.quantity,
-        })),
+        lines: pricedLines(cart),
         campaigns,
         coupon,
         manual: customDiscount,

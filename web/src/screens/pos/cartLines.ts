@@ -1,5 +1,6 @@
 // The till's cart: adding products, changing lines, keeping it across reloads
 // under `pos_cart`, and dropping lines whose product left the menu.
+import type { PricedLine } from "../../pricing/discounts";
 import type { FinishedLine } from "../../shared/customization";
 
 export const POS_CART_KEY = "pos_cart";
@@ -33,6 +34,15 @@ function finite(value: unknown): number | undefined {
 
 export function lineUnitPrice(line: Pick<PosCartLine, "total_price" | "product">): number {
   return finite(line.total_price) ?? finite(line.product?.price) ?? 0;
+}
+
+/** The cart as the pricing rules read it. */
+export function pricedLines(cart: readonly PosCartLine[]): PricedLine[] {
+  return cart.map((l) => ({
+    productId: String(l.product.id),
+    price: lineUnitPrice(l),
+    quantity: l.quantity,
+  }));
 }
 
 export function lineAmount(line: Pick<PosCartLine, "total_price" | "product" | "quantity">): number {

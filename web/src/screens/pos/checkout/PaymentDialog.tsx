@@ -21,7 +21,7 @@ import { settingsWithSecrets } from "../../../settings/settingsSecrets";
 import { useRestaurantSettings } from "../../../settings/useRestaurantSettings";
 import { StaffContext } from "../../../staff/staffContext";
 import { useOptionalTenant } from "../../../tenant/tenantContext";
-import { lineUnitPrice, type PosCartLine } from "../cartLines";
+import { pricedLines, type PosCartLine } from "../cartLines";
 import { clearCheckoutBusy, isCheckoutBusy, type CheckoutState } from "../checkoutMachine";
 import type { MenuEntry, PosOrderType, StaffMember } from "../checkoutRecords";
 import {
@@ -213,11 +213,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
   const totals =
     props.totals ??
     posTotals({
-      lines: props.cart.map((l) => ({
-        productId: l.product.id,
-        price: lineUnitPrice(l),
-        quantity: l.quantity,
-      })),
+      lines: pricedLines(props.cart),
       campaigns: [],
       coupon,
       manual: discount,
