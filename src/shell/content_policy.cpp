@@ -16,8 +16,12 @@ constexpr std::array<Directive, 7> kPolicy = {{
     {"default-src", "'self'"},
     {"script-src", "'self' 'unsafe-inline' 'unsafe-eval'"},
     {"style-src", "'self' 'unsafe-inline'"},
+    // This machine under both its names: the listening screens reach the LAN
+    // server as 127.0.0.1, and a station run against a local cloud reaches
+    // the hub there too.
     {"connect-src",
-     "'self' http://localhost:* https://localhost:* ws://localhost:* wss://localhost:* https://api.stripe.com "
+     "'self' http://localhost:* https://localhost:* ws://localhost:* wss://localhost:* http://127.0.0.1:* "
+     "ws://127.0.0.1:* https://api.stripe.com "
      "https://connect.squareup.com https://api.sumup.com https://oauth.zettle.com https://*.deliveroo.com "
      "https://maps.googleapis.com https: wss:"},
     {"img-src", "'self' data: https:"},

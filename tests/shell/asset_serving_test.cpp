@@ -90,7 +90,8 @@ TEST(ContentPolicy, FixedText) {
   EXPECT_EQ(content_security_policy(),
             "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; "
             "connect-src 'self' http://localhost:* https://localhost:* ws://localhost:* wss://localhost:* "
-            "https://api.stripe.com https://connect.squareup.com https://api.sumup.com https://oauth.zettle.com "
+            "http://127.0.0.1:* ws://127.0.0.1:* https://api.stripe.com https://connect.squareup.com "
+            "https://api.sumup.com https://oauth.zettle.com "
             "https://*.deliveroo.com https://maps.googleapis.com https: wss:; img-src 'self' data: https:; "
             "font-src 'self' data:; frame-src 'self' https://js.stripe.com https: http://localhost:* "
             "http://127.0.0.1:*;");

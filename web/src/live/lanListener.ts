@@ -27,8 +27,8 @@ export function stationKeyQuery(key: string | null | undefined): string {
 
 /** The LAN server a listening screen connects to, from the restaurant settings. */
 export function lanServerEndpoint(settings: LanEndpointSettings | null | undefined): string {
-  // "localhost" is this machine's loopback address, written as the station's
-  // content policy allows (it lets the page reach 127.0.0.1 only).
+  // "localhost" is this machine, written as 127.0.0.1: the LAN server listens
+  // on IPv4 only, and the station's content policy admits both names.
   const named = String(settings?.posServerIP ?? "").trim();
   const host = named === "" || named.toLowerCase() === "localhost" ? "127.0.0.1" : named;
   const port = String(settings?.posServerPort ?? "").trim() || String(LAN_SERVER_PORT);
