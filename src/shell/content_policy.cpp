@@ -18,12 +18,14 @@ constexpr std::array<Directive, 7> kPolicy = {{
     {"style-src", "'self' 'unsafe-inline'"},
     // This machine under both its names: the listening screens reach the LAN
     // server as 127.0.0.1, and a station run against a local cloud reaches
-    // the hub there too.
+    // the hub there too. A kitchen or customer screen on another machine
+    // listens to the till's LAN server at its LAN address, which only a
+    // plain ws: source admits (the LAN server speaks no TLS).
     {"connect-src",
      "'self' http://localhost:* https://localhost:* ws://localhost:* wss://localhost:* http://127.0.0.1:* "
      "ws://127.0.0.1:* https://api.stripe.com "
      "https://connect.squareup.com https://api.sumup.com https://oauth.zettle.com https://*.deliveroo.com "
-     "https://maps.googleapis.com https: wss:"},
+     "https://maps.googleapis.com https: wss: ws:"},
     {"img-src", "'self' data: https:"},
     {"font-src", "'self' data:"},
     // The website editor previews the restaurant's public site, whose

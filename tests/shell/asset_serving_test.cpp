@@ -92,7 +92,7 @@ TEST(ContentPolicy, FixedText) {
             "connect-src 'self' http://localhost:* https://localhost:* ws://localhost:* wss://localhost:* "
             "http://127.0.0.1:* ws://127.0.0.1:* https://api.stripe.com https://connect.squareup.com "
             "https://api.sumup.com https://oauth.zettle.com "
-            "https://*.deliveroo.com https://maps.googleapis.com https: wss:; img-src 'self' data: https:; "
+            "https://*.deliveroo.com https://maps.googleapis.com https: wss: ws:; img-src 'self' data: https:; "
             "font-src 'self' data:; frame-src 'self' https://js.stripe.com https: http://localhost:* "
             "http://127.0.0.1:*;");
 }

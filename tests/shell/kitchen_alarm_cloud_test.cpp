@@ -49,6 +49,14 @@ TEST(StationWithCloud, NewOrderRingsTheKitchenAlarmThroughTheSoundPlayer) {
   fs::permissions(root / "bin" / "paplay", fs::perms::owner_all);
   CloudStandin standin(root / "standin.log");
   ASSERT_TRUE(standin.ready());
+  // The kitchen listens to the LAN server at an address of its own
+  // (127.0.0.2 stands for the till's machine on the LAN), as a board on
+  // another machine would.
+  const auto manager = CloudStandin::sign_in("manager");
+  ASSERT_FALSE(manager.token.empty());
+  auto saved = http_request("PUT", CloudStandin::url() + "/api/settings?tenantId=" + manager.tenant,
+                            {{"posServerIP", "127.0.0.2"}}, manager.token);
+  ASSERT_EQ(saved.status, 200) << saved.body.dump();
   VirtualDisplay display(root);
   ASSERT_FALSE(display.display().empty());
   auto env = station_env(root, display.display());
@@ -91,8 +99,8 @@ TEST(StationWithCloud, NewOrderRingsTheKitchenAlarmThroughTheSoundPlayer) {
     return driver.execute("return document.body.textContent.includes(" + json(number).dump() + ");") == true;
   })) << number;
 
-  // The kitchen runs the LAN server and listens on it as 127.0.0.1: the
-  // station's content policy has to admit that address.
+  // The kitchen runs the LAN server and listens on it at 127.0.0.2: the
+  // station's content policy has to admit a LAN address over plain ws.
   std::unique_ptr<WsTestClient> till;
   ASSERT_TRUE(poll_until(30s, [&] {
     try {
