@@ -50,6 +50,18 @@ describe("AutoPrinter", () => {
     expect(readPrintedList(KITCHEN_PRINTED_ORDERS_KEY)).toEqual(["kiosk-kit", "kiosk-new"]);
   });
 
+  it("holds a kiosk card order back until its payment is received", async () => {
+    const printer = new AutoPrinter();
+    const card = { ...order("kiosk-card", "kiosk"), payment_method: "card" };
+    const cash = { ...order("kiosk-cash", "kiosk"), payment_method: "cash" };
+    await printer.orderCreated(card);
+    await printer.orderCreated(cash);
+    expect(printedIds()).toEqual(["k-cash"]);
+    expect(printer.printed.has("kiosk-card")).toBe(false);
+    await printer.orderCreated({ ...card, payment_received: true });
+    expect(printedIds()).toEqual(["k-cash", "k-card"]);
+  });
+
   it("leaves a hub order whose switch is off unprinted and unmarked", async () => {
     localStorage.setItem("print_settings", JSON.stringify({ autoPrintKiosk: false }));
     const printer = new AutoPrinter();

@@ -147,6 +147,17 @@ function sourceOf(order: JsonObject): string {
   return typeof order.source === "string" && order.source !== "" ? order.source.toLowerCase() : "pos";
 }
 
+/**
+ * A kiosk order paid by card is created before the terminal answers: until
+ * the payment is received it may still be declined and cancelled, so the
+ * kitchen must not get it yet. The kiosk prints its own tickets once paid.
+ */
+function awaitsKioskCardPayment(order: JsonObject): boolean {
+  const method = order.payment_method ?? order.paymentMethod;
+  if (typeof method !== "string" || method.toLowerCase() !== "card") return false;
+  return order.payment_received !== true && order.paymentReceived !== true;
+}
+
 export function switchFor(source: string, settings: DaemonSettings): boolean {
   if (source === "kiosk") return settings.autoPrintKiosk;
   if (source === "pos") return settings.autoPrintPOS;
@@ -241,6 +252,7 @@ export class AutoPrinter {
     if (source === "pos" || source === "tables") return false;
     if (!switchFor(source, this.settings())) return false;
     const status = typeof order.status === "string" ? order.status.toLowerCase() : "";
+    if (source === "kiosk" && status !== "paid" && awaitsKioskCardPayment(order)) return false;
     return PRINTABLE_STATUSES.includes(status);
   }
 
