@@ -248,7 +248,9 @@ export default function StaffLoginModal({ onClose, onLoggedIn }: StaffLoginModal
           )}
         </div>
         <p className="cvl-login-footer">
-          {t("auth.press")} <kbd>ESC</kbd>
+          {t("auth.pressToClose")
+            .split("{key}")
+            .flatMap((part, i) => (i === 0 ? [part] : [<kbd key={i}>ESC</kbd>, part]))}
         </p>
       </div>
     </div>

@@ -2585,7 +2585,7 @@ const es: Dictionary = {
     passwordUpdated: "Contraseña actualizada. Ya puedes iniciar sesión.",
     resetFailed: "No se pudo restablecer la contraseña: {message}",
     backToLogin: "Volver al inicio de sesión",
-    press: "Pulsa",
+    pressToClose: "Pulsa {key} para cerrar",
   },
   brand: {
     noLogo: "Añada un logotipo en el editor del sitio web: aparecerá aquí automáticamente.",
