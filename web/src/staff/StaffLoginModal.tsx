@@ -248,9 +248,7 @@ export default function StaffLoginModal({ onClose, onLoggedIn }: StaffLoginModal
           )}
         </div>
         <p className="cvl-login-footer">
-          {t("auth.pressToClose")
-            .split("{key}")
-            .flatMap((part, i) => (i === 0 ? [part] : [<kbd key={i}>ESC</kbd>, part]))}
+          {t("auth.press")} <kbd>ESC</kbd>
         </p>
       </div>
     </div>

@@ -2552,7 +2552,7 @@ const ar: Dictionary = {
     passwordUpdated: "تم تحديث كلمة المرور. يمكنك تسجيل الدخول الآن.",
     resetFailed: "تعذّرت إعادة تعيين كلمة المرور: {message}",
     backToLogin: "العودة إلى تسجيل الدخول",
-    pressToClose: "اضغط {key} للإغلاق",
+    press: "اضغط",
   },
   brand: {
     noLogo: "أضف شعارًا في محرّر الموقع — وسيظهر هنا تلقائيًا.",

@@ -2595,7 +2595,7 @@ const de: Dictionary = {
     passwordUpdated: "Passwort aktualisiert. Du kannst dich jetzt anmelden.",
     resetFailed: "Passwort konnte nicht zurückgesetzt werden: {message}",
     backToLogin: "Zurück zur Anmeldung",
-    pressToClose: "Zum Schließen {key} drücken",
+    press: "Drücke",
   },
   brand: {
     noLogo: "Fügen Sie im Website-Editor ein Logo hinzu — es erscheint dann automatisch hier.",

@@ -2559,7 +2559,7 @@ export const en = {
     passwordUpdated: "Password updated. You can sign in now.",
     resetFailed: "Could not reset password: {message}",
     backToLogin: "Back to login",
-    pressToClose: "Press {key} to close",
+    press: "Press",
   },
   brand: {
     noLogo: "Add a logo in the website editor — it will appear here automatically.",

@@ -2585,7 +2585,7 @@ const es: Dictionary = {
     passwordUpdated: "Contraseña actualizada. Ya puedes iniciar sesión.",
     resetFailed: "No se pudo restablecer la contraseña: {message}",
     backToLogin: "Volver al inicio de sesión",
-    pressToClose: "Pulsa {key} para cerrar",
+    press: "Pulsa",
   },
   brand: {
     noLogo: "Añada un logotipo en el editor del sitio web: aparecerá aquí automáticamente.",

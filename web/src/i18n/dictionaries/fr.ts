@@ -2596,7 +2596,7 @@ const fr: Dictionary = {
     passwordUpdated: "Mot de passe mis à jour. Vous pouvez maintenant vous connecter.",
     resetFailed: "Impossible de réinitialiser le mot de passe : {message}",
     backToLogin: "Retour à la connexion",
-    pressToClose: "Appuyez sur {key} pour fermer",
+    press: "Appuyez sur",
   },
   brand: {
     noLogo: "Ajoutez un logo dans l'éditeur du site web — il apparaîtra ici automatiquement.",

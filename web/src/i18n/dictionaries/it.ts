@@ -2586,7 +2586,7 @@ const it: Dictionary = {
     passwordUpdated: "Password aggiornata. Ora puoi accedere.",
     resetFailed: "Impossibile reimpostare la password: {message}",
     backToLogin: "Torna all’accesso",
-    pressToClose: "Premi {key} per chiudere",
+    press: "Premi",
   },
   brand: {
     noLogo: "Aggiungi un logo nell'editor del sito web: comparirà qui automaticamente.",

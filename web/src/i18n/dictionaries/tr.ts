@@ -2570,7 +2570,7 @@ const tr: Dictionary = {
     passwordUpdated: "Şifre güncellendi. Artık giriş yapabilirsiniz.",
     resetFailed: "Şifre sıfırlanamadı: {message}",
     backToLogin: "Girişe dön",
-    pressToClose: "Kapatmak için {key} tuşuna basın",
+    press: "Basın",
   },
   brand: {
     noLogo: "Web sitesi düzenleyicisinde bir logo ekleyin — burada otomatik olarak görünecek.",
