@@ -100,14 +100,8 @@ int main(int argc, char** argv) {
 
   shell->create_main_window();
   HostContext context{states, runtime, shell.get(), data_dir};
-  // The first load starts between the hook's page scripts and the database:
-  // the web process then launches and boots while the store opens and
-  // migrates. The loop is not running yet, so the page is served, and its
-  // commands answered, only once the hook has returned.
-  setup_app(*shell, context, process_arguments(), [&shell](HostContext& c) {
-    shell->load_main_page();
-    start_station_states(c);
-  });
+  setup_app(*shell, context, process_arguments(), start_station_states);
+  shell->load_main_page();
   shell->run();
 
   // Command tasks and background loops may still run on the runtime's
