@@ -88,7 +88,7 @@ StationPackage load_station_package() {
   return load_station_package_from(station_package_candidates(executable_path()));
 }
 
-json station_package_json(const StationPackage& package) {
+json to_json(const StationPackage& package) {
   json out = json::object();
   out["id"] = package.id;
   out["mode"] = package.mode;

@@ -8,7 +8,7 @@
 
 namespace cvl {
 
-json websocket_message_json(const WebSocketMessage& message) {
+json to_json(const WebSocketMessage& message) {
   json out = json::object();
   out["message_type"] = message.message_type;
   out["data"] = message.data;
@@ -19,7 +19,7 @@ json websocket_message_json(const WebSocketMessage& message) {
 
 Result<std::string> websocket_message_text(const WebSocketMessage& message) {
   try {
-    return websocket_message_json(message).dump();
+    return to_json(message).dump();
   } catch (const std::exception& e) {
     return error(e.what());
   }

@@ -147,9 +147,9 @@ Result<CreateOrderResult> read_json_record(const json& value, CreateOrderResult*
   return in.finish(std::move(r));
 }
 
-json write_json(OrderStatus status) { return json(std::string(order_status_word(status))); }
+json to_json(OrderStatus status) { return json(std::string(order_status_word(status))); }
 
-json write_json(const OrderItem& item) {
+json to_json(const OrderItem& item) {
   json j = json::object();
   j["product_id"] = item.product_id;
   j["quantity"] = item.quantity;
@@ -164,13 +164,13 @@ json write_json(const OrderItem& item) {
   return j;
 }
 
-json write_json(const std::vector<OrderItem>& items) {
+json to_json(const std::vector<OrderItem>& items) {
   json j = json::array();
-  for (const auto& item : items) j.push_back(write_json(item));
+  for (const auto& item : items) j.push_back(to_json(item));
   return j;
 }
 
-json write_json(const Order& order) {
+json to_json(const Order& order) {
   json j = json::object();
   j["id"] = order.id;
   j["order_number"] = json_or_null(order.order_number);
@@ -178,9 +178,9 @@ json write_json(const Order& order) {
   j["customer_name"] = json_or_null(order.customer_name);
   j["customer_phone"] = json_or_null(order.customer_phone);
   j["customer_address"] = json_or_null(order.customer_address);
-  j["items"] = write_json(order.items);
+  j["items"] = to_json(order.items);
   j["total"] = order.total;
-  j["status"] = write_json(order.status);
+  j["status"] = to_json(order.status);
   j["source"] = json_or_null(order.source);
   j["staff_member"] = json_or_null(order.staff_member);
   j["order_type"] = json_or_null(order.order_type);
@@ -191,7 +191,7 @@ json write_json(const Order& order) {
   return j;
 }
 
-json write_json(const Product& p) {
+json to_json(const Product& p) {
   json j = json::object();
   j["id"] = p.id;
   j["name"] = p.name;
@@ -203,7 +203,7 @@ json write_json(const Product& p) {
   return j;
 }
 
-json write_json(const Customer& c) {
+json to_json(const Customer& c) {
   json j = json::object();
   j["name"] = c.name;
   j["phone"] = c.phone;
@@ -211,7 +211,7 @@ json write_json(const Customer& c) {
   return j;
 }
 
-json write_json(const Reservation& r) {
+json to_json(const Reservation& r) {
   json j = json::object();
   j["id"] = r.id;
   j["restaurant_id"] = r.restaurant_id;
@@ -220,7 +220,7 @@ json write_json(const Reservation& r) {
   j["reservation_date"] = r.reservation_date;
   j["reservation_time"] = r.reservation_time;
   j["reservation_end_time"] = r.reservation_end_time;
-  j["customer"] = write_json(r.customer);
+  j["customer"] = to_json(r.customer);
   j["status"] = r.status;
   j["notes"] = json_or_null(r.notes);
   j["created_at"] = r.created_at;
@@ -228,7 +228,7 @@ json write_json(const Reservation& r) {
   return j;
 }
 
-json write_json(const CreateOrderResult& r) {
+json to_json(const CreateOrderResult& r) {
   json j = json::object();
   j["order_id"] = r.order_id;
   j["order_number"] = r.order_number;
