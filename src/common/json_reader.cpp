@@ -153,4 +153,9 @@ const json* ObjectReader::find(std::string_view key) const {
   return &*it;
 }
 
+Result<FieldReader> FieldReader::open(const json& value, std::string_view what) {
+  CVL_TRY(reader, ObjectReader::open(value, what));
+  return FieldReader(reader);
+}
+
 }  // namespace cvl

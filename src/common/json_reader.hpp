@@ -195,4 +195,52 @@ class ObjectReader {
   const json* object_;
 };
 
+// Reads the fields of one record object into their targets in the order they
+// are listed and keeps the first error, so a record reader is a plain list of
+// its fields ending in `finish`. After an error the later fields are skipped.
+class FieldReader {
+ public:
+  // Refuses anything but an object with "invalid type: ..., expected {what}".
+  static Result<FieldReader> open(const json& value, std::string_view what = "a map");
+
+  // As ObjectReader::required: a missing key is "missing field `key`".
+  template <class T>
+  void required(std::string_view key, T& into) {
+    if (!error_) assign(into, reader_.required<T>(key));
+  }
+
+  // Absent key or null leaves nullopt.
+  template <class T>
+  void maybe(std::string_view key, std::optional<T>& into) {
+    if (!error_) assign(into, reader_.maybe<T>(key));
+  }
+
+  // Absent key gives `fallback`; a present value, null included, must have the type.
+  template <class T>
+  void optional(std::string_view key, T& into, std::type_identity_t<T> fallback) {
+    if (!error_) assign(into, reader_.optional<T>(key, std::move(fallback)));
+  }
+
+  // The record, or the first field error.
+  template <class T>
+  Result<T> finish(T record) const {
+    if (error_) return error(*error_);
+    return record;
+  }
+
+ private:
+  explicit FieldReader(ObjectReader reader) : reader_(reader) {}
+
+  template <class T>
+  void assign(T& into, Result<T> value) {
+    if (value)
+      into = std::move(value).value();
+    else
+      error_ = value.error();
+  }
+
+  ObjectReader reader_;
+  std::optional<std::string> error_;
+};
+
 }  // namespace cvl

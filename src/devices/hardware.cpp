@@ -52,23 +52,16 @@ json to_json(const PaymentResult& result) {
 }
 
 Result<SerialConfig> read_json_record(const json& value, SerialConfig*) {
-  CVL_TRY(r, ObjectReader::open(value, "struct SerialConfig"));
+  CVL_TRY(f, FieldReader::open(value, "struct SerialConfig"));
   SerialConfig config;
-  CVL_TRY(port, r.required<std::string>("port"));
-  CVL_TRY(baud_rate, r.required<std::uint32_t>("baud_rate"));
-  CVL_TRY(data_bits, r.maybe<std::uint8_t>("data_bits"));
-  CVL_TRY(stop_bits, r.maybe<std::uint8_t>("stop_bits"));
-  CVL_TRY(parity, r.maybe<std::string>("parity"));
-  CVL_TRY(flow_control, r.maybe<std::string>("flow_control"));
-  CVL_TRY(timeout_ms, r.maybe<std::uint64_t>("timeout_ms"));
-  config.port = std::move(port);
-  config.baud_rate = baud_rate;
-  config.data_bits = data_bits;
-  config.stop_bits = stop_bits;
-  config.parity = std::move(parity);
-  config.flow_control = std::move(flow_control);
-  config.timeout_ms = timeout_ms;
-  return config;
+  f.required("port", config.port);
+  f.required("baud_rate", config.baud_rate);
+  f.maybe("data_bits", config.data_bits);
+  f.maybe("stop_bits", config.stop_bits);
+  f.maybe("parity", config.parity);
+  f.maybe("flow_control", config.flow_control);
+  f.maybe("timeout_ms", config.timeout_ms);
+  return f.finish(std::move(config));
 }
 
 }  // namespace cvl::hardware

@@ -92,43 +92,29 @@ Result<DriverStatus> read_json_record(const json& value, DriverStatus*) {
 }
 
 Result<DriverPackage> read_json_record(const json& value, DriverPackage*) {
-  CVL_TRY(r, ObjectReader::open(value, "struct DriverInfo"));
+  CVL_TRY(r, FieldReader::open(value, "struct DriverInfo"));
   DriverPackage driver;
-  CVL_TRY(name, r.required<std::string>("name"));
-  CVL_TRY(version, r.required<std::string>("version"));
-  CVL_TRY(download_url, r.maybe<std::string>("download_url"));
-  CVL_TRY(installation_script, r.maybe<std::string>("installation_script"));
-  CVL_TRY(requirements, r.required<std::vector<std::string>>("requirements"));
-  CVL_TRY(supported_os, r.required<std::vector<std::string>>("supported_os"));
-  driver.name = std::move(name);
-  driver.version = std::move(version);
-  driver.download_url = std::move(download_url);
-  driver.installation_script = std::move(installation_script);
-  driver.requirements = std::move(requirements);
-  driver.supported_os = std::move(supported_os);
-  return driver;
+  r.required("name", driver.name);
+  r.required("version", driver.version);
+  r.maybe("download_url", driver.download_url);
+  r.maybe("installation_script", driver.installation_script);
+  r.required("requirements", driver.requirements);
+  r.required("supported_os", driver.supported_os);
+  return r.finish(std::move(driver));
 }
 
 Result<DeviceInfo> read_json_record(const json& value, DeviceInfo*) {
-  CVL_TRY(r, ObjectReader::open(value, "struct DeviceInfo"));
+  CVL_TRY(r, FieldReader::open(value, "struct DeviceInfo"));
   DeviceInfo device;
-  CVL_TRY(vendor_id, r.required<std::string>("vendor_id"));
-  CVL_TRY(product_id, r.required<std::string>("product_id"));
-  CVL_TRY(vendor_name, r.required<std::string>("vendor_name"));
-  CVL_TRY(product_name, r.required<std::string>("product_name"));
-  CVL_TRY(device_type, r.required<std::string>("device_type"));
-  CVL_TRY(connection_type, r.required<std::string>("connection_type"));
-  CVL_TRY(driver_status, r.required<DriverStatus>("driver_status"));
-  CVL_TRY(driver_info, r.maybe<DriverPackage>("driver_info"));
-  device.vendor_id = std::move(vendor_id);
-  device.product_id = std::move(product_id);
-  device.vendor_name = std::move(vendor_name);
-  device.product_name = std::move(product_name);
-  device.device_type = std::move(device_type);
-  device.connection_type = std::move(connection_type);
-  device.driver_status = std::move(driver_status);
-  device.driver_info = std::move(driver_info);
-  return device;
+  r.required("vendor_id", device.vendor_id);
+  r.required("product_id", device.product_id);
+  r.required("vendor_name", device.vendor_name);
+  r.required("product_name", device.product_name);
+  r.required("device_type", device.device_type);
+  r.required("connection_type", device.connection_type);
+  r.required("driver_status", device.driver_status);
+  r.maybe("driver_info", device.driver_info);
+  return r.finish(std::move(device));
 }
 
 }  // namespace cvl::drivers

@@ -18,7 +18,7 @@ void register_host_commands(CommandRegistry& registry) {
   });
 
   registry.define("get_station_package",
-                  [](CommandContext&) -> Result<json> { return station_package_json(load_station_package()); });
+                  [](CommandContext&) -> Result<json> { return to_json(load_station_package()); });
 
   registry.define("get_app_version", [](CommandContext&) -> Result<json> { return json(std::string(kAppVersion)); });
 

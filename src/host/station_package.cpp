@@ -37,19 +37,13 @@ Result<StationPackage> parse_station_package(std::string_view text) {
     }
     return package;
   }
-  auto reader = ObjectReader::open(value, "struct StationPackage");
-  if (!reader) return reader.take_error();
-  auto id = reader->required<std::string>("id");
-  if (!id) return id.take_error();
-  auto mode = reader->required<std::string>("mode");
-  if (!mode) return mode.take_error();
-  auto channel = reader->optional<std::string>("channel", "");
-  if (!channel) return channel.take_error();
-  auto product = reader->optional<std::string>("productName", "");
-  if (!product) return product.take_error();
-  auto title = reader->optional<std::string>("title", "");
-  if (!title) return title.take_error();
-  return StationPackage{*id, *mode, *channel, *product, *title};
+  CVL_TRY(f, FieldReader::open(value, "struct StationPackage"));
+  f.required("id", package.id);
+  f.required("mode", package.mode);
+  f.optional("channel", package.channel, "");
+  f.optional("productName", package.productName, "");
+  f.optional("title", package.title, "");
+  return f.finish(std::move(package));
 }
 
 std::vector<std::filesystem::path> station_package_candidates(const std::filesystem::path& executable) {
@@ -94,7 +88,7 @@ StationPackage load_station_package() {
   return load_station_package_from(station_package_candidates(executable_path()));
 }
 
-json station_package_json(const StationPackage& package) {
+json to_json(const StationPackage& package) {
   json out = json::object();
   out["id"] = package.id;
   out["mode"] = package.mode;

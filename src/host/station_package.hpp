@@ -43,6 +43,6 @@ StationPackage load_station_package();
 StationPackage load_station_package_from(const std::vector<std::filesystem::path>& candidates);
 
 // {id, mode, channel, productName, title} in that order.
-json station_package_json(const StationPackage& package);
+json to_json(const StationPackage& package);
 
 }  // namespace cvl

@@ -151,7 +151,7 @@ json read_action_data(std::string_view action, LocalAgentPlatform& p) {
 
 }  // namespace
 
-json local_agent_result_json(const LocalAgentResult& r) {
+json to_json(const LocalAgentResult& r) {
   json out = json::object();
   out["action"] = r.action;
   out["success"] = r.success;

@@ -31,7 +31,7 @@ struct LocalAgentResult {
 };
 
 // {action, success, data, error} in that order.
-json local_agent_result_json(const LocalAgentResult& result);
+json to_json(const LocalAgentResult& result);
 
 // The 17 action names: the 15 read actions, then the 2 mutations.
 const std::vector<std::string>& local_agent_actions();

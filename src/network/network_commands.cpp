@@ -41,12 +41,12 @@ void register_network_commands(CommandRegistry& registry) {
 
   registry.define("local_agent_run", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(action, ctx.arg<std::string>("action"));
-    return local_agent_result_json(local_agent_run(action));
+    return to_json(local_agent_run(action));
   });
 
   registry.define("local_agent_run_mutation", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(action, ctx.arg<std::string>("action"));
-    return local_agent_result_json(local_agent_run_mutation(action));
+    return to_json(local_agent_run_mutation(action));
   });
 
   registry.define("local_agent_list_actions",

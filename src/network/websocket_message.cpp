@@ -8,7 +8,7 @@
 
 namespace cvl {
 
-json websocket_message_json(const WebSocketMessage& message) {
+json to_json(const WebSocketMessage& message) {
   json out = json::object();
   out["message_type"] = message.message_type;
   out["data"] = message.data;
@@ -19,7 +19,7 @@ json websocket_message_json(const WebSocketMessage& message) {
 
 Result<std::string> websocket_message_text(const WebSocketMessage& message) {
   try {
-    return websocket_message_json(message).dump();
+    return to_json(message).dump();
   } catch (const std::exception& e) {
     return error(e.what());
   }
@@ -39,21 +39,12 @@ Result<WebSocketMessage> parse_websocket_message(std::string_view text) {
     m.timestamp = v[3].get<std::string>();
     return m;
   }
-  auto reader = ObjectReader::open(v, "struct WebSocketMessage");
-  if (!reader) return reader.take_error();
-  auto type = reader->required<std::string>("message_type");
-  if (!type) return type.take_error();
-  const json* data = reader->find("data");
-  if (data == nullptr) return error("missing field `data`");
-  auto source = reader->required<std::string>("source");
-  if (!source) return source.take_error();
-  auto timestamp = reader->required<std::string>("timestamp");
-  if (!timestamp) return timestamp.take_error();
-  m.message_type = std::move(*type);
-  m.data = *data;
-  m.source = std::move(*source);
-  m.timestamp = std::move(*timestamp);
-  return m;
+  CVL_TRY(f, FieldReader::open(v, "struct WebSocketMessage"));
+  f.required("message_type", m.message_type);
+  f.required("data", m.data);
+  f.required("source", m.source);
+  f.required("timestamp", m.timestamp);
+  return f.finish(std::move(m));
 }
 
 std::string websocket_timestamp(std::chrono::system_clock::time_point t) {

@@ -27,7 +27,7 @@ struct WebSocketMessage {
   std::string timestamp;
 };
 
-json websocket_message_json(const WebSocketMessage& message);
+json to_json(const WebSocketMessage& message);
 // The message as JSON text; an error when it cannot be written (invalid UTF-8 inside).
 Result<std::string> websocket_message_text(const WebSocketMessage& message);
 Result<WebSocketMessage> parse_websocket_message(std::string_view text);

@@ -51,23 +51,16 @@ const std::string kFullCut = {GS, 'V', 0x00};
 }  // namespace
 
 Result<LabelData> read_json_record(const json& value, LabelData*) {
-  CVL_TRY(reader, ObjectReader::open(value, "struct LabelData"));
+  CVL_TRY(f, FieldReader::open(value, "struct LabelData"));
   LabelData label;
-  CVL_TRY(title, reader.required<std::string>("title"));
-  CVL_TRY(barcode, reader.required<std::string>("barcode"));
-  CVL_TRY(barcode_type, reader.required<std::string>("barcode_type"));
-  CVL_TRY(text_lines, reader.required<std::vector<std::string>>("text_lines"));
-  CVL_TRY(price, reader.required<double>("price"));
-  CVL_TRY(width, reader.required<std::uint32_t>("width"));
-  CVL_TRY(height, reader.required<std::uint32_t>("height"));
-  label.title = std::move(title);
-  label.barcode = std::move(barcode);
-  label.barcode_type = std::move(barcode_type);
-  label.text_lines = std::move(text_lines);
-  label.price = price;
-  label.width = width;
-  label.height = height;
-  return label;
+  f.required("title", label.title);
+  f.required("barcode", label.barcode);
+  f.required("barcode_type", label.barcode_type);
+  f.required("text_lines", label.text_lines);
+  f.required("price", label.price);
+  f.required("width", label.width);
+  f.required("height", label.height);
+  return f.finish(std::move(label));
 }
 
 Result<std::string> build_barcode_bytes(const std::string& data, const std::string& barcode_type,

@@ -12,17 +12,13 @@ json to_json(const CardInfo& card) {
 }
 
 Result<CardInfo> read_json_record(const json& value, CardInfo*) {
-  CVL_TRY(r, ObjectReader::open(value, "struct CardInfo"));
+  CVL_TRY(f, FieldReader::open(value, "struct CardInfo"));
   CardInfo card;
-  CVL_TRY(card_number, r.required<std::string>("card_number"));
-  CVL_TRY(card_type, r.required<std::string>("card_type"));
-  CVL_TRY(expiry_date, r.required<std::string>("expiry_date"));
-  CVL_TRY(holder_name, r.required<std::string>("holder_name"));
-  card.card_number = std::move(card_number);
-  card.card_type = std::move(card_type);
-  card.expiry_date = std::move(expiry_date);
-  card.holder_name = std::move(holder_name);
-  return card;
+  f.required("card_number", card.card_number);
+  f.required("card_type", card.card_type);
+  f.required("expiry_date", card.expiry_date);
+  f.required("holder_name", card.holder_name);
+  return f.finish(std::move(card));
 }
 
 }  // namespace cvl::hardware

@@ -134,7 +134,7 @@ Result<SipMessage> challenge_from_json(const json& value) {
   return m;
 }
 
-json message_to_json(const SipMessage& m) {
+json to_json(const SipMessage& m) {
   json out = json::object();
   if (m.is_request()) {
     out["method"] = m.method;
@@ -208,7 +208,7 @@ SipAgentEvents agent_events(HostEvents* events, std::string label, std::string a
     emit("sip-invite", {{"agentId", agent_id},
                         {"inviteId", invite.invite_id},
                         {"callId", invite.call_id},
-                        {"request", message_to_json(invite.request)}});
+                        {"request", to_json(invite.request)}});
   };
   e.on_call_missed = [emit, agent_id](const std::string& invite_id, const std::string& call_id) {
     emit("sip-call-missed", {{"agentId", agent_id}, {"inviteId", invite_id}, {"callId", call_id}});
@@ -217,7 +217,7 @@ SipAgentEvents agent_events(HostEvents* events, std::string label, std::string a
     emit("sip-call-ended", {{"agentId", agent_id}, {"callId", call_id}});
   };
   e.on_message = [emit, agent_id](const SipMessage& m) {
-    emit("sip-message", {{"agentId", agent_id}, {"request", message_to_json(m)}});
+    emit("sip-message", {{"agentId", agent_id}, {"request", to_json(m)}});
   };
   e.on_error = [emit, agent_id](const std::string& message) {
     emit("sip-error", {{"agentId", agent_id}, {"message", message}});
@@ -272,7 +272,7 @@ void register_sip(FacilityRegistry& registry, const std::shared_ptr<TelephonySta
         answer(response.take_error());
         return;
       }
-      json out = message_to_json(*response);
+      json out = to_json(*response);
       if (auto a = weak.lock()) {
         out["publicAddress"] = a->public_address();
         out["publicPort"] = a->public_port();

@@ -10,13 +10,12 @@ UpdateStatusSink sink_for(const FacilityCall& call) {
   HostEvents* events = call.events;
   std::string label = call.window_label;
   if (events == nullptr) return {};
-  return
-      [events, label](const UpdateStatus& s) { events->emit_to(label, kUpdaterStatusEvent, updater_status_json(s)); };
+  return [events, label](const UpdateStatus& s) { events->emit_to(label, kUpdaterStatusEvent, to_json(s)); };
 }
 
 }  // namespace
 
-json updater_status_json(const UpdateStatus& s) {
+json to_json(const UpdateStatus& s) {
   json j = json::object();
   j["status"] = s.event;
   if (s.event == "DOWNLOADING") {
@@ -33,7 +32,7 @@ void register_updater_facilities(FacilityRegistry& registry, Updater& updater) {
     CVL_TRY(checked, updater.check(sink_for(call)));
     json j = json::object();
     j["shouldUpdate"] = checked.should_update;
-    j["manifest"] = checked.manifest ? manifest_to_json(*checked.manifest) : json(nullptr);
+    j["manifest"] = checked.manifest ? to_json(*checked.manifest) : json(nullptr);
     j["version"] = checked.manifest ? json(checked.manifest->version) : json(nullptr);
     return j;
   });

@@ -15,7 +15,7 @@ namespace cvl {
 inline constexpr const char* kUpdaterStatusEvent = "updater-status";
 
 // The event payload of one status.
-json updater_status_json(const UpdateStatus& status);
+json to_json(const UpdateStatus& status);
 
 // `updater` must outlive the registry.
 void register_updater_facilities(FacilityRegistry& registry, Updater& updater);

@@ -75,7 +75,7 @@ json order_sync_payload(const Order& order, const std::string& id, const std::st
   p["customer_name"] = optional_json(order.customer_name);
   p["customer_phone"] = optional_json(order.customer_phone);
   p["customer_address"] = optional_json(order.customer_address);
-  p["items"] = write_json(order.items);
+  p["items"] = to_json(order.items);
   p["total"] = order.total;
   p["total_amount"] = order.total;
   p["status"] = "pending";
@@ -162,7 +162,7 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
   const std::string number = allocate_order_number(*conn, order, id);
   const std::string created_at = utc_now_rfc3339();
   const std::string updated_at = utc_now_rfc3339();
-  const std::string items_text = compact(write_json(order.items));
+  const std::string items_text = compact(to_json(order.items));
 
   SqlParams row{id,
                 number,
@@ -182,7 +182,7 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
     json p = json::object();
     p["id"] = id;
     p["order_number"] = number;
-    p["items"] = write_json(order.items);
+    p["items"] = to_json(order.items);
     p["total"] = order.total;
     row.emplace_back(compact(p));
     insert = kInsertOrder14;
@@ -228,7 +228,7 @@ Status update_local_order_status(const DbState& db, const std::string& order_id,
   auto queued = enqueue_sync_item(*conn, {.entity_id = order_id,
                                           .entity_type = "order",
                                           .action = "update",
-                                          .payload = compact(write_json(status)),
+                                          .payload = compact(to_json(status)),
                                           .queued_at = now});
   if (!queued) return queued.take_error();
   if (auto c = tx->commit(); !c) return error("DB update failed: " + c.error());
@@ -239,7 +239,7 @@ Result<std::string> create_reservation_local_first(const DbState& db, Reservatio
   reservation.id = new_uuid_v4();
   reservation.created_at = utc_now_rfc3339();
   reservation.updated_at = utc_now_rfc3339();
-  const std::string payload = compact(write_json(reservation));
+  const std::string payload = compact(to_json(reservation));
 
   auto conn = db.acquire();
   if (!conn) return error("DB insert failed: " + conn.error());

@@ -1,5 +1,7 @@
 #include "store/order_records.hpp"
 
+#include <utility>
+
 #include "common/clock.hpp"
 #include "common/json_fields.hpp"
 #include "common/json_reader.hpp"
@@ -11,14 +13,6 @@ namespace {
 
 constexpr OrderStatus kAllStatuses[] = {OrderStatus::pending, OrderStatus::preparing, OrderStatus::ready,
                                         OrderStatus::served, OrderStatus::cancelled};
-
-// Field by field, stopping at the first error.
-#define CVL_FIELD(target, expr)      \
-  do {                               \
-    auto r_ = (expr);                \
-    if (!r_) return r_.take_error(); \
-    target = std::move(r_).value();  \
-  } while (0)
 
 }  // namespace
 
@@ -68,105 +62,94 @@ Result<OrderStatus> read_json_record(const json& value, OrderStatus*) {
 }
 
 Result<OrderItem> read_json_record(const json& value, OrderItem*) {
-  CVL_TRY(in, ObjectReader::open(value, "struct OrderItem"));
+  CVL_TRY(in, FieldReader::open(value, "struct OrderItem"));
   OrderItem item;
-  CVL_FIELD(item.product_id, in.required<std::string>("product_id"));
-  CVL_FIELD(item.quantity, in.required<std::uint32_t>("quantity"));
-  CVL_FIELD(item.notes, in.maybe<std::string>("notes"));
-  CVL_FIELD(item.modifications, in.optional<std::vector<std::string>>("modifications", {}));
-  CVL_FIELD(item.product_name, in.maybe<std::string>("product_name"));
-  CVL_FIELD(item.unit_price, in.maybe<double>("unit_price"));
-  CVL_FIELD(item.line_total, in.maybe<double>("line_total"));
-  for (auto [target, key] : {std::pair{&item.pizza_ingredients, "pizza_ingredients"},
-                             std::pair{&item.customized_inventory_items, "customized_inventory_items"},
-                             std::pair{&item.removed_inventory_items, "removed_inventory_items"}}) {
-    const json* v = in.find(key);
-    *target = v != nullptr ? *v : json(nullptr);
-  }
-  return item;
+  in.required("product_id", item.product_id);
+  in.required("quantity", item.quantity);
+  in.maybe("notes", item.notes);
+  in.optional("modifications", item.modifications, {});
+  in.maybe("product_name", item.product_name);
+  in.maybe("unit_price", item.unit_price);
+  in.maybe("line_total", item.line_total);
+  in.optional("pizza_ingredients", item.pizza_ingredients, nullptr);
+  in.optional("customized_inventory_items", item.customized_inventory_items, nullptr);
+  in.optional("removed_inventory_items", item.removed_inventory_items, nullptr);
+  return in.finish(std::move(item));
 }
 
 Result<Order> read_json_record(const json& value, Order*) {
-  CVL_TRY(in, ObjectReader::open(value, "struct Order"));
+  CVL_TRY(in, FieldReader::open(value, "struct Order"));
   Order order;
-  CVL_FIELD(order.id, in.required<std::string>("id"));
-  CVL_FIELD(order.order_number, in.maybe<std::string>("order_number"));
-  CVL_FIELD(order.table_number, in.maybe<std::uint32_t>("table_number"));
-  CVL_FIELD(order.customer_name, in.maybe<std::string>("customer_name"));
-  CVL_FIELD(order.customer_phone, in.maybe<std::string>("customer_phone"));
-  CVL_FIELD(order.customer_address, in.maybe<std::string>("customer_address"));
-  CVL_FIELD(order.items, in.required<std::vector<OrderItem>>("items"));
-  CVL_FIELD(order.total, in.required<double>("total"));
-  CVL_FIELD(order.status, in.required<OrderStatus>("status"));
-  CVL_FIELD(order.source, in.maybe<std::string>("source"));
-  CVL_FIELD(order.staff_member, in.maybe<std::string>("staff_member"));
-  CVL_FIELD(order.order_type, in.maybe<std::string>("order_type"));
-  CVL_FIELD(order.payment_method, in.maybe<std::string>("payment_method"));
-  CVL_FIELD(order.payment_status, in.maybe<std::string>("payment_status"));
-  if (in.has("created_at")) {
-    CVL_FIELD(order.created_at, in.required<std::string>("created_at"));
-  } else {
-    order.created_at = utc_now_rfc3339();
-  }
-  if (in.has("updated_at")) {
-    CVL_FIELD(order.updated_at, in.required<std::string>("updated_at"));
-  } else {
-    order.updated_at = utc_now_rfc3339();
-  }
-  return order;
+  in.required("id", order.id);
+  in.maybe("order_number", order.order_number);
+  in.maybe("table_number", order.table_number);
+  in.maybe("customer_name", order.customer_name);
+  in.maybe("customer_phone", order.customer_phone);
+  in.maybe("customer_address", order.customer_address);
+  in.required("items", order.items);
+  in.required("total", order.total);
+  in.required("status", order.status);
+  in.maybe("source", order.source);
+  in.maybe("staff_member", order.staff_member);
+  in.maybe("order_type", order.order_type);
+  in.maybe("payment_method", order.payment_method);
+  in.maybe("payment_status", order.payment_status);
+  in.optional("created_at", order.created_at, utc_now_rfc3339());
+  in.optional("updated_at", order.updated_at, utc_now_rfc3339());
+  return in.finish(std::move(order));
 }
 
 Result<Product> read_json_record(const json& value, Product*) {
-  CVL_TRY(in, ObjectReader::open(value, "struct Product"));
+  CVL_TRY(in, FieldReader::open(value, "struct Product"));
   Product p;
-  CVL_FIELD(p.id, in.required<std::string>("id"));
-  CVL_FIELD(p.name, in.required<std::string>("name"));
-  CVL_FIELD(p.price, in.required<double>("price"));
-  CVL_FIELD(p.category, in.required<std::string>("category"));
-  CVL_FIELD(p.description, in.maybe<std::string>("description"));
-  CVL_FIELD(p.image_url, in.maybe<std::string>("image_url"));
-  CVL_FIELD(p.is_available, in.required<bool>("is_available"));
-  return p;
+  in.required("id", p.id);
+  in.required("name", p.name);
+  in.required("price", p.price);
+  in.required("category", p.category);
+  in.maybe("description", p.description);
+  in.maybe("image_url", p.image_url);
+  in.required("is_available", p.is_available);
+  return in.finish(std::move(p));
 }
 
 Result<Customer> read_json_record(const json& value, Customer*) {
-  CVL_TRY(in, ObjectReader::open(value, "struct Customer"));
+  CVL_TRY(in, FieldReader::open(value, "struct Customer"));
   Customer c;
-  CVL_FIELD(c.name, in.required<std::string>("name"));
-  CVL_FIELD(c.phone, in.required<std::string>("phone"));
-  CVL_FIELD(c.email, in.maybe<std::string>("email"));
-  return c;
+  in.required("name", c.name);
+  in.required("phone", c.phone);
+  in.maybe("email", c.email);
+  return in.finish(std::move(c));
 }
 
 Result<Reservation> read_json_record(const json& value, Reservation*) {
-  CVL_TRY(in, ObjectReader::open(value, "struct Reservation"));
+  CVL_TRY(in, FieldReader::open(value, "struct Reservation"));
   Reservation r;
-  CVL_FIELD(r.id, in.required<std::string>("id"));
-  CVL_FIELD(r.restaurant_id, in.required<std::string>("restaurant_id"));
-  CVL_FIELD(r.table_number, in.required<std::uint32_t>("table_number"));
-  CVL_FIELD(r.party_size, in.required<std::uint32_t>("party_size"));
-  CVL_FIELD(r.reservation_date, in.required<std::string>("reservation_date"));
-  CVL_FIELD(r.reservation_time, in.required<std::string>("reservation_time"));
-  CVL_FIELD(r.reservation_end_time, in.required<std::string>("reservation_end_time"));
-  CVL_FIELD(r.customer, in.required<Customer>("customer"));
-  CVL_FIELD(r.status, in.required<std::string>("status"));
-  CVL_FIELD(r.notes, in.maybe<std::string>("notes"));
-  CVL_FIELD(r.created_at, in.required<std::string>("created_at"));
-  CVL_FIELD(r.updated_at, in.required<std::string>("updated_at"));
-  return r;
+  in.required("id", r.id);
+  in.required("restaurant_id", r.restaurant_id);
+  in.required("table_number", r.table_number);
+  in.required("party_size", r.party_size);
+  in.required("reservation_date", r.reservation_date);
+  in.required("reservation_time", r.reservation_time);
+  in.required("reservation_end_time", r.reservation_end_time);
+  in.required("customer", r.customer);
+  in.required("status", r.status);
+  in.maybe("notes", r.notes);
+  in.required("created_at", r.created_at);
+  in.required("updated_at", r.updated_at);
+  return in.finish(std::move(r));
 }
 
 Result<CreateOrderResult> read_json_record(const json& value, CreateOrderResult*) {
-  CVL_TRY(in, ObjectReader::open(value, "struct CreateOrderResult"));
+  CVL_TRY(in, FieldReader::open(value, "struct CreateOrderResult"));
   CreateOrderResult r;
-  CVL_FIELD(r.order_id, in.required<std::string>("order_id"));
-  CVL_FIELD(r.order_number, in.required<std::string>("order_number"));
-  return r;
+  in.required("order_id", r.order_id);
+  in.required("order_number", r.order_number);
+  return in.finish(std::move(r));
 }
 
-json write_json(OrderStatus status) { return json(std::string(order_status_word(status))); }
+json to_json(OrderStatus status) { return json(std::string(order_status_word(status))); }
 
-json write_json(const OrderItem& item) {
+json to_json(const OrderItem& item) {
   json j = json::object();
   j["product_id"] = item.product_id;
   j["quantity"] = item.quantity;
@@ -181,13 +164,13 @@ json write_json(const OrderItem& item) {
   return j;
 }
 
-json write_json(const std::vector<OrderItem>& items) {
+json to_json(const std::vector<OrderItem>& items) {
   json j = json::array();
-  for (const auto& item : items) j.push_back(write_json(item));
+  for (const auto& item : items) j.push_back(to_json(item));
   return j;
 }
 
-json write_json(const Order& order) {
+json to_json(const Order& order) {
   json j = json::object();
   j["id"] = order.id;
   j["order_number"] = json_or_null(order.order_number);
@@ -195,9 +178,9 @@ json write_json(const Order& order) {
   j["customer_name"] = json_or_null(order.customer_name);
   j["customer_phone"] = json_or_null(order.customer_phone);
   j["customer_address"] = json_or_null(order.customer_address);
-  j["items"] = write_json(order.items);
+  j["items"] = to_json(order.items);
   j["total"] = order.total;
-  j["status"] = write_json(order.status);
+  j["status"] = to_json(order.status);
   j["source"] = json_or_null(order.source);
   j["staff_member"] = json_or_null(order.staff_member);
   j["order_type"] = json_or_null(order.order_type);
@@ -208,7 +191,7 @@ json write_json(const Order& order) {
   return j;
 }
 
-json write_json(const Product& p) {
+json to_json(const Product& p) {
   json j = json::object();
   j["id"] = p.id;
   j["name"] = p.name;
@@ -220,7 +203,7 @@ json write_json(const Product& p) {
   return j;
 }
 
-json write_json(const Customer& c) {
+json to_json(const Customer& c) {
   json j = json::object();
   j["name"] = c.name;
   j["phone"] = c.phone;
@@ -228,7 +211,7 @@ json write_json(const Customer& c) {
   return j;
 }
 
-json write_json(const Reservation& r) {
+json to_json(const Reservation& r) {
   json j = json::object();
   j["id"] = r.id;
   j["restaurant_id"] = r.restaurant_id;
@@ -237,7 +220,7 @@ json write_json(const Reservation& r) {
   j["reservation_date"] = r.reservation_date;
   j["reservation_time"] = r.reservation_time;
   j["reservation_end_time"] = r.reservation_end_time;
-  j["customer"] = write_json(r.customer);
+  j["customer"] = to_json(r.customer);
   j["status"] = r.status;
   j["notes"] = json_or_null(r.notes);
   j["created_at"] = r.created_at;
@@ -245,7 +228,7 @@ json write_json(const Reservation& r) {
   return j;
 }
 
-json write_json(const CreateOrderResult& r) {
+json to_json(const CreateOrderResult& r) {
   json j = json::object();
   j["order_id"] = r.order_id;
   j["order_number"] = r.order_number;

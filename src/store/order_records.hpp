@@ -110,13 +110,13 @@ Result<Reservation> read_json_record(const json& value, Reservation*);
 Result<CreateOrderResult> read_json_record(const json& value, CreateOrderResult*);
 
 // Writers: every key present, in field order.
-json write_json(OrderStatus status);
-json write_json(const OrderItem& item);
-json write_json(const Order& order);
-json write_json(const Product& product);
-json write_json(const Customer& customer);
-json write_json(const Reservation& reservation);
-json write_json(const CreateOrderResult& result);
-json write_json(const std::vector<OrderItem>& items);
+json to_json(OrderStatus status);
+json to_json(const OrderItem& item);
+json to_json(const Order& order);
+json to_json(const Product& product);
+json to_json(const Customer& customer);
+json to_json(const Reservation& reservation);
+json to_json(const CreateOrderResult& result);
+json to_json(const std::vector<OrderItem>& items);
 
 }  // namespace cvl

@@ -19,7 +19,7 @@ void register_order_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(products, list_available_products(*db));
     json list = json::array();
-    for (const auto& p : products) list.push_back(write_json(p));
+    for (const auto& p : products) list.push_back(to_json(p));
     return list;
   });
 
@@ -27,7 +27,7 @@ void register_order_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(id, ctx.arg<std::string>("productId"));
     CVL_TRY(product, find_product(*db, id));
-    return write_json(product);
+    return to_json(product);
   });
 
   registry.define("update_product_availability", [](CommandContext& ctx) -> Result<json> {
@@ -47,7 +47,7 @@ void register_order_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(orders, list_local_orders(*db));
     json list = json::array();
-    for (const auto& o : orders) list.push_back(write_json(o));
+    for (const auto& o : orders) list.push_back(to_json(o));
     return list;
   });
 
@@ -55,7 +55,7 @@ void register_order_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(order, ctx.arg<Order>("order"));
     CVL_TRY(created, create_order_local_first(*db, order));
-    return write_json(created);
+    return to_json(created);
   });
 
   registry.define("create_reservation_local_first", [](CommandContext& ctx) -> Result<json> {
@@ -77,7 +77,7 @@ void register_order_commands(CommandRegistry& registry) {
     json list = json::array();
     for (const auto& [key, order] : state->order_map)
       if (order.status == OrderStatus::pending || order.status == OrderStatus::preparing)
-        list.push_back(write_json(order));
+        list.push_back(to_json(order));
     return list;
   });
 }

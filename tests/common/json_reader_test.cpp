@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace cvl {
 namespace {
@@ -50,6 +51,49 @@ TEST(JsonReader, ObjectFields) {
   EXPECT_FALSE(r->maybe<std::string>("n")->has_value());
   EXPECT_EQ(**r->maybe<std::string>("a"), "x");
   EXPECT_EQ(ObjectReader::open(json::array(), "struct Order").error(), "invalid type: sequence, expected struct Order");
+}
+
+struct Sample {
+  std::string name;
+  std::optional<std::uint32_t> count;
+  std::vector<std::string> tags;
+  bool flag = false;
+};
+
+Result<Sample> read_sample(const json& value) {
+  CVL_TRY(f, FieldReader::open(value, "struct Sample"));
+  Sample s;
+  f.required("name", s.name);
+  f.maybe("count", s.count);
+  f.optional("tags", s.tags, {"none"});
+  f.required("flag", s.flag);
+  return f.finish(std::move(s));
+}
+
+std::string sample_outcome(const std::string& text) {
+  auto s = read_sample(json::parse(text));
+  if (!s) return s.error();
+  std::string tags;
+  for (const auto& t : s->tags) tags += t + ",";
+  return s->name + "|" + (s->count ? std::to_string(*s->count) : "-") + "|" + tags + "|" + (s->flag ? "1" : "0");
+}
+
+TEST(JsonReader, FieldReaderReadsARecordAndKeepsTheFirstError) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"name":"a","flag":true})", "a|-|none,|1"},
+      {R"({"name":"a","count":null,"tags":[],"flag":false})", "a|-||0"},
+      {R"({"name":"a","count":3,"tags":["x","y"],"flag":true})", "a|3|x,y,|1"},
+      {R"({"flag":true})", "missing field `name`"},
+      {R"({"name":5,"flag":true})", "invalid type: integer `5`, expected a string"},
+      {R"({"name":"a","flag":null})", "invalid type: null, expected a boolean"},
+      // Null is not absence for a field with a default.
+      {R"({"name":"a","tags":null,"flag":true})", "invalid type: null, expected a sequence"},
+      // The first failing field is reported; later ones are not read.
+      {R"({"name":"a","count":-1})", "invalid value: integer `-1`, expected u32"},
+      {R"({"name":null,"count":"x"})", "invalid type: null, expected a string"},
+      {"[]", "invalid type: sequence, expected struct Sample"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(sample_outcome(text), expected) << text;
 }
 
 TEST(JsonReader, ParsesTextStrictly) {

@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto package = cvl::parse_station_package(cvl::fuzz::input_text(data, size));
-  if (package) (void)cvl::station_package_json(*package).dump();
+  if (package) (void)cvl::to_json(*package).dump();
   return 0;
 }

@@ -77,7 +77,7 @@ TEST_F(StationPackageFiles, NoFileGivesTheManagerSilently) {
   EXPECT_EQ(cvl::testing_support::captured_stderr(), "");
   EXPECT_EQ(p, (StationPackage{"manager", "admin", "windows-manager", "Corvella Manager", "Corvella Manager"}));
   EXPECT_EQ(
-      station_package_json(p).dump(),
+      to_json(p).dump(),
       R"({"id":"manager","mode":"admin","channel":"windows-manager","productName":"Corvella Manager","title":"Corvella Manager"})");
 }
 

@@ -35,7 +35,7 @@ struct ScriptedPlatform : LocalAgentPlatform {
   Result<std::string> clear_print_queue() override { return probe(); }
 };
 
-std::string dump(const LocalAgentResult& r) { return local_agent_result_json(r).dump(); }
+std::string dump(const LocalAgentResult& r) { return to_json(r).dump(); }
 
 TEST(LocalAgent, ActionListAndAllowLists) {
   json list = local_agent_list_actions();

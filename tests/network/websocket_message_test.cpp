@@ -30,7 +30,7 @@ TEST(WebSocketMessage, ParsingRules) {
 
   auto m = parse_websocket_message(R"(["kind",{"b":1,"a":2},"pos","2025-01-01"])");
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(websocket_message_json(*m).dump(),
+  EXPECT_EQ(to_json(*m).dump(),
             R"({"message_type":"kind","data":{"b":1,"a":2},"source":"pos","timestamp":"2025-01-01"})");
 }
 

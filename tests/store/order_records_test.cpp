@@ -17,7 +17,7 @@ TEST(OrderRecords, OrderReadsAndWritesEveryKeyInOrder) {
   ASSERT_TRUE(order.ok()) << order.error();
   order->created_at = "2026-12-14T10:00:00.000000+00:00";
   order->updated_at = "2026-12-14T10:00:01.000000+00:00";
-  EXPECT_EQ(write_json(*order).dump(),
+  EXPECT_EQ(to_json(*order).dump(),
             R"({"id":"o-1","order_number":null,"table_number":4,"customer_name":null,"customer_phone":null,)"
             R"("customer_address":null,"items":[{"product_id":"p1","quantity":2,"notes":null,"modifications":[],)"
             R"("product_name":null,"unit_price":3.5,"line_total":null,"pizza_ingredients":{"base":["thin"]},)"
@@ -86,7 +86,7 @@ TEST(OrderRecords, StatusReadingRules) {
     EXPECT_EQ(order_status_from_text(c.text), c.from_page) << c.text;
     EXPECT_EQ(order_status_from_column(c.text), c.from_column) << c.text;
   }
-  EXPECT_EQ(write_json(OrderStatus::ready).dump(), "\"Ready\"");
+  EXPECT_EQ(to_json(OrderStatus::ready).dump(), "\"Ready\"");
   EXPECT_EQ(order_status_column(OrderStatus::preparing), "preparing");
 }
 
@@ -97,7 +97,7 @@ TEST(OrderRecords, ReservationCustomerProductAndResult) {
     "created_at": "a", "updated_at": "b"})";
   auto r = read_json<Reservation>(parse(base));
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(write_json(*r).dump(),
+  EXPECT_EQ(to_json(*r).dump(),
             R"({"id":"x","restaurant_id":"r1","table_number":3,"party_size":4,"reservation_date":"2026-12-24",)"
             R"("reservation_time":"19:00","reservation_end_time":"21:00",)"
             R"("customer":{"name":"Ann","phone":"0123","email":null},"status":"booked","notes":null,)"
@@ -107,9 +107,9 @@ TEST(OrderRecords, ReservationCustomerProductAndResult) {
   EXPECT_EQ(read_json<Reservation>(without_end).error(), "missing field `reservation_end_time`");
 
   Product p{"p1", "Tea", 1.5, "Drinks", std::nullopt, "http://x/tea.png", true};
-  EXPECT_EQ(write_json(p).dump(), R"({"id":"p1","name":"Tea","price":1.5,"category":"Drinks","description":null,)"
-                                  R"("image_url":"http://x/tea.png","is_available":true})");
-  EXPECT_EQ(write_json(CreateOrderResult{"id1", "ORD-1"}).dump(), R"({"order_id":"id1","order_number":"ORD-1"})");
+  EXPECT_EQ(to_json(p).dump(), R"({"id":"p1","name":"Tea","price":1.5,"category":"Drinks","description":null,)"
+                               R"("image_url":"http://x/tea.png","is_available":true})");
+  EXPECT_EQ(to_json(CreateOrderResult{"id1", "ORD-1"}).dump(), R"({"order_id":"id1","order_number":"ORD-1"})");
 }
 
 }  // namespace

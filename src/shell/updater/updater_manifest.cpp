@@ -144,7 +144,7 @@ Result<UpdateManifest> parse_update_manifest(std::string_view body, std::string_
   return m;
 }
 
-json manifest_to_json(const UpdateManifest& manifest) {
+json to_json(const UpdateManifest& manifest) {
   json j = json::object();
   j["version"] = manifest.version;
   j["notes"] = manifest.notes;

@@ -50,6 +50,6 @@ bool is_allowed_update_url(const std::string& url);
 Result<UpdateManifest> parse_update_manifest(std::string_view body, std::string_view target);
 
 // The manifest as the page sees it (no signature).
-json manifest_to_json(const UpdateManifest& manifest);
+json to_json(const UpdateManifest& manifest);
 
 }  // namespace cvl
