@@ -185,9 +185,9 @@ class Station {
     std::string mode = "admin";
     VirtualDisplay::Monitors monitors = VirtualDisplay::Monitors::one;
     // Added to private_station_env (and replacing what it sets).
-    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> env = {};
     // After "--automation" and "--mode=<mode>".
-    std::vector<std::string> args;
+    std::vector<std::string> args = {};
   };
   // The root is "<name>-<pid>".
   explicit Station(const std::string& name);
