@@ -17,22 +17,9 @@ namespace fs = std::filesystem;
 using namespace cvl::testing;
 using namespace std::chrono_literals;
 
-// Page helpers for the scripts below: wait for an element, type into a
-// controlled field, click the button with a text.
-constexpr const char* kPageHelpers = R"JS(
-const done = arguments[arguments.length - 1];
-const wait = async (find, what) => {
-  for (let i = 0; i < 600; i++) {
-    const found = find();
-    if (found) return found;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error("no " + what + " in: " + (document.querySelector("main, body")?.innerText ?? "").slice(0, 600));
-};
-const type = (input, value) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-  input.dispatchEvent(new Event("input", { bubbles: true }));
-};
+// The communication screen's helpers for the scripts below, after the
+// harness's page helpers: click the button with a text, open a tab.
+constexpr const char* kCommunicationHelpers = R"JS(
 const button = (scope, text) =>
   wait(() => [...document.querySelectorAll(scope + " button")].find((b) => b.textContent.trim() === text && !b.disabled),
        "button " + text);
@@ -78,7 +65,7 @@ class CallerIdStation : public ::testing::Test {
   void TearDown() override { failed_ = failed_ || HasFailure(); }
 
   static json run(const std::string& script) {
-    return station_->driver().execute_async(std::string(kPageHelpers) + script);
+    return station_->driver().execute_async(page_script_helpers(30s) + kCommunicationHelpers + script);
   }
 
   static inline fs::path root_;

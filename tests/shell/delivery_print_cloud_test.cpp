@@ -16,34 +16,19 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 TEST(StationWithCloud, OnlineOrderTicketReachesThePrinterWithTheItemNotes) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-delivery-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
   testing_support::LoopbackListener printer;
   ASSERT_TRUE(printer.listening());
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  Station station("cvl-station-delivery");
+  ASSERT_TRUE(station.standin().ready());
+  ASSERT_EQ(station.start({.mode = "admin"}), "");
+  WebDriver& driver = station.driver();
   std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-  ASSERT_TRUE(poll_until(60s, [&] {
-    return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
-  }));
   driver.execute("localStorage.setItem('print_settings', JSON.stringify({receiptPrinterPort: '127.0.0.1:" +
                      std::to_string(printer.port()) + "'})); return true;",
                  &failure);
   ASSERT_TRUE(failure.empty()) << failure;
 
-  ASSERT_EQ(sign_in_demo_role(driver, "delivery", 60s), "") << read_text_file(root / "driver.log");
+  ASSERT_EQ(sign_in_demo_role(driver, "delivery", 60s), "") << station.driver_log();
   auto click = [&](const std::string& selector) {
     return poll_until(30s, [&] {
       return driver.execute("const e = document.querySelector(" + json(selector).dump() +
@@ -55,7 +40,7 @@ TEST(StationWithCloud, OnlineOrderTicketReachesThePrinterWithTheItemNotes) {
   ASSERT_TRUE(click(".cvl-del-dialog-head button"));
 
   auto printed = printer.wait_for_connections(1, 30s);
-  ASSERT_EQ(printed.size(), 1u) << read_text_file(root / "standin.log");
+  ASSERT_EQ(printed.size(), 1u) << read_text_file(station.root() / "standin.log");
   EXPECT_NE(printed[0].find("WEB-1042"), std::string::npos);
   EXPECT_NE(printed[0].find("Margherita"), std::string::npos);
   EXPECT_NE(printed[0].find("Nut allergy"), std::string::npos);
@@ -69,7 +54,6 @@ TEST(StationWithCloud, OnlineOrderTicketReachesThePrinterWithTheItemNotes) {
                "document.querySelectorAll('.cvl-del-dot-order').length >= 5;") == true;
   })) << driver.execute("return document.querySelector('.cvl-del-map-tab')?.innerText;").dump();
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

@@ -15,31 +15,18 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 TEST(StationWithCloud, HardwareScreenKicksTheDrawerOnTheReceiptPort) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-drawer-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
   testing_support::PtyPair printer;
   ASSERT_TRUE(printer.ready());
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
+  Station station("cvl-station-drawer");
+  ASSERT_TRUE(station.standin().ready());
+  ASSERT_EQ(station.start({.mode = "admin"}), "");
+  WebDriver& driver = station.driver();
 
   // The station's receipt printer is on the pseudo-terminal.
   const json port = printer.port_device();
   driver.execute("localStorage.setItem('print_settings', JSON.stringify({receiptPrinterPort: " + port.dump() +
                  "})); return true;");
-  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
 
   ASSERT_EQ(click_text(driver, "[data-nav=hardware]", "Hardware Status"), "");
   ASSERT_EQ(click_text(driver, ".cvl-hw [role=tab]", "Cash drawer"), "");
@@ -58,7 +45,6 @@ TEST(StationWithCloud, HardwareScreenKicksTheDrawerOnTheReceiptPort) {
   EXPECT_EQ(driver.execute("return JSON.parse(localStorage.getItem('cash_drawer_history'))[0].type;"), "open");
 
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

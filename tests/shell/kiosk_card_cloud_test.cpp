@@ -7,7 +7,6 @@
 #include <set>
 #include <thread>
 
-#include "common/app_paths.hpp"
 #include "shell/station_harness.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/pty_pair.hpp"
@@ -20,19 +19,9 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 // A guest's dine-in order at the first free table, paid by card. Answers the
-// chosen table's number, or "error: …".
+// chosen table's number, or "error: …"; runs after the page helpers, which
+// wait 15 s for each step.
 constexpr const char* kDineInByCard = R"JS(
-const done = arguments[arguments.length - 1];
-const wait = async (find, what) => {
-  for (let i = 0; i < 300; i++) {
-    const found = find();
-    if (found) return found;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error("no " + what);
-};
-const byText = (selector, text) =>
-  [...document.querySelectorAll(selector)].find((e) => (e.textContent || "").includes(text));
 (async () => {
   const card = await wait(() => byText(".cvl-menu-card", "Cloudy lemonade"), "menu card");
   card.querySelector(".cvl-menu-card-add").click();
@@ -54,15 +43,6 @@ const byText = (selector, text) =>
 
 class KioskCardPayment : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("cvl-kiosk-card-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "home");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root_);
-  }
-
   // The kiosk orders the stand-in holds that the fixture did not bring.
   json kiosk_orders(const std::string& token, const std::string& tenant) {
     auto answer = http_request("GET", CloudStandin::url() + "/api/orders?tenantId=" + tenant, nullptr, token);
@@ -87,7 +67,6 @@ class KioskCardPayment : public ::testing::Test {
     return "";
   }
 
-  fs::path root_;
   std::set<std::string> fixture_ids_;
 };
 
@@ -97,8 +76,8 @@ TEST_F(KioskCardPayment, DeclinedCancelsAndFreesTheTableApprovedPaysAndPrints) {
   testing_support::LoopbackListener kitchen;
   testing_support::LoopbackListener receipt;
   ASSERT_TRUE(kitchen.listening() && receipt.listening());
-  CloudStandin standin(root_ / "standin.log");
-  ASSERT_TRUE(standin.ready());
+  Station station("cvl-kiosk-card");
+  ASSERT_TRUE(station.standin().ready());
   const auto [token, tenant] = CloudStandin::sign_in("manager");
   ASSERT_FALSE(token.empty());
   note_fixture_orders(token, tenant);
@@ -108,27 +87,15 @@ TEST_F(KioskCardPayment, DeclinedCancelsAndFreesTheTableApprovedPaysAndPrints) {
       token);
   ASSERT_EQ(saved.status, 200) << saved.body.dump();
 
-  VirtualDisplay display(root_);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root_ / "home").string()},
-                    {"XDG_DATA_HOME", (root_ / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root_ / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root_ / "home" / "config").string()}},
-                   root_ / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root_ / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  ASSERT_EQ(station.start({.mode = "kiosk"}), "");
+  WebDriver& driver = station.driver();
   std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=kiosk"}, &failure).empty()) << failure;
-  ASSERT_TRUE(poll_until(60s, [&] {
-    return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
-  }));
   driver.execute("localStorage.setItem('print_settings', JSON.stringify({receiptPrinterPort: '127.0.0.1:" +
                      std::to_string(receipt.port()) +
                      "', kitchenPrinterPort: '127.0.0.1:" + std::to_string(kitchen.port()) + "'})); return true;",
                  &failure);
   ASSERT_TRUE(failure.empty()) << failure;
-  ASSERT_EQ(sign_in_demo_role(driver, "kiosk", 60s), "") << read_text_file(root_ / "driver.log");
+  ASSERT_EQ(sign_in_demo_role(driver, "kiosk", 60s), "") << station.driver_log();
 
   // The terminal answers each sale line it is sent with the next verdict.
   auto answer_sale = [&](const std::string& verdict) {
@@ -142,7 +109,7 @@ TEST_F(KioskCardPayment, DeclinedCancelsAndFreesTheTableApprovedPaysAndPrints) {
   // Declined: the order is cancelled and its table free again.
   std::string sale;
   std::thread declined([&] { sale = answer_sale("DECLINED"); });
-  const json first = driver.execute_async(kDineInByCard, &failure);
+  const json first = driver.execute_async(page_script_helpers(15s) + kDineInByCard, &failure);
   declined.join();
   ASSERT_TRUE(first.is_string() && first.get<std::string>().rfind("error", 0) != 0) << first.dump() << failure;
   const std::string table = first.get<std::string>();
@@ -159,7 +126,7 @@ TEST_F(KioskCardPayment, DeclinedCancelsAndFreesTheTableApprovedPaysAndPrints) {
 
   // Approved: the next order is paid and both tickets print.
   std::thread approved([&] { sale = answer_sale("APPROVED TXN778899"); });
-  const json second = driver.execute_async(kDineInByCard, &failure);
+  const json second = driver.execute_async(page_script_helpers(15s) + kDineInByCard, &failure);
   approved.join();
   ASSERT_TRUE(second.is_string() && second.get<std::string>().rfind("error", 0) != 0) << second.dump() << failure;
   auto kitchen_ticket = kitchen.wait_for_connections(1, 30s);

@@ -165,7 +165,7 @@ class PosCheckout : public ::testing::Test {
   // Runs the helpers with `job`, then `body`; "" or what went wrong.
   std::string run_sale(const json& job, const std::string& body) {
     std::string failure;
-    const json answer = driver().execute_async(kPageScriptHelpers + std::string("const job = ") + job.dump() + ";" +
+    const json answer = driver().execute_async(page_script_helpers() + "const job = " + job.dump() + ";" +
                                                    kSaleHelpers + "(async () => {" + body +
                                                    "})().then(() => done(''), (e) => done(String(e && e.message "
                                                    "? e.message : e)));",

@@ -5,7 +5,6 @@
 // the card terminal on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "common/app_paths.hpp"
 #include "shell/station_harness.hpp"
 #include "support/pty_pair.hpp"
 
@@ -17,13 +16,10 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 TEST(StationWithCloud, SettingsScreenDrivesMonitorsAddressAndTerminal) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-settings-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
   testing_support::PtyPair terminal;
   ASSERT_TRUE(terminal.ready());
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
+  Station station("cvl-station-settings");
+  ASSERT_TRUE(station.standin().ready());
   const auto [token, tenant] = CloudStandin::sign_in("manager");
   ASSERT_FALSE(token.empty());
   auto saved = http_request("PUT", CloudStandin::url() + "/api/settings?tenantId=" + tenant,
@@ -34,77 +30,64 @@ TEST(StationWithCloud, SettingsScreenDrivesMonitorsAddressAndTerminal) {
                             token);
   ASSERT_EQ(saved.status, 200) << saved.body.dump();
 
-  {
-    VirtualDisplay display(root, VirtualDisplay::Monitors::two);
-    ASSERT_FALSE(display.display().empty());
-    WebDriver driver({{"DISPLAY", display.display()},
-                      {"HOME", (root / "home").string()},
-                      {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                      {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                      {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                     root / "driver.log");
-    ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-    const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-    std::string failure;
-    ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-    ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
-    auto click = [&](const std::string& selector) {
-      return poll_until(30s, [&] {
-        return driver.execute("const e = document.querySelector(" + json(selector).dump() +
-                              "); if (!e) return false; e.click(); return true;") == true;
-      });
-    };
-    auto click_text = [&](const std::string& text) {
-      return poll_until(30s, [&] {
-        return driver.execute(
-                   "const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() "
-                   "=== " +
-                   json(text).dump() + "); if (!b) return false; b.click(); return true;") == true;
-      });
-    };
-    auto toast_with = [&](const std::string& text) {
-      return poll_until(30s, [&] {
-        return driver.execute(
-                   "return [...document.querySelectorAll('.cvl-toast')].some((e) => "
-                   "e.textContent.includes(" +
-                   json(text).dump() + "));") == true;
-      });
-    };
-    ASSERT_TRUE(click("[data-nav=settings]"));
-    EXPECT_TRUE(poll_until(
-        30s, [&] { return driver.execute("return !!document.querySelector('[data-monitor-count=\"2\"]');") == true; }));
+  ASSERT_EQ(station.start({.mode = "admin", .monitors = VirtualDisplay::Monitors::two}), "");
+  WebDriver& driver = station.driver();
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
+  auto click = [&](const std::string& selector) {
+    return poll_until(30s, [&] {
+      return driver.execute("const e = document.querySelector(" + json(selector).dump() +
+                            "); if (!e) return false; e.click(); return true;") == true;
+    });
+  };
+  auto click_text = [&](const std::string& text) {
+    return poll_until(30s, [&] {
+      return driver.execute(
+                 "const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() "
+                 "=== " +
+                 json(text).dump() + "); if (!b) return false; b.click(); return true;") == true;
+    });
+  };
+  auto toast_with = [&](const std::string& text) {
+    return poll_until(30s, [&] {
+      return driver.execute(
+                 "return [...document.querySelectorAll('.cvl-toast')].some((e) => "
+                 "e.textContent.includes(" +
+                 json(text).dump() + "));") == true;
+    });
+  };
+  ASSERT_TRUE(click("[data-nav=settings]"));
+  EXPECT_TRUE(poll_until(
+      30s, [&] { return driver.execute("return !!document.querySelector('[data-monitor-count=\"2\"]');") == true; }));
 
-    // The address the host finds is the one the field gets.
-    auto host_ip = driver.execute_async(
-        "const done = arguments[arguments.length - 1];"
-        "window.__CVL_HOST__.invoke('get_local_ip_address', {}).then(v => done({ok: v}), e => done({error: "
-        "String(e)}));");
-    ASSERT_TRUE(click_text("Detect My IP"));
-    if (host_ip.contains("ok")) {
-      const std::string ip = host_ip["ok"].get<std::string>();
-      EXPECT_TRUE(poll_until(30s, [&] {
-        return driver.execute("return document.querySelector('input[name=posServerIP]')?.value;") == ip;
-      })) << ip;
-    } else {
-      EXPECT_TRUE(toast_with("Failed to detect IP address")) << host_ip.dump();
-    }
-
-    // The customer display fills the second monitor.
-    ASSERT_TRUE(click_text("Open on the second monitor"));
-    Geometry customer;
+  // The address the host finds is the one the field gets.
+  auto host_ip = driver.execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "window.__CVL_HOST__.invoke('get_local_ip_address', {}).then(v => done({ok: v}), e => done({error: "
+      "String(e)}));");
+  ASSERT_TRUE(click_text("Detect My IP"));
+  if (host_ip.contains("ok")) {
+    const std::string ip = host_ip["ok"].get<std::string>();
     EXPECT_TRUE(poll_until(30s, [&] {
-      customer = window_geometry(display.display(), "Customer Display");
-      return customer.x == 1280 && customer.width == 1024 && customer.height == 768 &&
-             window_state(display.display(), "Customer Display").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
-    })) << show(customer);
-
-    // The terminal tab's connection test opens the pseudo-terminal.
-    ASSERT_TRUE(click(".cvl-bo[data-screen=settings] > .cvl-bo-tabs [role=tab]:nth-child(3)"));
-    ASSERT_TRUE(click_text("Test Connection"));
-    EXPECT_TRUE(toast_with("Terminal connected successfully!")) << read_text_file(root / "driver.log");
-    driver.delete_session();
+      return driver.execute("return document.querySelector('input[name=posServerIP]')?.value;") == ip;
+    })) << ip;
+  } else {
+    EXPECT_TRUE(toast_with("Failed to detect IP address")) << host_ip.dump();
   }
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+
+  // The customer display fills the second monitor.
+  ASSERT_TRUE(click_text("Open on the second monitor"));
+  Geometry customer;
+  EXPECT_TRUE(poll_until(30s, [&] {
+    customer = window_geometry(station.display(), "Customer Display");
+    return customer.x == 1280 && customer.width == 1024 && customer.height == 768 &&
+           window_state(station.display(), "Customer Display").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  })) << show(customer);
+
+  // The terminal tab's connection test opens the pseudo-terminal.
+  ASSERT_TRUE(click(".cvl-bo[data-screen=settings] > .cvl-bo-tabs [role=tab]:nth-child(3)"));
+  ASSERT_TRUE(click_text("Test Connection"));
+  EXPECT_TRUE(toast_with("Terminal connected successfully!")) << station.driver_log();
+  driver.delete_session();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // Built as its own test program, whose tests hold the port's resource lock.
 #include <gtest/gtest.h>
 
-#include "common/app_paths.hpp"
 #include "devices/cash_drawer.hpp"
 #include "shell/station_harness.hpp"
 #include "support/loopback_listener.hpp"
@@ -17,62 +16,36 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 TEST(StationWithCloud, CashierSignsInThroughThePage) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-cloud-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
-  CloudStandin standin(root / "standin.log");
+  Station station("cvl-station-cloud");
+  CloudStandin& standin = station.standin();
   ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=pos"}, &failure).empty()) << failure;
+  ASSERT_EQ(station.start({.mode = "pos"}), "");
+  WebDriver& driver = station.driver();
 
   const std::string problem = sign_in_demo_role(driver, "cashier", 60s);
-  EXPECT_EQ(problem, "") << read_text_file(root / "driver.log") << read_text_file(root / "standin.log");
+  EXPECT_EQ(problem, "") << station.driver_log() << read_text_file(station.root() / "standin.log");
   EXPECT_TRUE(poll_until(30s, [&] {
     return driver.execute("return document.querySelector('.cvl-shell')?.getAttribute('data-screen');") == "pos";
   }));
   EXPECT_EQ(standin.requests("/api/auth/staff-login").size(), 1u);
   EXPECT_FALSE(standin.requests("/api/tenants/session").empty());
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 // The all-orders screen in one station: a reprint reaches a network receipt
 // printer (a loopback listener) with the item's note, and a cash refund
 // kicks the drawer on the receipt printer's port, a pty standing in for COM8.
 TEST(StationWithCloud, AllOrdersReprintsAndOpensTheDrawerForACashRefund) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-refund-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
   testing_support::PtyPair drawer;
   ASSERT_TRUE(drawer.ready());
   testing_support::LoopbackListener printer;
   ASSERT_TRUE(printer.listening());
-  CloudStandin standin(root / "standin.log");
+  Station station("cvl-station-refund");
+  CloudStandin& standin = station.standin();
   ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
-                    {"CVL_PORT_MAP", "COM8=" + drawer.port_device()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=pos"}, &failure).empty()) << failure;
-  ASSERT_EQ(sign_in_demo_role(driver, "cashier", 60s), "") << read_text_file(root / "driver.log");
+  ASSERT_EQ(station.start({.mode = "pos", .env = {{"CVL_PORT_MAP", "COM8=" + drawer.port_device()}}}), "");
+  WebDriver& driver = station.driver();
+  ASSERT_EQ(sign_in_demo_role(driver, "cashier", 60s), "") << station.driver_log();
 
   // The page's questions are answered yes; the receipt printer is on the network first.
   const auto receipt_printer = [&](const std::string& port) {
@@ -111,7 +84,6 @@ TEST(StationWithCloud, AllOrdersReprintsAndOpensTheDrawerForACashRefund) {
   EXPECT_EQ(kick, kDrawerKickSequences[0]) << "bytes on the drawer's port: " << kick.size();
   EXPECT_EQ(standin.requests("/api/orders/ord-past-1/refund").size(), 1u);
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

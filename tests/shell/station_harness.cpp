@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -340,15 +341,62 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
   return loaded ? "" : "the page did not load";
 }
 
-const char* const kPageScriptHelpers = R"JS(
+Station::Root::~Root() {
+  if (!path.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(path);
+}
+
+namespace {
+std::filesystem::path fresh_root(const std::string& name) {
+  const auto root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "home");
+  return root;
+}
+}  // namespace
+
+Station::Station(const std::string& name) : root_{fresh_root(name)}, standin_(root_.path / "standin.log") {}
+
+Station::~Station() {
+  if (driver_) driver_->delete_session();
+}
+
+std::string Station::start(const Options& options) {
+  display_.emplace(root(), options.monitors);
+  if (display_->display().empty()) return "the display did not start";
+  auto env = private_station_env(root(), display_->display());
+  for (const auto& [key, value] : options.env) env[key] = value;
+  driver_.emplace(env, root() / "driver.log");
+  if (!driver_->ready()) return "the driver did not start: " + driver_log();
+  std::vector<std::string> args = {"--automation", "--mode=" + options.mode};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  const std::string started = start_station(*driver_, args);
+  return started.empty() ? "" : started + "\n" + driver_log();
+}
+
+std::string Station::driver_log() const { return read_text_file(root() / "driver.log"); }
+
+std::string path_with_recording_browser(const std::filesystem::path& root, const std::filesystem::path& opened) {
+  std::filesystem::create_directories(root / "bin");
+  const auto browser = root / "bin" / "xdg-open";
+  std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+  std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  return (root / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+}
+
+std::string page_script_helpers(std::chrono::milliseconds limit) {
+  // Whole 50 ms tries, at least one.
+  const long tries = std::max<long>(1, limit.count() / 50);
+  return R"JS(
 const done = arguments[arguments.length - 1];
 const wait = async (find, what) => {
-  for (let i = 0; i < 400; i++) {
+  for (let i = 0; i < )JS" +
+         std::to_string(tries) + R"JS(; i++) {
     const found = find();
     if (found) return found;
     await new Promise((r) => setTimeout(r, 50));
   }
-  throw new Error("no " + what);
+  throw new Error("no " + what + " in: " + (document.querySelector("main, body")?.innerText ?? "").slice(0, 600));
 };
 const byText = (selector, text) =>
   [...document.querySelectorAll(selector)].find((e) => (e.textContent || "").includes(text));
@@ -357,7 +405,9 @@ const setValue = (element, value, event) => {
   Object.getOwnPropertyDescriptor(proto, "value").set.call(element, value);
   element.dispatchEvent(new Event(event, { bubbles: true }));
 };
+const type = (input, value) => setValue(input, value, "input");
 )JS";
+}
 
 namespace {
 constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";

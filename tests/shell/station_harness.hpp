@@ -147,10 +147,20 @@ class CloudStandin {
 // `limit`; empty when none appeared.
 std::string find_element(WebDriver& driver, const std::string& css,
                          std::chrono::milliseconds limit = std::chrono::seconds(30));
-// Clicks the first element matching `css` the way a mouse does (pointer and
-// mouse events, focus), once it appears; false when it did not or the click failed.
+// Two ways to click, each waiting up to `limit` for its element.
+// click_element: the first `css` match, through WebDriver the way a mouse
+// does (pointer and mouse events, focus); use it where the page reacts to
+// the pointer or focus, not only to a click event. False when none
+// appeared or the click failed.
+// click_text: the first `selector` element whose text holds `text`, once it
+// is enabled, by the page's own click() just after the script answered, so
+// a dialog (alert, print, file chooser) it opens cannot hold the driver;
+// use it for buttons found by their label. Empty on success, else what the
+// last try answered.
 bool click_element(WebDriver& driver, const std::string& css,
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
+std::string click_text(WebDriver& driver, const std::string& selector, const std::string& text = "",
+                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // What the program runs with in a test: `display`, and a private home under
 // `root` ("home", with its data, cache and config folders).
@@ -162,24 +172,67 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
 std::string start_station(WebDriver& driver, const std::vector<std::string>& args,
                           std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+// One test's station: a fresh root under the temporary folder (with "home"),
+// the cloud stand-in logging to "standin.log" there, and, once start() ran,
+// a private display and WebDriver ("driver.log") with the program. The
+// stand-in comes first so a test can change the restaurant's data before
+// the program reads it. Teardown runs backwards: the session ends, then
+// the driver, the display and the stand-in stop, and the root goes last
+// unless the test failed (its logs are what a failure needs).
+class Station {
+ public:
+  struct Options {
+    std::string mode = "admin";
+    VirtualDisplay::Monitors monitors = VirtualDisplay::Monitors::one;
+    // Added to private_station_env (and replacing what it sets).
+    std::map<std::string, std::string> env = {};
+    // After "--automation" and "--mode=<mode>".
+    std::vector<std::string> args = {};
+  };
+  // The root is "<name>-<pid>".
+  explicit Station(const std::string& name);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  const std::filesystem::path& root() const { return root_.path; }
+  CloudStandin& standin() { return standin_; }
+  // Starts the display, the driver and the program, and waits for its page;
+  // empty on success, else what went wrong.
+  std::string start(const Options& options);
+  WebDriver& driver() { return *driver_; }
+  std::string display() const { return display_ ? display_->display() : ""; }
+  std::string driver_log() const;
+
+ private:
+  struct Root {
+    std::filesystem::path path;
+    ~Root();
+  };
+  Root root_;
+  CloudStandin standin_;
+  std::optional<VirtualDisplay> display_;
+  std::optional<WebDriver> driver_;
+};
+
+// A stand-in for the user's default browser: "<root>/bin/xdg-open" appends
+// each address it is given, one a line, to `opened`. Answers the PATH that
+// finds it first, for Station::Options::env.
+std::string path_with_recording_browser(const std::filesystem::path& root, const std::filesystem::path& opened);
+
 // Page-script helpers for execute_async bodies: `done` (the callback),
-// `wait(find, what)` (polls `find` every 50 ms for 20 s, else throws
-// "no <what>"), `byText(selector, text)` and `setValue(element, value, event)`
-// (sets an input's or select's value the way React sees a user's change).
-extern const char* const kPageScriptHelpers;
+// `wait(find, what)` (polls `find` every 50 ms for `limit`, else throws
+// "no <what>" with the start of the page's text), `byText(selector, text)`,
+// `setValue(element, value, event)` (sets an input's or select's value the
+// way React sees a user's change) and `type(input, value)` (the same with
+// an input event).
+std::string page_script_helpers(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // The demo restaurant's sign-in: "<role>@demo.test" with "demo-<role>".
 // Signs `role` in through the page's own sign-in dialog and waits until the
 // shell left the sign-in layout; empty on success, else what went wrong.
 std::string sign_in_demo_role(WebDriver& driver, const std::string& role,
                               std::chrono::milliseconds limit = std::chrono::seconds(30));
-
-// Clicks the first `selector` element whose text holds `text`, once it is
-// there and enabled. The click runs just after the script has answered, so
-// a dialog it opens cannot hold the driver. Empty on success, else what the
-// last try answered.
-std::string click_text(WebDriver& driver, const std::string& selector, const std::string& text = "",
-                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // The window names xdotool finds on `display` for an exact title.
 bool window_with_title(const std::string& display, const std::string& title);

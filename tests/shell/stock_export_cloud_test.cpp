@@ -28,25 +28,13 @@ bool xdotool(const std::string& display, const std::vector<std::string>& args) {
 }
 
 TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothing) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-stock-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
+  Station station("cvl-station-stock");
+  const fs::path& root = station.root();
   fs::create_directories(root / "exports");
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+  ASSERT_TRUE(station.standin().ready());
+  ASSERT_EQ(station.start({.mode = "admin"}), "");
+  WebDriver& driver = station.driver();
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
 
   ASSERT_EQ(click_text(driver, "[data-nav=menu-manager]", ""), "");
   ASSERT_EQ(click_text(driver, "[data-screen=menu-manager] [role=tab]", "Stock"), "");
@@ -58,19 +46,18 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
   })) << driver.execute("return document.querySelector('[data-screen=menu-manager]')?.textContent ?? null;").dump();
 
   const auto dialog_open = [&] {
-    return poll_until(30s, [&] { return window_with_title(display.display(), "Save File"); });
+    return poll_until(30s, [&] { return window_with_title(station.display(), "Save File"); });
   };
 
   // Saved: the name field takes a whole path.
   const fs::path saved = root / "exports" / "stock.csv";
   ASSERT_EQ(click_text(driver, "[data-screen=menu-manager] button", "Export CSV"), "");
-  ASSERT_TRUE(dialog_open()) << read_text_file(root / "driver.log");
-  ASSERT_TRUE(xdotool(display.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
-  ASSERT_TRUE(xdotool(display.display(), {"key", "--clearmodifiers", "ctrl+a"}));
-  ASSERT_TRUE(xdotool(display.display(), {"type", "--delay", "20", saved.string()}));
-  ASSERT_TRUE(xdotool(display.display(), {"key", "Return"}));
-  ASSERT_TRUE(poll_until(20s, [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }))
-      << read_text_file(root / "driver.log");
+  ASSERT_TRUE(dialog_open()) << station.driver_log();
+  ASSERT_TRUE(xdotool(station.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
+  ASSERT_TRUE(xdotool(station.display(), {"key", "--clearmodifiers", "ctrl+a"}));
+  ASSERT_TRUE(xdotool(station.display(), {"type", "--delay", "20", saved.string()}));
+  ASSERT_TRUE(xdotool(station.display(), {"key", "Return"}));
+  ASSERT_TRUE(poll_until(20s, [&] { return fs::exists(saved) && fs::file_size(saved) > 0; })) << station.driver_log();
   // The page says so in its alert.
   EXPECT_TRUE(poll_until(
       10s, [&] { return driver.command("GET", "/alert/text").body["value"] == "Inventory exported successfully!"; }));
@@ -81,9 +68,9 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
   // Cancelled: nothing is written and nothing is reported.
   ASSERT_EQ(click_text(driver, "[data-screen=menu-manager] button", "Export CSV"), "");
   ASSERT_TRUE(dialog_open());
-  ASSERT_TRUE(xdotool(display.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
-  ASSERT_TRUE(xdotool(display.display(), {"key", "Escape"}));
-  EXPECT_TRUE(poll_until(20s, [&] { return !window_with_title(display.display(), "Save File"); }));
+  ASSERT_TRUE(xdotool(station.display(), {"search", "--sync", "--name", "^Save File$", "windowactivate", "--sync"}));
+  ASSERT_TRUE(xdotool(station.display(), {"key", "Escape"}));
+  EXPECT_TRUE(poll_until(20s, [&] { return !window_with_title(station.display(), "Save File"); }));
   EXPECT_EQ(driver.command("GET", "/alert/text").status, 404);
   std::vector<fs::path> written;
   for (const auto& entry : fs::directory_iterator(root / "exports")) written.push_back(entry.path());
@@ -92,7 +79,6 @@ TEST(StationWithCloud, StockExportGoesThroughTheSaveDialogAndACancelWritesNothin
     EXPECT_NE(entry.path().extension(), ".csv") << entry.path();
 
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

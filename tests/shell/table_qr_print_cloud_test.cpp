@@ -29,30 +29,16 @@ std::string poppler(const std::string& tool, const fs::path& pdf) {
 }
 
 TEST(StationWithCloud, TableQrCodesPrintThroughTheShellOnOnePage) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-table-qr-print-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
-  const fs::path pdf = root / "codes.pdf";
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
   // The web process lists the printers before it prints; without a scheduler
   // that list never completes.
   testing_support::CupsServer cups;
   if (!cups.running()) GTEST_SKIP() << cups.why_not();
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
-                    {"CVL_PRINT_TO_FILE", pdf.string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+  Station station("cvl-table-qr-print");
+  ASSERT_TRUE(station.standin().ready());
+  const fs::path pdf = station.root() / "codes.pdf";
+  ASSERT_EQ(station.start({.mode = "admin", .env = {{"CVL_PRINT_TO_FILE", pdf.string()}}}), "");
+  WebDriver& driver = station.driver();
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
 
   ASSERT_EQ(click_text(driver, "[data-nav=growth]"), "");
   ASSERT_EQ(click_text(driver, ".cvl-gr [role=tab]", "Direct orders"), "");
@@ -68,7 +54,7 @@ TEST(StationWithCloud, TableQrCodesPrintThroughTheShellOnOnePage) {
   ASSERT_TRUE(poll_until(30s, [&] {
     const std::string text = read_text_file(pdf);
     return text.rfind("%PDF", 0) == 0 && text.find("%%EOF") != std::string::npos;
-  })) << read_text_file(root / "driver.log");
+  })) << station.driver_log();
   const std::string info = poppler("pdfinfo", pdf);
   EXPECT_NE(info.find("\nPages:           1\n"), std::string::npos) << info;
   // The codes and their captions, and nothing of the screen they were chosen on.
@@ -79,7 +65,6 @@ TEST(StationWithCloud, TableQrCodesPrintThroughTheShellOnOnePage) {
   EXPECT_EQ(text.find("Sync from Tables"), std::string::npos) << text;
 
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
-#include "common/app_paths.hpp"
 #include "shell/station_harness.hpp"
 
 namespace cvl {
@@ -19,33 +17,13 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 TEST(StationWithCloud, UberOAuthAddressReachesTheDefaultBrowserWhole) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-oauth-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
-  fs::create_directories(root / "bin");
-  const fs::path opened = root / "opened";
-  {
-    std::ofstream browser(root / "bin" / "xdg-open");
-    browser << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
-  }
-  fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver(
-      {{"DISPLAY", display.display()},
-       {"HOME", (root / "home").string()},
-       {"XDG_DATA_HOME", (root / "home" / "data").string()},
-       {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-       {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
-       {"PATH", (root / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")}},
-      root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+  Station station("cvl-station-oauth");
+  const fs::path opened = station.root() / "opened";
+  const std::string path = path_with_recording_browser(station.root(), opened);
+  ASSERT_TRUE(station.standin().ready());
+  ASSERT_EQ(station.start({.mode = "admin", .env = {{"PATH", path}}}), "");
+  WebDriver& driver = station.driver();
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
   auto run = [&](const std::string& script) { return poll_until(30s, [&] { return driver.execute(script) == true; }); };
   ASSERT_TRUE(
       run("const e = document.querySelector('[data-nav=delivery]'); if (!e) return false; e.click(); return true;"));
@@ -64,7 +42,7 @@ TEST(StationWithCloud, UberOAuthAddressReachesTheDefaultBrowserWhole) {
   EXPECT_TRUE(poll_until(30s, [&] {
     line = read_text_file(opened);
     return !line.empty();
-  })) << read_text_file(root / "driver.log");
+  })) << station.driver_log();
   EXPECT_EQ(line.rfind("https://auth.uber.example/oauth/v2/authorize?", 0), 0u) << line;
   EXPECT_NE(line.find('&'), std::string::npos) << line;
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "opened once, as one argument: " << line;
@@ -77,7 +55,6 @@ TEST(StationWithCloud, UberOAuthAddressReachesTheDefaultBrowserWhole) {
   EXPECT_EQ(refused, json({{"error", "Only http(s) URLs allowed"}}));
   EXPECT_EQ(read_text_file(opened), line);
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

@@ -6,9 +6,6 @@
 // command runs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "common/app_paths.hpp"
 #include "shell/station_harness.hpp"
 
 namespace cvl {
@@ -39,17 +36,13 @@ h.postMessage("0123456789abcdef\n" + JSON.stringify({ name: "open_url_prefer_ope
 )JS";
 
 TEST(StationWithCloud, WebsitePreviewFramesThePublicSiteThatCannotReachTheHost) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-website-preview-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
+  Station station("cvl-website-preview");
+  const fs::path& root = station.root();
   // Addresses meant for the user's browser land in a file instead.
-  fs::create_directories(root / "bin");
   const fs::path opened = root / "opened.txt";
-  std::ofstream(root / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
-  fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path = path_with_recording_browser(root, opened);
 
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
+  ASSERT_TRUE(station.standin().ready());
   const auto session = CloudStandin::sign_in("manager");
   ASSERT_FALSE(session.token.empty());
   ASSERT_EQ(
@@ -59,21 +52,10 @@ TEST(StationWithCloud, WebsitePreviewFramesThePublicSiteThatCannotReachTheHost) 
           .status,
       200);
 
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  const char* path = std::getenv("PATH");
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"PATH", (root / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  ASSERT_EQ(station.start({.mode = "admin", .env = {{"PATH", path}}}), "");
+  WebDriver& driver = station.driver();
   std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
 
   // The editor sits in the growth screen's brand tab.
   ASSERT_EQ(click_text(driver, "[data-nav=growth]"), "");
@@ -122,12 +104,11 @@ TEST(StationWithCloud, WebsitePreviewFramesThePublicSiteThatCannotReachTheHost) 
   // The preview's own load stayed in its frame.
   EXPECT_EQ(browser.find("site-embed"), std::string::npos) << browser;
   EXPECT_TRUE(poll_until(10s, [&] {
-    return read_text_file(root / "driver.log").find("[WARN] bridge message refused: wrong secret") != std::string::npos;
+    return station.driver_log().find("[WARN] bridge message refused: wrong secret") != std::string::npos;
   }));
   EXPECT_EQ(driver.execute("return location.href;"), "cvl://localhost/index.html");
 
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

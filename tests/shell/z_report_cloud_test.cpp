@@ -27,34 +27,19 @@ std::string local_date_today() {
 }
 
 TEST(StationWithCloud, ZReportReachesTheReceiptPrinter) {
-  const fs::path root = fs::temp_directory_path() / ("cvl-station-zreport-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "home");
   testing_support::LoopbackListener printer;
   ASSERT_TRUE(printer.listening());
-  CloudStandin standin(root / "standin.log");
-  ASSERT_TRUE(standin.ready());
-  VirtualDisplay display(root);
-  ASSERT_FALSE(display.display().empty());
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
-  ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+  Station station("cvl-station-zreport");
+  ASSERT_TRUE(station.standin().ready());
+  ASSERT_EQ(station.start({.mode = "admin"}), "");
+  WebDriver& driver = station.driver();
   std::string failure;
-  ASSERT_FALSE(driver.new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) << failure;
-  ASSERT_TRUE(poll_until(60s, [&] {
-    return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
-  }));
   driver.execute("localStorage.setItem('print_settings', JSON.stringify({receiptPrinterPort: '127.0.0.1:" +
                      std::to_string(printer.port()) + "'})); return true;",
                  &failure);
   ASSERT_TRUE(failure.empty()) << failure;
 
-  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << read_text_file(root / "driver.log");
+  ASSERT_EQ(sign_in_demo_role(driver, "manager", 60s), "") << station.driver_log();
   auto click = [&](const std::string& selector) {
     return poll_until(30s, [&] {
       return driver.execute("const e = document.querySelector(" + json(selector).dump() +
@@ -66,7 +51,7 @@ TEST(StationWithCloud, ZReportReachesTheReceiptPrinter) {
   ASSERT_TRUE(click("[data-testid=z-report] .cvl-bo-primary"));
 
   auto printed = printer.wait_for_connections(1, 30s);
-  ASSERT_EQ(printed.size(), 1u) << read_text_file(root / "standin.log");
+  ASSERT_EQ(printed.size(), 1u) << read_text_file(station.root() / "standin.log");
   EXPECT_NE(printed[0].find("Z REPORT"), std::string::npos);
   EXPECT_NE(printed[0].find("Z-" + local_date_today()), std::string::npos);
   EXPECT_NE(printed[0].find("cash"), std::string::npos);
@@ -77,7 +62,6 @@ TEST(StationWithCloud, ZReportReachesTheReceiptPrinter) {
                "document.querySelector('[data-testid=z-report]')?.textContent ?? '');") == true;
   }));
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

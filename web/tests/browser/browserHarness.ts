@@ -7,8 +7,10 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
+import { after, before } from "node:test";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { build } from "vite";
+import { startStandin, type RunningStandin } from "../standin";
 
 /** The web project folder (holding vite.config.ts). */
 export const WEB_DIR = join(import.meta.dirname, "..", "..");
@@ -196,4 +198,33 @@ export async function signInAs(page: Page, who: string): Promise<void> {
     undefined,
     { timeout: 10000 },
   );
+}
+
+export interface StandinSuite {
+  standin: RunningStandin;
+  built: BuiltPage;
+  server: StaticServer;
+  browser: Browser;
+}
+
+/**
+ * A suite's usual set-up, registered as its before/after hooks: the cloud
+ * stand-in, the page built against it and served under the host's policy,
+ * and one Chromium. The fields are there once the suite's `before` ran.
+ */
+export function standinSuite(): StandinSuite {
+  const suite = {} as StandinSuite;
+  before(async () => {
+    suite.standin = await startStandin();
+    suite.built = await buildPage(suite.standin.url + "/api");
+    suite.server = await serveFolder(suite.built.outDir);
+    suite.browser = await launchChromium();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+    await suite.standin?.stop();
+    suite.built?.remove();
+  });
+  return suite;
 }

@@ -4,37 +4,10 @@
 // enable "Finish setup" and close the tour.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
-
-before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
-});
+const suite = standinSuite();
 
 const START = Date.parse("2026-12-16T09:00:00Z");
 const HOUR = 60 * 60 * 1000;
@@ -45,7 +18,7 @@ describe("help and the setup tour for the demo manager", () => {
   let page: Page;
 
   before(async () => {
-    opened = await openStation(browser, server.url, "admin", { setupTourDue: true });
+    opened = await openStation(suite.browser, suite.server.url, "admin", { setupTourDue: true });
     page = opened.page;
     await page.clock.install({ time: START });
     await signInAs(page, "manager");
