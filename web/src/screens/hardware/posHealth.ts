@@ -7,7 +7,6 @@ import { isInsideHost } from "../../host/bridge";
 import { getSyncQueueStatus, listPendingPrintJobs, type SyncQueueStatus } from "../../host/commands";
 import { realtimeGateway } from "../../live/realtimeGateway";
 import { getLastSuccessfulPrint, getLastSuccessfulSync } from "../../orders/syncHealth";
-import { terminalService } from "../../payments/terminalService";
 import type { TerminalHealth } from "../../payments/types";
 import { APP_VERSION } from "../../shared/buildSettings";
 
@@ -128,7 +127,8 @@ export const pageHealthSources: HealthSources = {
     const memory = (performance as Performance & { memory?: { usedJSHeapSize?: number } }).memory;
     return typeof memory?.usedJSHeapSize === "number" ? memory.usedJSHeapSize : null;
   },
-  terminalHealth: () => terminalService.healthCheck(),
+  // The payment adapters load with the first check, not with the shell.
+  terminalHealth: () => import("../../payments/terminalService").then((m) => m.terminalService.healthCheck()),
   sinceLoad: () => performance.now(),
   clock: () => Date.now(),
 };
