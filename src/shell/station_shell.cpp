@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -182,45 +183,135 @@ GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpoint
   return nullptr;
 }
 
+// A print of the page. WebKit now and then starts a print on a layout with
+// no pages at all and fails it as "Invalid page range", though the same
+// document prints a moment later; such a print is tried again with the same
+// settings, twice at most. After that failure WebKit also signals "finished"
+// twice, so each attempt acts on its first "finished" only.
+struct PagePrint {
+  WebKitWebView* view = nullptr;  // held, so a retry outlives a closed window
+  bool to_file = false;
+  int retries_left = 2;
+  GtkPrintSettings* settings = nullptr;  // taken from the failed attempt
+  GtkPageSetup* page_setup = nullptr;
+  explicit PagePrint(WebKitWebView* v) : view(WEBKIT_WEB_VIEW(g_object_ref(v))) {}
+  PagePrint(const PagePrint&) = delete;
+  PagePrint& operator=(const PagePrint&) = delete;
+  ~PagePrint() {
+    g_object_unref(view);
+    if (settings != nullptr) g_object_unref(settings);
+    if (page_setup != nullptr) g_object_unref(page_setup);
+  }
+};
+
+struct PrintAttempt {
+  std::shared_ptr<PagePrint> job;
+  bool owned = false;  // an operation this shell made, to let go once finished
+  bool failed = false;
+  bool retry = false;
+  bool finished = false;
+};
+
+constexpr guint kPrintRetryDelayMs = 250;
+
+void start_print_attempt(std::shared_ptr<PagePrint> job, WebKitPrintOperation* operation, bool owned);
+
+gboolean retry_page_print(gpointer data) {
+  std::unique_ptr<std::shared_ptr<PagePrint>> job(static_cast<std::shared_ptr<PagePrint>*>(data));
+  WebKitPrintOperation* operation = webkit_print_operation_new((*job)->view);
+  if ((*job)->settings != nullptr) webkit_print_operation_set_print_settings(operation, (*job)->settings);
+  if ((*job)->page_setup != nullptr) webkit_print_operation_set_page_setup(operation, (*job)->page_setup);
+  start_print_attempt(*job, operation, true);
+  webkit_print_operation_print(operation);
+  return G_SOURCE_REMOVE;
+}
+
+// Connects an attempt's outcome; the caller starts it (print or dialog).
+void start_print_attempt(std::shared_ptr<PagePrint> job, WebKitPrintOperation* operation, bool owned) {
+  auto* attempt = new PrintAttempt{std::move(job), owned};
+  g_object_set_data_full(G_OBJECT(operation), "cvl-page-print", attempt,
+                         [](gpointer p) { delete static_cast<PrintAttempt*>(p); });
+  g_signal_connect(
+      operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* op, GError* e, gpointer data) {
+        auto* a = static_cast<PrintAttempt*>(data);
+        if (a->failed) return;
+        a->failed = true;
+        if (g_error_matches(e, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_INVALID_PAGE_RANGE) && a->job->retries_left > 0) {
+          a->retry = true;
+          PagePrint& job = *a->job;
+          if (job.settings != nullptr) g_object_unref(job.settings);
+          GtkPrintSettings* settings = webkit_print_operation_get_print_settings(op);
+          job.settings = settings != nullptr ? gtk_print_settings_copy(settings) : nullptr;
+          if (job.page_setup != nullptr) g_object_unref(job.page_setup);
+          GtkPageSetup* page_setup = webkit_print_operation_get_page_setup(op);
+          job.page_setup = page_setup != nullptr ? gtk_page_setup_copy(page_setup) : nullptr;
+          return;
+        }
+        log_err(std::string("❌ print failed: ") + (e ? e->message : "unknown error"));
+      }),
+      attempt);
+  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer data) {
+                     auto* a = static_cast<PrintAttempt*>(data);
+                     if (a->finished) return;
+                     a->finished = true;
+                     if (a->retry) {
+                       --a->job->retries_left;
+                       log_out("⚠️ print found no pages, trying again");
+                       g_timeout_add(kPrintRetryDelayMs, retry_page_print, new std::shared_ptr<PagePrint>(a->job));
+                     } else if (!a->failed && a->job->to_file) {
+                       log_out("📤 page printed to file");
+                     }
+                     // Let go after WebKit's own handling of this signal has run.
+                     if (a->owned)
+                       g_idle_add(
+                           +[](gpointer o) -> gboolean {
+                             g_object_unref(o);
+                             return G_SOURCE_REMOVE;
+                           },
+                           op);
+                   }),
+                   attempt);
+}
+
 // window.print() of the page or of one of its frames. Handled here, so the
 // dialog is transient for the station window rather than left parentless
 // (a kiosk in full screen would hide it), and so a test can print to a file.
-// True when a print job started ("finished" follows), false when it did not.
-bool run_print(ShellWindow* w, WebKitPrintOperation* operation) {
+// `owned`: the operation is this shell's, to let go once it has finished.
+void run_print(ShellWindow* w, WebKitPrintOperation* operation, bool owned) {
+  auto job = std::make_shared<PagePrint>(w->view);
   const std::filesystem::path& target = w->shell->options.print_to_file;
   if (target.empty()) {
+    start_print_attempt(job, operation, owned);
+    // A chosen printer starts the job inside the dialog's run.
     const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, GTK_WINDOW(w->window));
-    if (response != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) return false;
-    log_out("📤 page sent to the printer");
-    return true;
+    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+      log_out("📤 page sent to the printer");
+    else if (owned)
+      g_object_unref(operation);
+    return;
   }
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, "Print to File");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(std::filesystem::absolute(target).c_str(), nullptr, &error);
   if (uri == nullptr) {
     log_err(std::string("❌ cannot print to ") + target.string() + ": " + (error ? error->message : "bad path"));
     g_clear_error(&error);
-    g_object_unref(settings);
-    return false;
+    if (owned) g_object_unref(operation);
+    return;
   }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   g_free(uri);
   webkit_print_operation_set_print_settings(operation, settings);
   g_object_unref(settings);
-  g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer) {
-                     log_err(std::string("❌ print failed: ") + (e ? e->message : "unknown error"));
-                   }),
-                   nullptr);
-  g_signal_connect(operation, "finished",
-                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer) { log_out("📤 page printed to file"); }), nullptr);
+  job->to_file = true;
+  start_print_attempt(job, operation, owned);
   webkit_print_operation_print(operation);
-  return true;
 }
 
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  run_print(static_cast<ShellWindow*>(data), operation);
+  run_print(static_cast<ShellWindow*>(data), operation, false);
   return TRUE;
 }
 
@@ -228,11 +319,7 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
 // under WebDriver the page's print is posted here and printed the same way.
 void on_automation_print(WebKitUserContentManager*, JSCValue*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
-  WebKitPrintOperation* operation = webkit_print_operation_new(w->view);
-  // A started job runs on after run_print returns; the operation goes once it finished.
-  g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
-                   nullptr);
-  if (!run_print(w, operation)) g_object_unref(operation);
+  run_print(w, webkit_print_operation_new(w->view), true);
 }
 
 // Page notifications (the kitchen's "New Order Received", the incoming-order

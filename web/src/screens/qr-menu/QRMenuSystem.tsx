@@ -149,17 +149,21 @@ function QrCodes({ tenantId, tenant }: { tenantId: string; tenant: Record<string
     const chosen = codes.filter((c) => selected.has(c.table_number));
     try {
       const images = await Promise.all(chosen.map((c) => qrDataUrl(c.qr_code_url)));
-      printQrPage({
-        title: t("qrMenu.printTitle"),
-        heading: restaurant,
-        subtitle: t("qrMenu.printScan"),
-        imageSize: 140,
-        cards: chosen.map((c, i) => ({
-          image: images[i],
-          title: t("qrMenu.table", { n: c.table_number }),
-          caption: t("qrMenu.scanForMenu"),
-        })),
-      });
+      printQrPage(
+        {
+          title: t("qrMenu.printTitle"),
+          heading: restaurant,
+          subtitle: t("qrMenu.printScan"),
+          imageSize: 140,
+          cards: chosen.map((c, i) => ({
+            image: images[i],
+            title: t("qrMenu.table", { n: c.table_number }),
+            caption: t("qrMenu.scanForMenu"),
+          })),
+        },
+        document,
+        { printsAfterReturn: isInsideHost() },
+      );
     } catch {
       show(t("qrMenu.printFailed"), true);
     }
@@ -167,14 +171,18 @@ function QrCodes({ tenantId, tenant }: { tenantId: string; tenant: Record<string
 
   const printApp = async () => {
     try {
-      printQrPage({
-        title: restaurant,
-        heading: restaurant,
-        subtitle: t("qrMenu.appPrintHint"),
-        imageSize: 240,
-        cards: [{ image: await qrDataUrl(installQr), title: "", caption: "" }],
-        footer: install,
-      });
+      printQrPage(
+        {
+          title: restaurant,
+          heading: restaurant,
+          subtitle: t("qrMenu.appPrintHint"),
+          imageSize: 240,
+          cards: [{ image: await qrDataUrl(installQr), title: "", caption: "" }],
+          footer: install,
+        },
+        document,
+        { printsAfterReturn: isInsideHost() },
+      );
     } catch {
       show(t("qrMenu.printFailed"), true);
     }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { SiteInfo } from "../../site";
-import { PRINT_DELAY_MS, REMOVE_DELAY_MS, printQrPage } from "./qrPrint";
+import { PRINT_DELAY_MS, PRINT_WAIT_MS, REMOVE_DELAY_MS, printQrPage } from "./qrPrint";
 import {
   appLink,
   menuLink,
@@ -202,6 +202,37 @@ describe("the print page", () => {
     expect(print).toHaveBeenCalledTimes(1);
     vi.advanceTimersByTime(REMOVE_DELAY_MS);
     expect(layer.isConnected).toBe(false);
+    expect(document.title).toBe("Corvella");
+  });
+  it("inside the station keeps the layer until the print is made, and a new print clears one never made", () => {
+    vi.useFakeTimers();
+    vi.spyOn(window, "print").mockImplementation(() => undefined);
+    document.title = "Corvella";
+    const page = { title: "QR Menu", heading: "Kitchen", subtitle: "", imageSize: 140, cards: [] };
+    const station = { printsAfterReturn: true };
+
+    const made = printQrPage(page, document, station);
+    vi.advanceTimersByTime(PRINT_DELAY_MS + REMOVE_DELAY_MS * 3);
+    expect(made.isConnected).toBe(true);
+    window.dispatchEvent(new Event("afterprint"));
+    vi.advanceTimersByTime(REMOVE_DELAY_MS);
+    expect(made.isConnected).toBe(false);
+    expect(document.title).toBe("Corvella");
+
+    // A cancelled dialog: no print comes, the layer goes after the longest wait.
+    const cancelled = printQrPage(page, document, station);
+    vi.advanceTimersByTime(PRINT_DELAY_MS + PRINT_WAIT_MS - 1);
+    expect(cancelled.isConnected).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(cancelled.isConnected).toBe(false);
+
+    const lingering = printQrPage(page, document, station);
+    vi.advanceTimersByTime(PRINT_DELAY_MS);
+    const next = printQrPage({ ...page, title: "QR Menu 2" }, document, station);
+    expect(lingering.isConnected).toBe(false);
+    expect(document.querySelectorAll("[data-qr-print]")).toHaveLength(1);
+    vi.advanceTimersByTime(PRINT_DELAY_MS + PRINT_WAIT_MS);
+    expect(next.isConnected).toBe(false);
     expect(document.title).toBe("Corvella");
   });
 });

@@ -59,10 +59,35 @@ export function buildQrPrintPage(layer: HTMLElement, page: QrPrintPage): void {
 }
 
 /**
- * Adds the print layer, prints the window after 500 ms and removes the layer
- * 1 s later. The document's title names the print job meanwhile.
+ * The longest a page printed inside the station waits for its print: the
+ * station's web view prints after print() has returned, and a cancelled print
+ * dialog never says so.
  */
-export function printQrPage(page: QrPrintPage, host: Document = document): HTMLElement {
+export const PRINT_WAIT_MS = 30000;
+
+export interface PrintTiming {
+  /**
+   * print() only queues the print (the station's web view): the layer stays
+   * until the print has been made ("afterprint"), not just until print()
+   * returns as in a browser, where print() lasts as long as the print.
+   */
+  printsAfterReturn?: boolean;
+}
+
+/**
+ * Adds the print layer, prints the window after 500 ms and removes the layer
+ * 1 s after the print. The document's title names the print job meanwhile.
+ */
+export function printQrPage(
+  page: QrPrintPage,
+  host: Document = document,
+  { printsAfterReturn = false }: PrintTiming = {},
+): HTMLElement {
+  // A layer left by a print that never came would be printed with this one.
+  host.querySelectorAll<HTMLElement>("[data-qr-print]").forEach((old) => {
+    old.remove();
+    host.title = old.dataset.title ?? host.title;
+  });
   const layer = host.createElement("div");
   layer.className = "cvl-qr-print";
   layer.setAttribute("aria-hidden", "true");
@@ -70,15 +95,34 @@ export function printQrPage(page: QrPrintPage, host: Document = document): HTMLE
   buildQrPrintPage(layer, page);
   host.body.append(layer);
   const title = host.title;
+  layer.dataset.title = title;
   host.title = page.title;
+  const remove = () => {
+    if (!layer.isConnected) return;
+    layer.remove();
+    host.title = title;
+  };
   setTimeout(() => {
+    const win = host.defaultView;
+    let printed = false;
+    const onAfterPrint = () => {
+      printed = true;
+      win?.removeEventListener("afterprint", onAfterPrint);
+      if (printsAfterReturn) setTimeout(remove, REMOVE_DELAY_MS);
+    };
+    win?.addEventListener("afterprint", onAfterPrint);
     try {
-      host.defaultView?.print();
+      win?.print();
     } finally {
-      setTimeout(() => {
-        layer.remove();
-        host.title = title;
-      }, REMOVE_DELAY_MS);
+      if (!printsAfterReturn || printed) {
+        win?.removeEventListener("afterprint", onAfterPrint);
+        setTimeout(remove, REMOVE_DELAY_MS);
+      } else {
+        setTimeout(() => {
+          win?.removeEventListener("afterprint", onAfterPrint);
+          remove();
+        }, PRINT_WAIT_MS);
+      }
     }
   }, PRINT_DELAY_MS);
   return layer;
