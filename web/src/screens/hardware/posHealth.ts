@@ -7,6 +7,7 @@ import { isInsideHost } from "../../host/bridge";
 import { getSyncQueueStatus, listPendingPrintJobs, type SyncQueueStatus } from "../../host/commands";
 import { realtimeGateway } from "../../live/realtimeGateway";
 import { getLastSuccessfulPrint, getLastSuccessfulSync } from "../../orders/syncHealth";
+import { terminalService } from "../../payments/terminalService";
 import type { TerminalHealth } from "../../payments/types";
 import { APP_VERSION } from "../../shared/buildSettings";
 
@@ -127,8 +128,7 @@ export const pageHealthSources: HealthSources = {
     const memory = (performance as Performance & { memory?: { usedJSHeapSize?: number } }).memory;
     return typeof memory?.usedJSHeapSize === "number" ? memory.usedJSHeapSize : null;
   },
-  // The payment adapters load with the first check, not with the shell.
-  terminalHealth: () => import("../../payments/terminalService").then((m) => m.terminalService.healthCheck()),
+  terminalHealth: () => terminalService.healthCheck(),
   sinceLoad: () => performance.now(),
   clock: () => Date.now(),
 };
