@@ -6,8 +6,9 @@ import { useHelpOverlays } from "./ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
 import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";
+import { callEventHub } from "../telephony/callEventHub";
 import { CommunicationRecovered } from "../telephony/CommunicationRecovered";
-import { LazyCallerPopupHost } from "../telephony/lazyCommunication";
+import { CallerPopupHost } from "../telephony/CallerPopupHost";
 import { FullscreenButton } from "./FullscreenButton";
 import { isHeadOfficeView } from "./headOffice";
 import { BackgroundModule, LoadingView } from "./ScreenView";
@@ -111,12 +112,11 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       </Overlay>
       {entry === "admin" && (
         <ErrorBoundary fallback={<CommunicationRecovered />}>
-          <Suspense fallback={null}>
-            <LazyCallerPopupHost
-              tenantId={shell.tenant.tenantId}
-              onRepeatLastOrder={() => shell.navigate("pos")}
-            />
-          </Suspense>
+          <CallerPopupHost
+            tenantId={shell.tenant.tenantId}
+            hub={callEventHub}
+            onRepeatLastOrder={() => shell.navigate("pos")}
+          />
         </ErrorBoundary>
       )}
     </div>
