@@ -6,7 +6,8 @@
 #   - process start to the first command answered from the page (includes
 #     the WebDriver session set-up, the same for both);
 #   - bridge round trip (1,000 sequential calls timed inside the page);
-#   - RSS and PSS of all its processes (UI, web, network) once loaded;
+#   - RSS and PSS of all its processes once loaded, and the RSS of the UI,
+#     web and network process each;
 #   - idle CPU of all its processes, and of each, over IDLE_SECONDS on the
 #     settled page (SETTLE_SECONDS after the round trips: the sign-in dialog
 #     lets its field's focus go after 10 s untouched).
@@ -126,7 +127,7 @@ first_call="const done = arguments[0]; if (!window.__CVL_HOST__) { done(null); r
 round_trips="const done = arguments[0]; (async () => { const t = performance.now(); for (let i = 0; i < 1000; i++) await window.__CVL_HOST__.invoke('get_app_version'); done((performance.now() - t) / 1000); })();"
 hz=$(getconf CLK_TCK)
 
-declare -A startup rtt rss pss cpu cpu_ui cpu_web cpu_net
+declare -A startup rtt rss pss rss_ui rss_web rss_net cpu cpu_ui cpu_web cpu_net
 # Idle CPU of the processes, all together and each, over idle_seconds, as
 # percentages of one core.
 idle_cpu() {  # name ui-pid procs...
@@ -138,6 +139,11 @@ idle_cpu() {  # name ui-pid procs...
   local all=0 ui_d=0 web_d=0 net_d=0 d comm
   for pid in "$@"; do
     d=$(($(ticks_of "$pid") - ${t0[$pid]}))
+    # A process that ended meanwhile reads as 0 ticks; its last ticks are lost.
+    if ((d < 0)); then
+      [[ -n "${BENCH_VERBOSE:-}" ]] && echo "$name: process $pid ended while idle" >&2
+      d=0
+    fi
     all=$((all + d))
     comm=$(cat "/proc/$pid/comm" 2>/dev/null || echo gone)
     if [[ "$pid" == "$ui" ]]; then ui_d=$((ui_d + d))
@@ -164,16 +170,23 @@ measure() {  # name program [args...]
   startup[$name]+=" $(($(now_ms) - start))"
   rtt[$name]+=" $(printf '%.3f' "$(exec_async "$session" "$round_trips" | value_of)")"
   sleep "$settle_seconds"  # let the page settle
-  local ui procs r p total_rss=0 total_pss=0
+  local ui procs r p total_rss=0 total_pss=0 ui_rss=0 web_rss=0 net_rss=0 comm
   ui=$(pgrep -n -f "^$program" || true)
   procs="$ui $(descendants "$ui")"
   for pid in $procs; do
     r=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     p=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
     total_rss=$((total_rss + ${r:-0})) total_pss=$((total_pss + ${p:-0}))
+    comm=$(cat "/proc/$pid/comm" 2>/dev/null || echo gone)
+    if [[ "$pid" == "$ui" ]]; then ui_rss=$((ui_rss + ${r:-0}))
+    elif [[ "$comm" == WebKitWebProces* ]]; then web_rss=$((web_rss + ${r:-0}))
+    elif [[ "$comm" == WebKitNetworkPr* ]]; then net_rss=$((net_rss + ${r:-0})); fi
   done
   rss[$name]+=" $total_rss"
   pss[$name]+=" $total_pss"
+  rss_ui[$name]+=" $ui_rss"
+  rss_web[$name]+=" $web_rss"
+  rss_net[$name]+=" $net_rss"
   idle_cpu "$name" "$ui" $procs
   if [[ -n "$signed_in" && "$name" == bare ]]; then
     idle_cpu "bare signed-in" "$ui" $procs
@@ -197,6 +210,7 @@ measure_signed_in() {
   sleep 1
 }
 
+load_start="$(uptime)"
 for run in $(seq "$runs"); do
   measure bare "$bare" --automation
   measure station "$station" --automation --mode=kitchen
@@ -204,6 +218,7 @@ for run in $(seq "$runs"); do
   [[ -n "${BENCH_VERBOSE:-}" ]] && echo "run $run done" >&2
 done
 
+echo "load at the start: $load_start"
 echo "load at the end: $(uptime)"
 printf '%-34s %12s %12s %8s\n' "figure (median of $runs)" bare station ratio
 row() {  # label unit array-name [station key] [bare key]
@@ -217,6 +232,9 @@ row() {  # label unit array-name [station key] [bare key]
 row "start to first answer" ms startup
 row "bridge round trip" ms rtt
 row "RSS of all processes" KiB rss
+row "  UI process" KiB rss_ui
+row "  web process" KiB rss_web
+row "  network process" KiB rss_net
 row "PSS of all processes" KiB pss
 row "idle CPU over ${idle_seconds} s" "%" cpu
 row "  UI process" "%" cpu_ui

@@ -3,7 +3,9 @@
 //
 // A printer port text is a Windows port name ("USB001", "COM3", a TCP/IP
 // port name), an IPv4 address with an optional ":port", either optionally
-// after "tcp://" or "TCP://", or "default".
+// after "tcp://" or "TCP://", or "default". Here a locally attached printer
+// may also be given by its device file (/dev/usb/lp0, /dev/ttyUSB0), which
+// raw printing writes directly.
 #pragma once
 
 #include <cstdint>

@@ -36,9 +36,11 @@ Status print_raw_through_spooler(const std::string& printer_name, const std::str
 
 Status print_raw_to_windows_printer(const std::string& printer_name, const std::string& port,
                                     const std::string& bytes) {
-  // Only real port devices are written directly; anything else (a TCP/IP
-  // port name, a caller's free text) goes to the spooler.
-  if (parse_port_name(port) && write_to_port_device(port, bytes).ok()) return ok_status();
+  // A port name, or a printer given by its device file (/dev/usb/lp0, a
+  // serial line), is written directly; the port map only accepts paths under
+  // the device folders and only character devices are opened. Anything else
+  // (a TCP/IP port name, a caller's free text) goes to the spooler.
+  if (auto device = serial_device_path(port); device && write_to_device_file(*device, bytes).ok()) return ok_status();
   return print_raw_through_spooler(printer_name, bytes);
 }
 

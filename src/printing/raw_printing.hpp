@@ -1,5 +1,6 @@
 // Raw printing to an installed printer: the bytes go straight to the port
-// device when the port is a local USB, COM or LPT port that can be opened,
+// device when the port is a local USB, COM or LPT port, or the path of a
+// printer or serial device (/dev/usb/lp0, /dev/ttyUSB0), that can be opened;
 // otherwise as one raw spooler job (datatype RAW) on the named printer.
 // Shared by receipt printing, the label transports and the cash drawer.
 #pragma once

@@ -16,6 +16,14 @@ void FacilityRegistry::add(std::string name, FacilityHandler handler) {
   handlers_.insert_or_assign(std::move(name), std::move(handler));
 }
 
+void FacilityRegistry::on_document_gone(std::function<void(std::string_view label)> listener) {
+  document_listeners_.push_back(std::move(listener));
+}
+
+void FacilityRegistry::document_gone(std::string_view label) const {
+  for (const auto& listener : document_listeners_) listener(label);
+}
+
 void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
   add(std::move(name), [body = std::move(body)](FacilityCall call) {
     Runtime* runtime = call.runtime;

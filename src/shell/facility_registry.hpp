@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dispatcher.hpp"
 #include "common/json_reader.hpp"
@@ -66,10 +67,17 @@ class FacilityRegistry {
   Runtime& runtime() const { return runtime_; }
   HostEvents* events() const { return events_; }
 
+  // What a facility holds for a page (sockets, agents) belongs to the one
+  // document that asked for it: `listener` hears when the window `label`
+  // shows a new document (a reload) or has closed. Added at registration.
+  void on_document_gone(std::function<void(std::string_view label)> listener);
+  void document_gone(std::string_view label) const;
+
  private:
   Runtime& runtime_;
   HostEvents* events_;
   std::map<std::string, FacilityHandler, std::less<>> handlers_;
+  std::vector<std::function<void(std::string_view)>> document_listeners_;
 };
 
 // "invalid args `{key}` for facility `{name}`: {cause}".

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   register_shell_facilities(facilities, *shell);
   static Updater updater(default_updater_settings());
   register_updater_facilities(facilities, updater);
+  shell->set_document_gone([](std::string_view label) { facilities.document_gone(label); });
   static BridgeEndpoint bridge(dispatcher, random_hex(32), &facilities);
   shell->set_bridge(&bridge);
 

@@ -65,6 +65,7 @@ struct StationShell::Impl {
   WebKitWebContext* context = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
   std::unique_ptr<BrowserLauncher> launcher = make_browser_launcher();
+  std::function<void(std::string_view label)> document_gone;
 
   ShellWindow* find(std::string_view label) {
     auto it = windows.find(label);
@@ -145,7 +146,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
     return;
   }
-  if (event == WEBKIT_LOAD_COMMITTED && !w->first_load_committed) {
+  if (event == WEBKIT_LOAD_COMMITTED && w->first_load_committed) {
+    if (w->shell->document_gone) w->shell->document_gone(w->label);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
     // The one-shot scripts ran in the first document; a reload must not
     // apply them again.
     w->first_load_committed = true;
@@ -383,6 +386,7 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   g_object_unref(w->content);
   const std::string label = w->label;
   shell->windows.erase(label);  // deletes w
+  if (shell->document_gone) shell->document_gone(label);
   if (shell->windows.empty()) gtk_main_quit();
 }
 
@@ -515,6 +519,10 @@ std::unique_ptr<StationShell> StationShell::create(int* argc, char*** argv, Shel
 }
 
 void StationShell::set_bridge(const BridgeEndpoint* bridge) { impl_->bridge = bridge; }
+
+void StationShell::set_document_gone(std::function<void(std::string_view label)> listener) {
+  impl_->document_gone = std::move(listener);
+}
 
 void StationShell::create_main_window() { impl_->make_window("main"); }
 

@@ -44,6 +44,9 @@ class StationShell final : public ShellApi, public WindowOps, public HostEvents,
 
   // The bridge that handles page messages; set before create_main_window.
   void set_bridge(const BridgeEndpoint* bridge);
+  // Hears, on the main thread, when a window shows a new document of its own
+  // (a reload) or has closed, so what the old document held can go.
+  void set_document_gone(std::function<void(std::string_view label)> listener);
   // Creates and shows the window "main" (800 x 600, "Corvella Manager").
   // Its page starts with load_main_page, so that scripts queued by the setup
   // hook reach the first document.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "common/ids.hpp"
 #include "common/runtime.hpp"
@@ -27,6 +30,31 @@ struct TelephonyState {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<SipAgent>, std::less<>> agents;
   std::map<std::string, std::shared_ptr<AmiSocket>, std::less<>> ami_sockets;
+  // Agent and socket id -> the window whose document started it.
+  std::map<std::string, std::string, std::less<>> owners;
+
+  // Takes out what the document shown in `label` started.
+  std::pair<std::vector<std::shared_ptr<SipAgent>>, std::vector<std::shared_ptr<AmiSocket>>> release(
+      std::string_view label) {
+    std::pair<std::vector<std::shared_ptr<SipAgent>>, std::vector<std::shared_ptr<AmiSocket>>> gone;
+    std::lock_guard lock(mutex);
+    for (auto it = owners.begin(); it != owners.end();) {
+      if (it->second != label) {
+        ++it;
+        continue;
+      }
+      if (auto a = agents.find(it->first); a != agents.end()) {
+        gone.first.push_back(std::move(a->second));
+        agents.erase(a);
+      }
+      if (auto s = ami_sockets.find(it->first); s != ami_sockets.end()) {
+        gone.second.push_back(std::move(s->second));
+        ami_sockets.erase(s);
+      }
+      it = owners.erase(it);
+    }
+    return gone;
+  }
 
   Result<std::shared_ptr<SipAgent>> agent(const std::string& id) {
     std::lock_guard lock(mutex);
@@ -210,6 +238,7 @@ void register_sip(FacilityRegistry& registry, const std::shared_ptr<TelephonySta
                    {"transport", sip_transport_name(agent->transport())}};
     std::lock_guard lock(state->mutex);
     state->agents.emplace(id, std::move(agent));
+    state->owners.emplace(id, call.window_label);
     return answer;
   });
 
@@ -221,6 +250,7 @@ void register_sip(FacilityRegistry& registry, const std::shared_ptr<TelephonySta
       if (auto it = state->agents.find(id); it != state->agents.end()) {
         agent = std::move(it->second);
         state->agents.erase(it);
+        state->owners.erase(id);
       }
     }
     if (agent) agent->stop();
@@ -309,6 +339,7 @@ void register_ami(FacilityRegistry& registry, const std::shared_ptr<TelephonySta
     const std::string id = "ami-" + random_hex(8);
     std::lock_guard lock(state->mutex);
     state->ami_sockets.emplace(id, std::move(socket));
+    state->owners.emplace(id, call.window_label);
     return json{{"socketId", id}};
   });
 
@@ -337,6 +368,7 @@ void register_ami(FacilityRegistry& registry, const std::shared_ptr<TelephonySta
       if (auto it = state->ami_sockets.find(id); it != state->ami_sockets.end()) {
         socket = std::move(it->second);
         state->ami_sockets.erase(it);
+        state->owners.erase(id);
       }
     }
     if (socket) socket->close();
@@ -353,6 +385,17 @@ void register_telephony_facilities(FacilityRegistry& registry, std::shared_ptr<P
   state->options = std::move(options);
   register_sip(registry, state);
   register_ami(registry, state);
+  // A reloaded page starts its own agents and sockets again; those of the
+  // document before would keep registering and holding the line otherwise.
+  Runtime& runtime = registry.runtime();
+  registry.on_document_gone([state, &runtime](std::string_view label) {
+    auto gone = std::make_shared<decltype(state->release(label))>(state->release(label));
+    if (gone->first.empty() && gone->second.empty()) return;
+    runtime.post_blocking([gone] {
+      for (auto& agent : gone->first) agent->stop();
+      for (auto& socket : gone->second) socket->close();
+    });
+  });
 }
 
 }  // namespace cvl

@@ -1,7 +1,11 @@
 // The Linux printer implementation against a real CUPS scheduler on
 // loopback: raw queues whose device is a capturing TCP listener, and a
-// pseudo-terminal standing in for a COM port.
+// pseudo-terminal standing in for a COM port or a printer's device file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/port_map.hpp"
 #include "printing/golden_fixtures.hpp"
@@ -62,6 +66,35 @@ TEST(CupsPrinting, ReceiptsReachTheQueueDeviceByteExact) {
             "Print failed: Virtual printer port detected: socket://127.0.0.1:" + std::to_string(device.port()) +
                 "/pdf. Please select a physical printer.");
   EXPECT_EQ(device.connections_seen(), 1u);
+}
+
+TEST(CupsPrinting, ReceiptForADevicePathIsWrittenToThatDevice) {
+  CupsServer cups;
+  REQUIRE_CUPS(cups);
+  // A queue stands by: a device path must not end up on it.
+  LoopbackListener queue_device;
+  ASSERT_TRUE(cups.add_raw_queue("Other_Thermal", "socket://127.0.0.1:" + std::to_string(queue_device.port())));
+  clear_printer_cache();
+  testing_support::PtyPair pty;
+  ASSERT_TRUE(pty.ready());
+  const auto fixture = testing::load_golden_receipts().at(0);
+
+  auto r = print_receipt(fixture.request, pty.port_device());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(pty.read_device(300), fixture.bytes);
+
+  // Only device files are written: a path to an ordinary file is left alone
+  // and the job is spooled as for any port that cannot be opened.
+  char tmpl[] = "/tmp/cvl-not-a-printer-XXXXXX";
+  int fd = ::mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(print_receipt(fixture.request, std::string(tmpl)));
+  EXPECT_EQ(std::filesystem::file_size(tmpl), 0u);
+  std::filesystem::remove(tmpl);
+  EXPECT_EQ(queue_device.wait_for_connections(1).size(), 1u);
+  EXPECT_EQ(queue_device.connections_seen(), 1u);
+  clear_printer_cache();
 }
 
 TEST(CupsPrinting, TestPageSetsUpAQueueForTheComPortAndWritesTheDevice) {

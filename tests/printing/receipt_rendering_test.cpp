@@ -318,6 +318,24 @@ TEST(Rendering, FooterLines) {
   EXPECT_TRUE(has_line(flat_paper(r), "Thank you!"));
 }
 
+// Receipt text goes out as its UTF-8 bytes, for printers set to UTF-8; the
+// stream never selects a code page (ESC t) that would reinterpret them.
+TEST(Rendering, NonAsciiTextGoesOutAsUtf8) {
+  const char* texts[] = {
+      "\xC2\xA3"
+      "4.50 Caf\xC3\xA9",
+      "\xC3\x87i\xC4\x9F K\xC3\xB6"
+      "fte",
+      "\xD8\xB4\xD8\xA7\xD9\x88\xD8\xB1\xD9\x85\xD8\xA7", "\xDA\xA9\xD9\x88\xD8\xB1\xD8\xAF\xDB\x8C"};
+  OrderReceipt r = sample();
+  r.restaurant_name = texts[0];
+  r.customer_name = texts[1];
+  r.items = {{texts[2], 1, 4.5, texts[3], std::nullopt, std::nullopt}};
+  const auto bytes = render_receipt(r);
+  for (const char* text : texts) EXPECT_NE(bytes.find(text), std::string::npos) << text;
+  EXPECT_EQ(bytes.find(std::string_view("\x1B\x74", 2)), std::string::npos);
+}
+
 TEST(ReceiptText, CharactersNotBytes) {
   const std::pair<const char*, const char*> last_four[] = {
       {"****4242", "4242"},

@@ -49,9 +49,9 @@ class TelephonyFacilities : public ::testing::Test {
     register_telephony_facilities(registry_, phone_system_);
   }
 
-  Result<json> call(const std::string& name, const json& args = json::object()) {
+  Result<json> call(const std::string& name, const json& args = json::object(), const std::string& window = "main") {
     std::promise<Result<json>> answer;
-    registry_.invoke({name, args, "main", [&](Result<json> r) { answer.set_value(std::move(r)); }});
+    registry_.invoke({name, args, window, [&](Result<json> r) { answer.set_value(std::move(r)); }});
     return answer.get_future().get();
   }
 
@@ -212,6 +212,30 @@ TEST_F(TelephonyFacilities, AnAmiSessionLogsInHearsTheRingingChannelAndSeesTheCl
   EXPECT_NE(bye.find("[AMI socket closed]"), std::string::npos) << bye;
   EXPECT_TRUE(call("ami.close", socket));
   EXPECT_EQ(error_of(call("ami.read", quiet)), "AMI socket `" + socket["socketId"].get<std::string>() + "` not found");
+}
+
+// A reloaded page starts its agents and sockets again: those of the document
+// before go, those of another window stay.
+TEST_F(TelephonyFacilities, WhatADocumentStartedGoesWithIt) {
+  FakeAmiServer ami;
+  ASSERT_TRUE(call("telephony.setPhoneSystem", {{"host", "127.0.0.1"}, {"port", ami.port()}}));
+  const json sip = {{"transport", "udp"}, {"server", "127.0.0.1"}, {"port", 5060}};
+  auto mine = call("sip.start", sip);
+  auto other = call("sip.start", sip, "customer");
+  auto socket = call("ami.connect", {{"host", "127.0.0.1"}, {"port", ami.port()}});
+  ASSERT_TRUE(mine && other && socket);
+  // The agent is there while its call is not: the answer names the call.
+  auto ring = [&](const json& started) {
+    return error_of(call("sip.respond", {{"agentId", started["agentId"]}, {"inviteId", "i1"}, {"status", 180}}));
+  };
+  const std::string ringing_gone = "SIP answer refused: the call `i1` is no longer ringing";
+  ASSERT_EQ(ring(*mine), ringing_gone);
+
+  registry_.document_gone("main");
+  EXPECT_EQ(ring(*mine), "SIP agent `" + (*mine)["agentId"].get<std::string>() + "` not found");
+  EXPECT_EQ(ring(*other), ringing_gone);
+  const std::string socket_id = (*socket)["socketId"];
+  EXPECT_EQ(error_of(call("ami.read", {{"socketId", socket_id}})), "AMI socket `" + socket_id + "` not found");
 }
 
 TEST(PhoneSystemScope, TheSavedPhoneSystemJoinsTheHttpScope) {

@@ -28,6 +28,7 @@ import {
   type OskSettings,
 } from "./oskSettings";
 import { backspace, clearField, moveCaret, pressEnter, typeText, type Field } from "./typing";
+import { IDLE_FOCUS_ATTRIBUTE } from "../shared/useIdleFocus";
 import "./osk.css";
 
 const BUTTON_SIZE = 30;
@@ -104,11 +105,14 @@ export function OnScreenKeyboardHost() {
       setTarget(el);
       if (shouldAutoOpen(settingsRef.current)) setOpen(true);
     };
-    const onFocusOut = () => {
+    const onFocusOut = (event: FocusEvent) => {
+      // A field whose focus an idle dialog let go still waits for typing:
+      // its keyboard button stays where it was.
+      const idle = event.target instanceof Element && event.target.hasAttribute(IDLE_FOCUS_ATTRIBUTE);
       setTimeout(() => {
         if (isEligibleField(document.activeElement)) return;
-        setTarget(null);
         setOpen(false);
+        if (!idle) setTarget(null);
       }, 0);
     };
     const onKey = (event: KeyboardEvent) => {
@@ -208,7 +212,10 @@ export function OnScreenKeyboardHost() {
         title={t("osk.open")}
         onPointerDown={(e) => e.preventDefault()}
         onMouseDown={(e) => e.preventDefault()}
-        onClick={() => setOpen(true)}
+        onClick={() => {
+          if (document.activeElement !== target) target.focus({ preventScroll: true });
+          setOpen(true);
+        }}
       >
         ⌨
       </button>

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { IDLE_FOCUS_RELEASE_MS, useIdleFocus } from "./useIdleFocus";
+import { IDLE_FOCUS_ATTRIBUTE, IDLE_FOCUS_RELEASE_MS, useIdleFocus } from "./useIdleFocus";
 
 function Dialog() {
   const first = useRef<HTMLInputElement>(null);
@@ -33,8 +33,11 @@ describe("useIdleFocus", () => {
     expect(document.activeElement).toBe(field("email"));
     wait(1);
     expect(document.activeElement).toBe(document.body);
+    // Still drawn as the field to type in, until it has the focus again.
+    expect(field("email").hasAttribute(IDLE_FOCUS_ATTRIBUTE)).toBe(true);
     fireEvent.keyDown(document.body, { key: "a" });
     expect(document.activeElement).toBe(field("email"));
+    expect(field("email").hasAttribute(IDLE_FOCUS_ATTRIBUTE)).toBe(false);
   });
 
   it("keeps the focus while the dialog is used and gives it back to the field that had it", () => {

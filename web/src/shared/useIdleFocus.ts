@@ -4,10 +4,15 @@
 // one), which on a station that shows the sign-in dialog all day costs a
 // sizeable share of a core. A typed character while nothing has the focus
 // brings it back to the field that had it, so typing still lands there.
+// The released field carries `data-idle-focus` meanwhile, so it keeps the
+// look of a focused field (a still style draws no frames) and nothing moves.
 import { useEffect, type DependencyList, type RefObject } from "react";
 
 /** How long an untouched dialog keeps the focus in its first field. */
 export const IDLE_FOCUS_RELEASE_MS = 10000;
+
+/** Marks the field whose focus was let go, until it has the focus again. */
+export const IDLE_FOCUS_ATTRIBUTE = "data-idle-focus";
 
 export function useIdleFocus(
   field: RefObject<HTMLInputElement | null>,
@@ -24,6 +29,9 @@ export function useIdleFocus(
       const scope = field.current?.form ?? field.current?.parentElement;
       if (active instanceof HTMLInputElement && scope?.contains(active)) {
         released = active;
+        // Set before the blur, so focus-out listeners already see it.
+        active.setAttribute(IDLE_FOCUS_ATTRIBUTE, "");
+        active.addEventListener("focus", () => active.removeAttribute(IDLE_FOCUS_ATTRIBUTE), { once: true });
         active.blur();
       }
     };
@@ -43,6 +51,7 @@ export function useIdleFocus(
     window.addEventListener("pointerdown", restart, true);
     return () => {
       clearTimeout(timer);
+      released?.removeAttribute(IDLE_FOCUS_ATTRIBUTE);
       window.removeEventListener("keydown", onKey, true);
       window.removeEventListener("pointerdown", restart, true);
     };

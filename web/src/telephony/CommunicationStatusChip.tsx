@@ -75,9 +75,14 @@ export function CommunicationStatusChip({
         <span className="cvl-comm-chip-dot" aria-hidden="true" />
         <span className="cvl-comm-chip-text">
           <span className="cvl-comm-chip-state">
-            {state === "disabled"
-              ? t(STATE_KEYS[state])
-              : t("communication.callerId") + " · " + t(STATE_KEYS[state])}
+            {state === "disabled" ? (
+              t(STATE_KEYS[state])
+            ) : (
+              <>
+                <span className="cvl-comm-chip-label">{t("communication.callerId") + " · "}</span>
+                {t(STATE_KEYS[state])}
+              </>
+            )}
           </span>
           {state !== "disabled" && (summary.providerLabel || detail) && (
             <span className="cvl-comm-chip-provider">
@@ -100,7 +105,7 @@ export function CommunicationStatusChip({
           </button>
           <button
             type="button"
-            className="cvl-button cvl-button--ghost cvl-comm-chip-action"
+            className="cvl-button cvl-button--ghost cvl-comm-chip-action cvl-comm-chip-settings"
             onClick={onOpen}
           >
             {t("communication.settings")}

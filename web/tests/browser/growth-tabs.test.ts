@@ -130,9 +130,13 @@ describe("growth tabs", () => {
       cards.map((c) => c.getAttribute("data-table")),
     );
     assert.deepEqual(numbers, ["1", "2", "3", "4", "5"]);
-    const link = (await page.textContent(".cvl-qr-example code")) ?? "";
-    // The restaurant settings name its website first; the hosted site is the fallback.
-    assert.match(link, /^https:\/\/harbourstreetkitchen\.example\/menu\?table=1&tenant=/);
+    // The settings mirror's website shows at once; the site information, which
+    // knows the live address best, then replaces it with the hosted site.
+    await page.waitForFunction(() =>
+      (document.querySelector(".cvl-qr-example code")?.textContent ?? "").startsWith(
+        "https://harbour-street-kitchen.corvella.site/menu?table=1&tenant=",
+      ),
+    );
     await page.waitForFunction(() => document.querySelectorAll(".cvl-qr-card img").length === 5);
     if (shots) await page.locator(".cvl-gr").screenshot({ path: join(shots, "growth-qr-codes.png") });
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("[data-download='3']")]);

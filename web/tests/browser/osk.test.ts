@@ -84,6 +84,28 @@ describe("a manager PC with a mouse and a large window", () => {
   });
 });
 
+describe("a field an idle dialog let go", () => {
+  let s: Station;
+  before(async () => (s = await station(false, 1600, 1000)));
+  after(() => s.context.close());
+
+  it("keeps its keyboard button in place, and the button gives the field its focus back", async () => {
+    const { page } = s;
+    await page.focus("#name");
+    const button = page.locator(".cvl-osk-open");
+    const place = await button.boundingBox();
+    await page.$eval("#name", (el) => {
+      el.setAttribute("data-idle-focus", "");
+      (el as HTMLInputElement).blur();
+    });
+    await page.waitForTimeout(100);
+    assert.deepEqual(await button.boundingBox(), place);
+    await button.click();
+    await keyboard(page).waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "name");
+  });
+});
+
 describe("a station always opening the keyboard", () => {
   let s: Station;
   before(async () => (s = await station(false, 1600, 1000, { autoOpen: "always" })));

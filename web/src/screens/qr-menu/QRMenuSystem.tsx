@@ -297,7 +297,7 @@ function QrCodes({ tenantId, tenant }: { tenantId: string; tenant: Record<string
                 label={t("qrMenu.table", { n: code.table_number })}
               />
             </button>
-            <div className="cvl-bo-row">
+            <div className="cvl-qr-card-actions">
               <button type="button" className="cvl-bo-button" onClick={() => setPreview(code)}>
                 {t("qrMenu.preview")}
               </button>

@@ -315,7 +315,7 @@ function ContentFields({ form, update }: { form: SiteEditorForm; update: Update 
   );
   return (
     <>
-      <div className="cvl-bo-fields">
+      <div className="cvl-bo-fields cvl-web-fields">
         {field("heroEyebrow")}
         {field("heroTitle")}
         {field("heroSubtitle")}
@@ -499,7 +499,7 @@ function SiteEditorForRestaurant({ tenantId, embedded = false, onChanged }: Site
               value={form.content.tagline}
               onChange={(tagline) => update({ content: { ...form.content, tagline } })}
             />
-            <div className="cvl-bo-fields">
+            <div className="cvl-bo-fields cvl-web-fields">
               {(Object.keys(CONTACT_LABELS) as ContactKey[]).map((key) => (
                 <TextField
                   key={key}
