@@ -4,7 +4,6 @@ import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react
 import { isInsideHost } from "../host/bridge";
 import { triggerSyncNow } from "../host/commands";
 import { useTranslation } from "../i18n/useTranslation";
-import { triggerSyncQueueDrain } from "../orders/syncQueueDrain";
 import { OfflineContext, useOffline, type OfflineContextValue } from "./offlineContext";
 
 function navigatorOnline(): boolean {
@@ -13,7 +12,7 @@ function navigatorOnline(): boolean {
 
 async function runSync(): Promise<void> {
   if (isInsideHost()) await triggerSyncNow();
-  else await triggerSyncQueueDrain();
+  else await import("../orders/syncQueueDrain").then((m) => m.triggerSyncQueueDrain());
 }
 
 export function OfflineProvider({ children }: { children: ReactNode }) {

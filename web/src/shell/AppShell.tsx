@@ -6,10 +6,8 @@ import { screenAfterSignIn } from "../boot/screenAfterSignIn";
 import { getStationMode } from "../shared/stationMode";
 import { usePreloadOnSignIn } from "../boot/usePreloadOnSignIn";
 import { useStationModeConfig } from "../boot/useStationModeConfig";
-import { startFleetTelemetry } from "../fleet/fleetTelemetry";
 import { installErrorReporting } from "../telemetry/errorReporting";
 import { timeNavigation } from "../shared/performanceSampler";
-import { startSessionTelemetry } from "../telemetry/sessionTelemetry";
 import { useTranslation } from "../i18n/useTranslation";
 import { ToastStack } from "../notify/ToastStack";
 import { useNotifications } from "../notify/useNotifications";
@@ -18,6 +16,7 @@ import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../sta
 import { useStaff } from "../staff/staffContext";
 import { useOptionalTenant } from "../tenant/tenantContext";
 import { useCommunicationService } from "../telephony/useCommunication";
+import { startLazily } from "./lazyStart";
 import { LoadingView, BackgroundModule, ScreenView } from "./ScreenView";
 import { SignInGate } from "./SignInGate";
 import { StandardLayout } from "./StandardLayout";
@@ -83,13 +82,15 @@ export function AppShell() {
   const sessionTenantId = currentStaff ? (tenant?.currentTenant?.id ?? null) : null;
   useEffect(() => {
     if (!sessionTenantId) return;
-    return startSessionTelemetry(sessionTenantId);
+    return startLazily(() =>
+      import("../telemetry/sessionTelemetry").then((m) => () => m.startSessionTelemetry(sessionTenantId)),
+    );
   }, [sessionTenantId]);
 
   // Fleet reporting runs while the shell's entry is admin.
   useEffect(() => {
     if (config.mode !== "admin") return;
-    return startFleetTelemetry();
+    return startLazily(() => import("../fleet/fleetTelemetry").then((m) => m.startFleetTelemetry));
   }, [config.mode]);
 
   // Adjusted while rendering when their inputs change (no extra effect pass).

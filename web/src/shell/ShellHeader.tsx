@@ -1,12 +1,12 @@
 // The standard layout's header: the compact toolbar for counter stations and
 // non-managers, else the full header with branch, welcome and head-office facts.
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { isInsideHost } from "../host/bridge";
 import { playNotificationSound } from "../host/commands";
 import { openCustomerMiniDisplay } from "../customer-screen/displayWindows";
 import { useTranslation } from "../i18n/useTranslation";
 import { getAvailablePanels, shellAccessGranted } from "../staff/accessRules";
-import { CommunicationStatusChip } from "../telephony/CommunicationStatusChip";
+import { LazyCommunicationStatusChip } from "../telephony/lazyCommunication";
 import { FullscreenButton } from "./FullscreenButton";
 import type { ShellState } from "./shellState";
 import { compactToolbarScreens, navItem } from "./shellRules";
@@ -157,7 +157,9 @@ export function FullHeader({ shell }: { shell: ShellState }) {
         )}
         <MiniDisplayButton />
         {shell.config.mode === "admin" && shellAccessGranted(staff, "communication") && (
-          <CommunicationStatusChip onOpen={() => shell.navigate("communication")} />
+          <Suspense fallback={null}>
+            <LazyCommunicationStatusChip onOpen={() => shell.navigate("communication")} />
+          </Suspense>
         )}
         {manager && (
           <button

@@ -1,11 +1,10 @@
 // The shell's places for the setup tour and the support dialog: the tour
 // opens by itself for a Manager while it is due; the sidebar opens either.
-import { useState } from "react";
+import { Suspense, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
 import type { ShellState } from "./shellState";
 import { isTourDue } from "../help/onboarding";
-import { OnboardingWizard } from "../help/OnboardingWizard";
-import { SupportDialog } from "../help/SupportDialog";
+import { OnboardingWizard, SupportDialog } from "../help/lazyHelp";
 
 export interface HelpOverlays {
   openTour(): void;
@@ -24,8 +23,8 @@ export function useHelpOverlays(shell: ShellState) {
     shell.notifications.addToast({ type, title: t("support.toastTitle"), message });
 
   const overlays = (
-    <>
-      {manager && tenantId && (
+    <Suspense fallback={null}>
+      {manager && tenantId && tourOpen && (
         <OnboardingWizard
           tenantId={tenantId}
           open={tourOpen}
@@ -33,19 +32,21 @@ export function useHelpOverlays(shell: ShellState) {
           navigate={shell.navigate}
         />
       )}
-      <SupportDialog
-        open={supportOpen}
-        onClose={() => setSupportOpen(false)}
-        staffName={shell.staff.name}
-        staffEmail={shell.staff.email}
-        staffRole={shell.staff.role}
-        restaurantName={shell.tenant.currentTenant?.name}
-        tenantId={tenantId ?? undefined}
-        appVersion={shell.version}
-        onSuccess={toast("success")}
-        onError={toast("error")}
-      />
-    </>
+      {supportOpen && (
+        <SupportDialog
+          open={supportOpen}
+          onClose={() => setSupportOpen(false)}
+          staffName={shell.staff.name}
+          staffEmail={shell.staff.email}
+          staffRole={shell.staff.role}
+          restaurantName={shell.tenant.currentTenant?.name}
+          tenantId={tenantId ?? undefined}
+          appVersion={shell.version}
+          onSuccess={toast("success")}
+          onError={toast("error")}
+        />
+      )}
+    </Suspense>
   );
   const actions: HelpOverlays = {
     openTour: () => setTourOpen(true),

@@ -1,23 +1,26 @@
 // The standard layout: offline indicator, sidebar for a Manager, the header
 // (compact or full), the content, and the overlays each in its own boundary.
-import { useReducer, type ReactNode } from "react";
+import { lazy, Suspense, useReducer, type ReactNode } from "react";
 import { PanelHelpStrip } from "../help/PanelHelpStrip";
 import { useHelpOverlays } from "./ShellHelp";
 import { MessageText, ToastStack } from "../notify/ToastStack";
 import { OfflineIndicator } from "../offline/OfflineProvider";
 import { ErrorBoundary } from "../telemetry/ErrorBoundary";
 import { callEventHub } from "../telephony/callEventHub";
-import { CallerPopupHost, CommunicationRecovered } from "../telephony/CallerPopupHost";
+import { CommunicationRecovered } from "../telephony/CommunicationRecovered";
+import { CallerPopupHost } from "../telephony/CallerPopupHost";
 import { FullscreenButton } from "./FullscreenButton";
 import { isHeadOfficeView } from "./headOffice";
-import { HeadOfficeView } from "./HeadOfficeView";
-import { BackgroundModule } from "./ScreenView";
+import { BackgroundModule, LoadingView } from "./ScreenView";
 import { Sidebar } from "./Sidebar";
 import { CompactToolbar, FullHeader } from "./ShellHeader";
 import { ShellContent } from "./ShellContent";
 import { POS_DRAWS_TOOLBAR } from "./shellRules";
 import type { ShellState } from "./shellState";
 import { UpdateNotificationSlot } from "./UpdateNotificationSlot";
+
+// Only a head office's own tenant shows it; its code loads when it does.
+const HeadOfficeView = lazy(() => import("./HeadOfficeView").then((m) => ({ default: m.HeadOfficeView })));
 
 function Overlay({ children }: { children: ReactNode }) {
   return <ErrorBoundary fallback={null}>{children}</ErrorBoundary>;
@@ -69,7 +72,9 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       <div className="cvl-main">
         {headOfficeView ? (
           <ErrorBoundary>
-            <HeadOfficeView shell={shell} onOperating={operateChanged} />
+            <Suspense fallback={<LoadingView />}>
+              <HeadOfficeView shell={shell} onOperating={operateChanged} />
+            </Suspense>
           </ErrorBoundary>
         ) : (
           <>

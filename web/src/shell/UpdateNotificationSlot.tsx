@@ -1,6 +1,14 @@
-// The update banner in the standard layout.
-import { UpdateNotification } from "../update/UpdateNotification";
+// The update banner in the standard layout; its code loads after the shell's first paint.
+import { lazy, Suspense } from "react";
+
+const UpdateNotification = lazy(() =>
+  import("../update/UpdateNotification").then((m) => ({ default: m.UpdateNotification })),
+);
 
 export function UpdateNotificationSlot() {
-  return <UpdateNotification />;
+  return (
+    <Suspense fallback={null}>
+      <UpdateNotification />
+    </Suspense>
+  );
 }

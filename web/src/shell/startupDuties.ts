@@ -6,7 +6,7 @@ import { getStationMode } from "../shared/stationMode";
 import { isInsideHost } from "../host/bridge";
 import { APP_VERSION } from "../shared/buildSettings";
 import { ensureStationShortcuts, getAppVersion } from "../host/commands";
-import { startOutboxDrain, stopOutboxDrain } from "../orders/syncQueueDrain";
+import { startLazily } from "./lazyStart";
 
 /** The version the page was built with, shown when the host does not say. */
 export const PAGE_VERSION = APP_VERSION;
@@ -37,7 +37,13 @@ export function setPrintQueueDrain(drain: PrintDrain | null): void {
 /** Starts both drains in the main window; answers the stop function. */
 export function startQueueDrains(): () => void {
   if (isCustomerWindow()) return () => {};
-  startOutboxDrain();
+  // The outbox's order and reservation code arrives with its first pass.
+  const stopOutbox = startLazily(() =>
+    import("../orders/syncQueueDrain").then((m) => () => {
+      m.startOutboxDrain();
+      return m.stopOutboxDrain;
+    }),
+  );
   const runPrint = () => {
     try {
       void Promise.resolve(printDrain?.()).catch(() => {});
@@ -52,7 +58,7 @@ export function startQueueDrains(): () => void {
   return () => {
     clearInterval(timer);
     window.removeEventListener("cvl:retry-print-queue", runPrint);
-    stopOutboxDrain();
+    stopOutbox();
   };
 }
 

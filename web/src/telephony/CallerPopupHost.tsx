@@ -189,13 +189,3 @@ function KnownCaller({
     </>
   );
 }
-
-/** What screen readers hear when the caller dialog failed and was taken down. */
-export function CommunicationRecovered() {
-  const { t } = useTranslation();
-  return (
-    <span className="cvl-visually-hidden" role="status">
-      {t("communication.recovered")}
-    </span>
-  );
-}

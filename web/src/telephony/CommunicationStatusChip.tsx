@@ -2,6 +2,7 @@
 // connecting or disconnected, with the provider and, on wide screens, where
 // it is registered. Clicking it opens the communication screen.
 import { useEffect, useState } from "react";
+import { sameValue } from "../cloud/sameValue";
 import { useTranslation } from "../i18n/useTranslation";
 import { chipState, shortDateTime, type ChipState } from "./callerCard";
 import {
@@ -33,7 +34,11 @@ export function CommunicationStatusChip({
   const [summary, setSummary] = useState<ConnectionSummary>(() => service.getConnectionSummary());
 
   useEffect(() => {
-    const refresh = () => setSummary(service.getConnectionSummary());
+    // An unchanged summary keeps its state, so the header does not render again.
+    const refresh = () => {
+      const next = service.getConnectionSummary();
+      setSummary((current) => (sameValue(current, next) ? current : next));
+    };
     const timer = setInterval(refresh, CHIP_REFRESH_MS);
     const off = service.hub.onProviderStatus(refresh);
     refresh();
