@@ -91,7 +91,7 @@ int run(int sales) {
   std::string failure;
   std::vector<double> spans;
   for (int i = 0; i < sales; ++i) {
-    const json prepared = driver.execute_async(std::string(kPageScriptHelpers) + kPrepareSale, &failure);
+    const json prepared = driver.execute_async(page_script_helpers() + kPrepareSale, &failure);
     if (prepared != "") {
       std::fprintf(stderr, "sale %d could not be prepared: %s %s\n", i, prepared.dump().c_str(), failure.c_str());
       return 1;

@@ -219,7 +219,13 @@ TEST_F(StationEndToEnd, WebAndMailLinksLeaveForTheDesktopAndTheWindowStaysOnTheA
   // The support dialog's mail link: a staff name with "&" stays inside the body.
   const std::string mail =
       "mailto:help@corvella.app?subject=%5BCorvella%5D%20Desktop%20support&body=Staff%3A%20Ann%20%26%20Bo";
-  driver_->execute("location.href = 'https://example.com/a?b=1&c=2'; return null;");
+  driver_->execute("window.__before = true; location.href = 'https://example.com/a?b=1&c=2'; return null;");
+  // The shell stops the load and shows the app again in a fresh document;
+  // the calls below wait for it, or the reload would cut them off.
+  EXPECT_TRUE(poll_until(30s, [&] {
+    return driver_->execute("return window.__before === undefined && window.__CVL_HOST__ !== undefined &&"
+                            " document.readyState === 'complete';") == true;
+  }));
   driver_->execute("window.open('http://127.0.0.1:9/new'); return null;");
   EXPECT_EQ(driver_->execute_async(facility_script("shell.openUrl", "{url: '" + mail + "'}")), json({{"ok", nullptr}}));
   driver_->execute("location.href = 'mailto:orders@corvella.app'; return null;");
