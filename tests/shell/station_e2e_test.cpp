@@ -223,8 +223,9 @@ TEST_F(StationEndToEnd, WebAndMailLinksLeaveForTheDesktopAndTheWindowStaysOnTheA
   // The shell stops the load and shows the app again in a fresh document;
   // the calls below wait for it, or the reload would cut them off.
   EXPECT_TRUE(poll_until(30s, [&] {
-    return driver_->execute("return window.__before === undefined && window.__CVL_HOST__ !== undefined &&"
-                            " document.readyState === 'complete';") == true;
+    return driver_->execute(
+               "return window.__before === undefined && window.__CVL_HOST__ !== undefined &&"
+               " document.readyState === 'complete';") == true;
   }));
   driver_->execute("window.open('http://127.0.0.1:9/new'); return null;");
   EXPECT_EQ(driver_->execute_async(facility_script("shell.openUrl", "{url: '" + mail + "'}")), json({{"ok", nullptr}}));
