@@ -1,7 +1,6 @@
 // The live lists of the ordering screens. Sources on the shared polling
 // cache share one request among every screen that shows the same list; each
 // source keeps its last good list while a refresh fails.
-import { sameValue } from "../cloud/sameValue";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { tenantQuery } from "../cloud/apiBase";
 import { backendRequest } from "../cloud/backendRequest";
@@ -93,10 +92,7 @@ function usePolledList<T>(
     if (tenant === "") return;
     try {
       const list = await load(tenant);
-      // The same answer keeps the list it had, so the screen does not render again.
-      setState((current) =>
-        current.tenant === tenant && sameValue(current.list, list) ? current : { tenant, list },
-      );
+      setState({ tenant, list });
     } catch {
       // Keep the last good list.
     }

@@ -39,25 +39,6 @@ describe("polling cache", () => {
     expect(hasEntry("orders:t1")).toBe(false);
   });
 
-  it("an answer equal to the last keeps the snapshot and wakes no watcher; a changed one does", async () => {
-    let answer = [{ id: 1, tags: ["a"], at: new Date(0) }];
-    const fetcher = vi.fn(async () => structuredClone(answer));
-    const onChange = vi.fn();
-    const stop = watch("tables:t1", fetcher, { intervalMs: 5000 }, onChange);
-    await vi.advanceTimersByTimeAsync(0);
-    const first = snapshotOf("tables:t1");
-    const woken = onChange.mock.calls.length;
-    await vi.advanceTimersByTimeAsync(10000);
-    expect(fetcher).toHaveBeenCalledTimes(3);
-    expect(snapshotOf("tables:t1")).toBe(first);
-    expect(onChange).toHaveBeenCalledTimes(woken);
-    answer = [{ id: 1, tags: ["b"], at: new Date(0) }];
-    await vi.advanceTimersByTimeAsync(5000);
-    expect(snapshotOf("tables:t1")?.data).toEqual(answer);
-    expect(onChange).toHaveBeenCalledTimes(woken + 1);
-    stop();
-  });
-
   it("reuses data younger than 8 s for a new watcher, and refetches older data", async () => {
     const fetcher = counter();
     const stop = watch("menu", fetcher, { intervalMs: 60000 }, () => {});

@@ -2,7 +2,6 @@
 // watches a key shares one poll at the smallest interval asked for, polls
 // pause while the page is hidden, and data younger than 8 s is reused.
 import { REQUEST_CANCELLED } from "./backendRequest";
-import { sameValue } from "./sameValue";
 
 export type Fetcher<T> = (signal: AbortSignal) => Promise<T>;
 
@@ -48,13 +47,7 @@ function intervalOf(entry: Entry): number {
 }
 
 function notify(entry: Entry, change: Partial<PollSnapshot<unknown>>): void {
-  const previous = entry.snapshot;
-  const next = { ...previous, ...change };
-  if (sameValue(next.data, previous.data)) next.data = previous.data;
-  // An answer equal to the last one leaves the snapshot, and its watchers, alone.
-  if (next.data === previous.data && next.loading === previous.loading && next.error === previous.error)
-    return;
-  entry.snapshot = next;
+  entry.snapshot = { ...entry.snapshot, ...change };
   for (const watcher of [...entry.watchers]) watcher.onChange();
 }
 
