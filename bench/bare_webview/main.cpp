@@ -4,14 +4,18 @@
 //   - one window with one web view;
 //   - a page served from the app's custom scheme (cvl://localhost/);
 //   - one script-message handler that answers a version text;
-//   - the same --automation switch for WebKitWebDriver.
-// It links nothing but WebKitGTK and GTK.
+//   - the same --automation switch for WebKitWebDriver;
+//   - the same painting choice (software painting on a machine without a GPU).
+// It links nothing but WebKitGTK and GTK, and builds the station's painting
+// rule from its source.
 //   bench_bare_webview [--automation]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstring>
 #include <string>
+
+#include "shell/painting.hpp"
 
 namespace {
 
@@ -79,8 +83,12 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
+  WebKitSettings* settings = webkit_settings_new();
+  if (cvl::paint_in_software())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                      "is-controlled-by-automation", automation, nullptr));
+                                      "settings", settings, "is-controlled-by-automation", automation, nullptr));
+  g_object_unref(settings);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

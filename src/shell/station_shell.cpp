@@ -18,6 +18,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_endpoint.hpp"
 #include "shell/bridge_protocol.hpp"
+#include "shell/painting.hpp"
 
 namespace cvl {
 
@@ -66,6 +67,7 @@ struct StationShell::Impl {
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
   std::unique_ptr<BrowserLauncher> launcher = make_browser_launcher();
   std::function<void(std::string_view label)> document_gone;
+  const bool software_painting = paint_in_software();
 
   ShellWindow* find(std::string_view label) {
     auto it = windows.find(label);
@@ -453,6 +455,8 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
   // a pop-up blocker.
   WebKitSettings* settings =
       webkit_settings_new_with_settings("javascript-can-open-windows-automatically", TRUE, nullptr);
+  if (software_painting)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   w->view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", w->content,
                                    "settings", settings, "is-controlled-by-automation", options.automation, nullptr));
