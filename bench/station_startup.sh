@@ -5,6 +5,8 @@
 # load falls on both alike. Run by hand, not by CTest. Per program:
 #   - process start to the first command answered from the page (includes
 #     the WebDriver session set-up, the same for both);
+#   - page boot: from the document's response to DOMContentLoaded (its
+#     scripts fetched and run), from the page's navigation timing;
 #   - bridge round trip (1,000 sequential calls timed inside the page);
 #   - RSS and PSS of all its processes once loaded, and the RSS of the UI,
 #     web and network process each;
@@ -124,10 +126,11 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 first_call="const done = arguments[0]; if (!window.__CVL_HOST__) { done(null); return; } window.__CVL_HOST__.invoke('get_app_version').then(done, done);"
+page_boot="const n = performance.getEntriesByType('navigation')[0]; return n ? Math.round(n.domContentLoadedEventEnd - n.responseEnd) : null;"
 round_trips="const done = arguments[0]; (async () => { const t = performance.now(); for (let i = 0; i < 1000; i++) await window.__CVL_HOST__.invoke('get_app_version'); done((performance.now() - t) / 1000); })();"
 hz=$(getconf CLK_TCK)
 
-declare -A startup rtt rss pss rss_ui rss_web rss_net cpu cpu_ui cpu_web cpu_net
+declare -A startup boot rtt rss pss rss_ui rss_web rss_net cpu cpu_ui cpu_web cpu_net
 # Idle CPU of the processes, all together and each, over idle_seconds, as
 # percentages of one core.
 idle_cpu() {  # name ui-pid procs...
@@ -168,6 +171,7 @@ measure() {  # name program [args...]
   [[ -n "$session" ]] || { echo "no session for $name:" >&2; cat "$work/driver.log" >&2; exit 1; }
   until [[ "$answer" == '"1.2.20"' ]]; do answer=$(exec_async "$session" "$first_call" | value_of); done
   startup[$name]+=" $(($(now_ms) - start))"
+  boot[$name]+=" $(exec_sync "$session" "$page_boot" | value_of)"
   rtt[$name]+=" $(printf '%.3f' "$(exec_async "$session" "$round_trips" | value_of)")"
   sleep "$settle_seconds"  # let the page settle
   local ui procs r p total_rss=0 total_pss=0 ui_rss=0 web_rss=0 net_rss=0 comm
@@ -230,6 +234,7 @@ row() {  # label unit array-name [station key] [bare key]
   printf '%-34s %12s %12s %8s\n' "$label" "$b $unit" "$s $unit" "$(ratio "$s" "$b")"
 }
 row "start to first answer" ms startup
+row "page boot (response to DOM ready)" ms boot
 row "bridge round trip" ms rtt
 row "RSS of all processes" KiB rss
 row "  UI process" KiB rss_ui
@@ -246,7 +251,7 @@ if [[ -n "$signed_in" ]]; then
   row "  web process" "%" cpu_web "station signed-in" "bare signed-in"
   row "  network process" "%" cpu_net "station signed-in" "bare signed-in"
 fi
-echo "runs, bare:    start ${startup[bare]} | rtt ${rtt[bare]} | cpu ${cpu[bare]}"
-echo "runs, station: start ${startup[station]} | rtt ${rtt[station]} | cpu ${cpu[station]}"
+echo "runs, bare:    start ${startup[bare]} | boot ${boot[bare]} | rtt ${rtt[bare]} | cpu ${cpu[bare]}"
+echo "runs, station: start ${startup[station]} | boot ${boot[station]} | rtt ${rtt[station]} | cpu ${cpu[station]}"
 [[ -n "$signed_in" ]] && echo "runs, signed in: bare cpu ${cpu[bare signed-in]} | station cpu ${cpu[station signed-in]}"
 true
