@@ -66,7 +66,7 @@ constexpr const char* kInsertOrder14 =
     "total, status, source, staff_member, created_at, updated_at, payload) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
 
-json order_sync_payload(const Order& order, const std::string& id, const std::string& number,
+json order_sync_payload(const Order& order, const json& items, const std::string& id, const std::string& number,
                         const std::string& created_at, const std::string& updated_at) {
   json p = json::object();
   p["id"] = id;
@@ -75,7 +75,7 @@ json order_sync_payload(const Order& order, const std::string& id, const std::st
   p["customer_name"] = optional_json(order.customer_name);
   p["customer_phone"] = optional_json(order.customer_phone);
   p["customer_address"] = optional_json(order.customer_address);
-  p["items"] = to_json(order.items);
+  p["items"] = items;
   p["total"] = order.total;
   p["total_amount"] = order.total;
   p["status"] = "pending";
@@ -162,7 +162,9 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
   const std::string number = allocate_order_number(*conn, order, id);
   const std::string created_at = utc_now_rfc3339();
   const std::string updated_at = utc_now_rfc3339();
-  const std::string items_text = compact(to_json(order.items));
+  // The items go into the row, its payload and the sync payload: built once.
+  const json items = to_json(order.items);
+  const std::string items_text = compact(items);
 
   SqlParams row{id,
                 number,
@@ -182,14 +184,14 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
     json p = json::object();
     p["id"] = id;
     p["order_number"] = number;
-    p["items"] = to_json(order.items);
+    p["items"] = items;
     p["total"] = order.total;
     row.emplace_back(compact(p));
     insert = kInsertOrder14;
   }
   if (auto r = conn->execute(insert, row); !r) return error("DB insert failed: " + r.error());
 
-  const std::string payload = compact(order_sync_payload(order, id, number, created_at, updated_at));
+  const std::string payload = compact(order_sync_payload(order, items, id, number, created_at, updated_at));
   auto queued = enqueue_sync_item(*conn, {.entity_id = id,
                                           .entity_type = "order",
                                           .action = "create",
