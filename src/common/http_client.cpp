@@ -29,6 +29,51 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Finished handles wait here for the next request. A handle keeps its open
+// connections, TLS sessions and parsed CA store, so the next poll of the same
+// host neither connects, handshakes nor reads the CA bundle again (over TLS
+// that is most of a request's cost). Handles beyond the few kept are closed.
+constexpr std::size_t kIdleHandles = 4;
+
+std::mutex& pool_mutex() {
+  static std::mutex m;
+  return m;
+}
+// Never destroyed: handles left at exit must not be cleaned up after the TLS
+// library's own exit handlers have run.
+std::vector<CURL*>& idle_handles() {
+  static auto* handles = new std::vector<CURL*>();
+  return *handles;
+}
+
+struct ReturnToPool {
+  void operator()(CURL* curl) const noexcept {
+    // Forget this request's options, which point at its own buffers.
+    curl_easy_reset(curl);
+    {
+      std::lock_guard lock(pool_mutex());
+      if (idle_handles().size() < kIdleHandles) {
+        idle_handles().push_back(curl);
+        return;
+      }
+    }
+    curl_easy_cleanup(curl);
+  }
+};
+using PooledHandle = std::unique_ptr<CURL, ReturnToPool>;
+
+PooledHandle take_handle() {
+  {
+    std::lock_guard lock(pool_mutex());
+    if (!idle_handles().empty()) {
+      CURL* curl = idle_handles().back();
+      idle_handles().pop_back();
+      return PooledHandle(curl);
+    }
+  }
+  return PooledHandle(curl_easy_init());
+}
+
 using UrlParts = UrlOrigin;
 
 std::optional<UrlParts> parse_url(const std::string& url) {
@@ -170,7 +215,7 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   if (origin->scheme != "http" && origin->scheme != "https")
     return error("unsupported URL scheme: only http and https are allowed");
 
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  PooledHandle handle = take_handle();
   if (!handle) return error("failed to create HTTP client");
   CURL* curl = handle.get();
   char detail[CURL_ERROR_SIZE] = {0};

@@ -69,6 +69,8 @@ struct HttpResponse {
 
 // Sends one request and waits for the whole answer. Blocks the caller.
 // Any status is a response; an error only when no answer was received.
+// A connection the server leaves open serves a later request to the same
+// origin (with the same TLS trust), as a browser's would.
 Result<HttpResponse> http_send(const HttpRequest& request);
 
 // The standard reason phrase ("Not Found"), or "<unknown status code>".

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "common/process.hpp"
 #include "support/loopback_http_server.hpp"
@@ -50,6 +51,67 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReturnsTheAnswer) {
   EXPECT_EQ(seen[0].header("content-type"), "application/json");
   EXPECT_EQ(seen[0].body, R"({"id":"a"})");
   EXPECT_FALSE(seen[0].has_header("authorization"));
+}
+
+// Polls go one after another to one host, so the next request rides the
+// connection the last one left open; nothing of the last request (method,
+// headers, credentials, body) goes along with it.
+TEST(HttpClient, TheNextRequestReusesTheOpenConnectionAndNothingElse) {
+  LoopbackHttpServer server([](const RecordedRequest& req) {
+    CannedResponse r;
+    r.body = req.method + " " + req.target;
+    r.reuse = CannedResponse::Reuse::keep_open;
+    return r;
+  });
+  HttpRequest post;
+  post.method = "PUT";
+  post.url = server.base_url() + "/api/orders/7";
+  post.headers = {{"X-Tenant-Id", "demo"}};
+  post.body = R"({"status":"ready"})";
+  post.basic_auth = BasicCredentials{"till", "secret"};
+  HttpRequest get;
+  get.url = server.base_url() + "/api/tables";
+  for (const auto* req : {&post, &get, &get}) {
+    auto r = http_send(*req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->body, req->method + " " + req->url.substr(server.base_url().size()));
+  }
+  EXPECT_EQ(server.connections(), 1);
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].body, R"({"status":"ready"})");
+  EXPECT_TRUE(seen[0].has_header("authorization"));
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].method, "GET");
+    EXPECT_EQ(seen[i].body, "");
+    EXPECT_FALSE(seen[i].has_header("authorization"));
+    EXPECT_FALSE(seen[i].has_header("x-tenant-id"));
+  }
+}
+
+// A server may end an idle connection that looked reusable (its idle
+// time-out): the next request connects again and still gets its answer.
+TEST(HttpClient, AConnectionTheServerEndedIsNotReused) {
+  LoopbackHttpServer server([](const RecordedRequest& req) {
+    CannedResponse r;
+    r.body = req.body.empty() ? "got nothing" : "got " + req.body;
+    r.reuse = CannedResponse::Reuse::drop;
+    return r;
+  });
+  for (const char* body : {"one", "two", "three"}) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = server.base_url() + "/api/outbox";
+    req.body = body;
+    req.total_timeout = 5s;
+    auto r = http_send(req);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->body, std::string("got ") + body);
+    // The server's end of the connection is closed before the next request.
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(server.connections(), 3);
+  EXPECT_EQ(server.requests().size(), 3u);
 }
 
 TEST(HttpClient, ConnectionFailuresAndTimeOutsHaveOurOwnTexts) {

@@ -1,6 +1,7 @@
 // Test fixture: a small HTTP/1.1 server on a loopback address and a free
-// port. Each connection carries one request; the handler decides the answer,
-// and may ask for a delay before it (a slow back end). Every request is
+// port. A connection carries one request unless the answer asks to keep it
+// open; the handler decides the answer, and may ask for a delay before it (a
+// slow back end). Every request is
 // recorded. Stops and joins its threads on destruction. Plain TCP by
 // default; loopback_https_server.hpp gives the same server over TLS.
 #pragma once
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +45,12 @@ struct CannedResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::chrono::milliseconds delay{0};
+  // After the answer: `close` says "Connection: close" and ends the
+  // connection; `keep_open` waits on it for the next request; `drop` leaves
+  // the connection looking reusable but ends it, as a server does whose idle
+  // time-out ran out.
+  enum class Reuse { close, keep_open, drop };
+  Reuse reuse = Reuse::close;
 };
 
 // One accepted connection as the server reads and writes it; the
@@ -129,6 +138,11 @@ class LoopbackHttpServer {
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
     acceptor_.join();
+    {
+      // Connections kept open for a next request that will not come.
+      std::lock_guard lock(mutex_);
+      for (int c : open_) ::shutdown(c, SHUT_RDWR);
+    }
     for (auto& t : workers_) t.join();
   }
 
@@ -143,6 +157,11 @@ class LoopbackHttpServer {
   std::vector<RecordedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+  }
+  // Connections that carried at least the start of a request.
+  int connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
   }
   std::vector<RecordedRequest> requests_to(const std::string& path_prefix) const {
     std::vector<RecordedRequest> out;
@@ -181,15 +200,55 @@ class LoopbackHttpServer {
   void serve(int c) {
     std::unique_ptr<ServerConnection> connection = transport_->start(c);
     if (!connection) return;
+    {
+      std::lock_guard lock(mutex_);
+      ++connections_;
+      open_.insert(c);
+    }
+    // Leaves the open set before the connection closes its socket.
+    struct Forget {
+      LoopbackHttpServer* server;
+      int c;
+      ~Forget() {
+        std::lock_guard lock(server->mutex_);
+        server->open_.erase(c);
+      }
+    } forget{this, c};
     std::string data;
+    for (;;) {
+      RecordedRequest req;
+      if (!read_request(*connection, data, req)) return;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(req);
+      }
+      CannedResponse res = handler_(req);
+      if (res.delay.count() > 0) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, res.delay, [this] { return stopping_; });
+        if (stopping_) return;
+      }
+      std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + res.reason + "\r\n";
+      for (const auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
+      out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+      if (res.reuse == CannedResponse::Reuse::close) out += "Connection: close\r\n";
+      out += "\r\n" + res.body;
+      connection->send_all(out);
+      if (res.reuse == CannedResponse::Reuse::keep_open) continue;
+      if (res.reuse == CannedResponse::Reuse::close) connection->finish();
+      return;
+    }
+  }
+
+  // Reads one request from the connection; bytes past it stay in `data`.
+  static bool read_request(ServerConnection& connection, std::string& data, RecordedRequest& req) {
     char buf[4096];
     std::size_t header_end = std::string::npos;
     while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-      long n = connection->receive(buf, sizeof buf);
-      if (n <= 0) return;
+      long n = connection.receive(buf, sizeof buf);
+      if (n <= 0) return false;
       data.append(buf, static_cast<std::size_t>(n));
     }
-    RecordedRequest req;
     std::string head = data.substr(0, header_end);
     std::size_t line_end = head.find("\r\n");
     std::string request_line = head.substr(0, line_end);
@@ -213,27 +272,15 @@ class LoopbackHttpServer {
       pos = end + 2;
     }
     std::size_t length = req.has_header("content-length") ? std::stoul(req.header("content-length")) : 0;
-    req.body = data.substr(header_end + 4);
-    while (req.body.size() < length) {
-      long n = connection->receive(buf, sizeof buf);
+    data.erase(0, header_end + 4);
+    while (data.size() < length) {
+      long n = connection.receive(buf, sizeof buf);
       if (n <= 0) break;
-      req.body.append(buf, static_cast<std::size_t>(n));
+      data.append(buf, static_cast<std::size_t>(n));
     }
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(req);
-    }
-    CannedResponse res = handler_(req);
-    if (res.delay.count() > 0) {
-      std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, res.delay, [this] { return stopping_; });
-      if (stopping_) return;
-    }
-    std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + res.reason + "\r\n";
-    for (const auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
-    out += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n" + res.body;
-    connection->send_all(out);
-    connection->finish();
+    req.body = data.substr(0, length);
+    data.erase(0, std::min(length, data.size()));
+    return true;
   }
 
   Handler handler_;
@@ -245,6 +292,8 @@ class LoopbackHttpServer {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  int connections_ = 0;
+  std::set<int> open_;
   std::vector<std::thread> workers_;
   std::vector<RecordedRequest> requests_;
 };
