@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { tenantQuery } from "../cloud/apiBase";
 import { backendRequest } from "../cloud/backendRequest";
 import { refetch, snapshotOf } from "../cloud/pollingCache";
-import { usePolledQuery } from "../cloud/usePolledQuery";
+import { useKeepPolled, usePolledQuery } from "../cloud/usePolledQuery";
 import { realtimeGateway } from "../live/realtimeGateway";
 import type { AppOrder } from "../orders/mapCloudOrder";
 import { ordersService } from "../orders/ordersService";
@@ -151,12 +151,15 @@ function usePatchedList<T>(data: T[] | undefined): { list: T[]; patch: (change: 
   return { list, patch };
 }
 
+async function loadTables(tenant: string, signal: AbortSignal): Promise<unknown[]> {
+  return listOf(await backendRequest<unknown>("/tables" + tenantQuery(tenant), { tenantId: tenant, signal }));
+}
+
 export function useTables(tenantId: string | null | undefined) {
   const tenant = tenantId ?? "";
   const query = usePolledQuery<unknown[]>(
     tenant === "" ? "" : TABLES_POLL_KEY + tenant,
-    async (signal) =>
-      listOf(await backendRequest<unknown>("/tables" + tenantQuery(tenant), { tenantId: tenant, signal })),
+    (signal) => loadTables(tenant, signal),
     { intervalMs: TABLES_POLL_MS },
   );
   const { list, patch } = usePatchedList(query.data);
@@ -169,6 +172,18 @@ export function useTables(tenantId: string | null | undefined) {
     refreshTables: query.refresh,
     patchTables: patch,
   };
+}
+
+/** The tables list kept polled for a screen that shows it only in a dialog, which reads it with `useTables`. */
+export function useTablesKeptFresh(tenantId: string | null | undefined): void {
+  const tenant = tenantId ?? "";
+  useKeepPolled<unknown[]>(
+    tenant === "" ? "" : TABLES_POLL_KEY + tenant,
+    (signal) => loadTables(tenant, signal),
+    {
+      intervalMs: TABLES_POLL_MS,
+    },
+  );
 }
 
 export function useOrders(tenantId: string | null | undefined) {

@@ -2,7 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackendError } from "./backendRequest";
 import { hasEntry, invalidatePrefix, resetPollingCacheForTests, snapshotOf, watch } from "./pollingCache";
-import { usePolledQuery } from "./usePolledQuery";
+import { useKeepPolled, usePolledQuery } from "./usePolledQuery";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -125,6 +125,30 @@ describe("usePolledQuery", () => {
       await vi.advanceTimersByTimeAsync(0);
     });
     expect(second.result.current.data).toBe(2);
+  });
+
+  it("useKeepPolled keeps a key polled without rendering its holder; a reader gets every answer at once", async () => {
+    const fetcher = counter();
+    let holderRenders = 0;
+    const holder = renderHook(() => {
+      holderRenders++;
+      useKeepPolled("tables:t1", fetcher, { intervalMs: 5000 });
+    });
+    await act(() => vi.advanceTimersByTimeAsync(10000));
+    expect(fetcher).toHaveBeenCalledTimes(3);
+    expect(holderRenders).toBe(1);
+    const reader = renderHook(() => usePolledQuery("tables:t1", fetcher, { intervalMs: 5000 }));
+    expect(reader.result.current.data).toBe(3);
+    expect(fetcher).toHaveBeenCalledTimes(3);
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(reader.result.current.data).toBe(4);
+    reader.unmount();
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(fetcher).toHaveBeenCalledTimes(5);
+    holder.unmount();
+    await act(() => vi.advanceTimersByTimeAsync(10000));
+    expect(fetcher).toHaveBeenCalledTimes(5);
+    expect(holderRenders).toBe(1);
   });
 
   it("is off for an empty key or enabled false", () => {

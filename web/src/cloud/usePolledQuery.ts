@@ -55,3 +55,26 @@ export function usePolledQuery<T>(
     refresh,
   };
 }
+
+/**
+ * Keeps a key polled for the components that read it, without rendering on
+ * its answers: a screen that holds a list only for a dialog keeps it fresh
+ * while the dialog, reading it through `usePolledQuery`, renders on them.
+ */
+export function useKeepPolled<T>(key: string, fetcher: Fetcher<T>, options: PolledQueryOptions): void {
+  const enabled = (options.enabled ?? true) && key !== "";
+  const fetcherRef = useRef(fetcher);
+  useEffect(() => {
+    fetcherRef.current = fetcher;
+  });
+  const events = (options.refreshEvents ?? []).join("\n");
+  useEffect(() => {
+    if (!enabled) return undefined;
+    return watch<T>(
+      key,
+      (signal) => fetcherRef.current(signal),
+      { intervalMs: options.intervalMs, refreshEvents: events === "" ? [] : events.split("\n") },
+      () => {},
+    );
+  }, [key, enabled, options.intervalMs, events]);
+}

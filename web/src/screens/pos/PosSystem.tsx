@@ -3,7 +3,7 @@
 // reloads and screen switches; the customer screen follows it.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ALL, productsForSelection, type CategorySelection } from "../../catalogue/categoryTree";
-import { useProducts, useCategories, useTables } from "../../catalogue/liveSources";
+import { useProducts, useCategories, useTablesKeptFresh } from "../../catalogue/liveSources";
 import { productNeedsCustomising, type Product } from "../../catalogue/product";
 import {
   clearCustomerScreen,
@@ -25,7 +25,6 @@ import { CategoryBar } from "../../shared/CategoryBar";
 import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
 import { ProductGrid } from "../../shared/ProductGrid";
 import { useStaff } from "../../staff/staffContext";
-import { mapTable } from "../../tables";
 import { callEventHub } from "../../telephony/callEventHub";
 import { useTenant } from "../../tenant/tenantContext";
 import {
@@ -80,7 +79,8 @@ export default function PosSystem({
   const { settings } = useRestaurantSettings(tenantId);
   const { products, loading, error, refresh } = useProducts(tenantId);
   const { categories } = useCategories(tenantId);
-  const { tables: rawTables } = useTables(tenantId);
+  // The picker reads the tables itself: their 5 s answers need not render the whole screen.
+  useTablesKeptFresh(tenantId);
   const { isKitchenOpen } = useKitchenOpen(tenantId);
   const terminals = usePosStart(tenantId, settings);
 
@@ -106,7 +106,6 @@ export default function PosSystem({
     [onNotification],
   );
 
-  const tables = useMemo(() => rawTables.map(mapTable), [rawTables]);
   const effectiveType = effectiveOrderType(tableNumber, orderType);
   const campaigns = useActiveCampaigns(campaignOrderType(effectiveType), "pos");
   const totals = useMemo(
@@ -356,7 +355,7 @@ export default function PosSystem({
       {pickerOpen ? (
         <PosTablePicker
           t={t}
-          tables={tables}
+          tenantId={tenantId}
           chosen={tableNumber}
           onChosen={(n) => {
             setTableNumber(n);

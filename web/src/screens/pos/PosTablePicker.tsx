@@ -1,6 +1,9 @@
 // The till's table picker: every table with its state, occupied ones
-// refused, and a die for a random free table.
-import type { TableRecord, TableStatus } from "../../tables";
+// refused, and a die for a random free table. It reads the tables list the
+// till keeps polled, so only the open picker renders on its answers.
+import { useMemo } from "react";
+import { useTables } from "../../catalogue/liveSources";
+import { mapTable, type TableStatus } from "../../tables";
 import { chooseTable, randomAvailableTable, tablesByNumber, type TableChoice } from "./tablePicker";
 
 type T = (key: string, values?: Record<string, string | number>) => string;
@@ -14,14 +17,14 @@ const STATUS_KEY: Record<TableStatus, string> = {
 
 export function PosTablePicker({
   t,
-  tables,
+  tenantId,
   chosen,
   onChosen,
   onRefused,
   onClose,
 }: {
   t: T;
-  tables: readonly TableRecord[];
+  tenantId: string;
   chosen: number | string | null;
   onChosen: (tableNumber: number) => void;
   onRefused: (message: string) => void;
@@ -31,6 +34,8 @@ export function PosTablePicker({
     if (choice.ok) onChosen(choice.tableNumber);
     else onRefused(t(choice.messageKey));
   };
+  const { tables: rawTables } = useTables(tenantId);
+  const tables = useMemo(() => rawTables.map(mapTable), [rawTables]);
   const sorted = tablesByNumber(tables);
   return (
     <div className="cvl-modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
