@@ -32,7 +32,7 @@ class HotUpdateCache : public ::testing::Test {
 
 TEST_F(HotUpdateCache, RefusesPathsThatLeaveTheCacheEvenWhenTheFileExists) {
   const std::string outside = (dir_.path() / "secret.txt").string();
-  for (const std::string p :
+  for (const std::string& p :
        {outside, std::string("../secret.txt"), std::string("v2/../../secret.txt"), std::string("..\\secret.txt"),
         std::string("C:\\Windows\\win.ini"), std::string("c:secret.txt"), std::string("\\\\server\\share\\x"),
         std::string("escape/secret.txt")}) {
