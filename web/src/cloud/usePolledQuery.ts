@@ -14,19 +14,14 @@ export interface PolledQuery<T> {
   refresh: () => void;
 }
 
-/** A key polled through the shared cache; an empty key or `enabled` false turns it off. */
-export function usePolledQuery<T>(
-  key: string,
-  fetcher: Fetcher<T>,
-  options: PolledQueryOptions,
-): PolledQuery<T> {
+/** The subscription of one key in the shared cache; an empty key or `enabled` false subscribes to nothing. */
+function useWatch<T>(key: string, fetcher: Fetcher<T>, options: PolledQueryOptions) {
   const enabled = (options.enabled ?? true) && key !== "";
   const fetcherRef = useRef(fetcher);
   useEffect(() => {
     fetcherRef.current = fetcher;
   });
   const events = (options.refreshEvents ?? []).join("\n");
-
   const subscribe = useCallback(
     (onChange: () => void) => {
       if (!enabled) return () => {};
@@ -42,6 +37,16 @@ export function usePolledQuery<T>(
     },
     [key, enabled, options.intervalMs, events],
   );
+  return { enabled, subscribe };
+}
+
+/** A key polled through the shared cache; an empty key or `enabled` false turns it off. */
+export function usePolledQuery<T>(
+  key: string,
+  fetcher: Fetcher<T>,
+  options: PolledQueryOptions,
+): PolledQuery<T> {
+  const { enabled, subscribe } = useWatch(key, fetcher, options);
   const getSnapshot = useCallback(() => (enabled ? snapshotOf<T>(key) : undefined), [key, enabled]);
   const snapshot = useSyncExternalStore(subscribe, getSnapshot, getSnapshot);
   const refresh = useCallback(() => {
@@ -62,19 +67,6 @@ export function usePolledQuery<T>(
  * while the dialog, reading it through `usePolledQuery`, renders on them.
  */
 export function useKeepPolled<T>(key: string, fetcher: Fetcher<T>, options: PolledQueryOptions): void {
-  const enabled = (options.enabled ?? true) && key !== "";
-  const fetcherRef = useRef(fetcher);
-  useEffect(() => {
-    fetcherRef.current = fetcher;
-  });
-  const events = (options.refreshEvents ?? []).join("\n");
-  useEffect(() => {
-    if (!enabled) return undefined;
-    return watch<T>(
-      key,
-      (signal) => fetcherRef.current(signal),
-      { intervalMs: options.intervalMs, refreshEvents: events === "" ? [] : events.split("\n") },
-      () => {},
-    );
-  }, [key, enabled, options.intervalMs, events]);
+  const { subscribe } = useWatch(key, fetcher, options);
+  useEffect(() => subscribe(() => {}), [subscribe]);
 }

@@ -129,6 +129,7 @@ describe("point-of-sale screen", () => {
     );
     const numbers = await page.locator(".cvl-pos-table strong").allInnerTexts();
     assert.deepEqual(numbers, ["1", "2", "3", "4", "5"]);
+    if (shots) await page.screenshot({ path: join(shots, "pos-table-picker.png") });
     await page.click(".cvl-pos-table:has-text('3')");
     assert.equal(await page.locator(".cvl-pos-picker").count(), 0);
     assert.match(await page.innerText(".cvl-pos-table-line"), /Table 3[\s\S]*Change/);
