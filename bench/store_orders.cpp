@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "common/command.hpp"
 #include "common/ids.hpp"
 #include "host/command_table.hpp"
@@ -148,9 +149,9 @@ void BM_RawSqliteOrderAndOutbox(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteOrderAndOutbox)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The host's two inserts, as the host writes them, on a file migrated by the
-// host: same columns, indexes, pragmas and transaction, but no order-number
-// check and no JSON work.
+// The host's two rows, byte for byte as the host writes them, with the host's
+// statements on a file migrated by the host: same columns, indexes, pragmas
+// and transaction, but no order-number check and no JSON work.
 void BM_RawSqliteSameSchema(benchmark::State& state) {
   BenchFolder dir("raw-same");
   auto migrated = open_local_database(dir.path());
@@ -177,9 +178,27 @@ void BM_RawSqliteSameSchema(benchmark::State& state) {
                      "INSERT INTO sync_queue (id, entity_id, entity_type, action, payload, priority, retries, "
                      "queued_at) VALUES (?1, ?2, 'order', 'create', ?3, 2, 0, ?4)",
                      -1, &item, nullptr);
-  const std::string items = sample_order()["items"].dump();
-  const std::string payload = sample_order().dump();
-  const std::string now = "2026-12-15T10:00:00.000000+00:00";
+  // The bytes the host writes for the sample order: its items text and sync
+  // payload, taken from one order the host stored in a scratch database.
+  std::string items;
+  std::string payload;
+  {
+    BenchFolder scratch("raw-same-row");
+    auto host = *open_local_database(scratch.path());
+    if (auto r = create_order_local_first(host, *read_json<Order>(sample_order())); !r) {
+      state.SkipWithError(r.error().c_str());
+      return;
+    }
+    auto row = host.query_one("SELECT items FROM orders");
+    auto item = host.query_one("SELECT payload FROM sync_queue");
+    if (!row || !item || !row->text("items") || !item->text("payload")) {
+      state.SkipWithError("the host's sample row cannot be read back");
+      return;
+    }
+    items = *row->text("items");
+    payload = *item->text("payload");
+  }
+  const std::string now = utc_now_rfc3339();
   std::vector<double> micros;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
