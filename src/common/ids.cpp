@@ -1,6 +1,12 @@
 #include "common/ids.hpp"
 
+#if defined(__linux__)
+#include <sys/random.h>
+
+#include <cerrno>
+#else
 #include <openssl/rand.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -10,9 +16,26 @@
 namespace cvl {
 
 namespace {
+#if defined(__linux__)
+// The kernel's generator: the same strength as OpenSSL's, which seeds from it,
+// without starting OpenSSL's generator and providers in every process that
+// only needs an id (about 3 MB of the library touched at start-up).
+void fill_random(unsigned char* out, std::size_t n) {
+  while (n > 0) {
+    const ssize_t got = ::getrandom(out, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("random generator failed");
+    }
+    out += got;
+    n -= static_cast<std::size_t>(got);
+  }
+}
+#else
 void fill_random(unsigned char* out, std::size_t n) {
   if (RAND_bytes(out, static_cast<int>(n)) != 1) throw std::runtime_error("random generator failed");
 }
+#endif
 }  // namespace
 
 std::string new_uuid_v4() {
