@@ -1,5 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import type { Plugin } from "vite";
 import { readFileSync } from "node:fs";
 
 // The program's version is set in the top CMakeLists.txt only. CMake's web
@@ -33,9 +34,34 @@ const buildSettings = {
   SUPPORT_EMAIL: process.env.CVL_SUPPORT_EMAIL,
 };
 
+// The dictionaries are plain data, and the English one is parsed before the
+// first paint. The script engine reads a JSON text faster than the same
+// object written as script, so the build turns each dictionary module into
+// its exports parsed from JSON text.
+const DICTIONARY_MODULE = /[\\/]src[\\/]i18n[\\/]dictionaries[\\/][a-z]+\.ts$/;
+export function dictionariesAsJson(): Plugin {
+  return {
+    name: "cvl-dictionaries-as-json",
+    apply: "build",
+    enforce: "post",
+    async transform(code, id) {
+      if (!DICTIONARY_MODULE.test(id)) return null;
+      // Types are gone by now, and a dictionary imports nothing else.
+      const exports: Record<string, unknown> = await import(
+        `data:text/javascript;base64,${Buffer.from(code).toString("base64")}`
+      );
+      const lines = Object.entries(exports).map(([name, value]) => {
+        const parsed = `JSON.parse(${JSON.stringify(JSON.stringify(value))})`;
+        return name === "default" ? `export default ${parsed};` : `export const ${name} = ${parsed};`;
+      });
+      return { code: lines.join("\n"), map: null };
+    },
+  };
+}
+
 // The build lands in ../dist, whose files the host embeds.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), dictionariesAsJson()],
   define: { __CVL_BUILD_SETTINGS__: JSON.stringify(buildSettings) },
   build: {
     outDir: "../dist",
