@@ -12,6 +12,7 @@ import { useTranslation } from "../i18n/useTranslation";
 import { ToastStack } from "../notify/ToastStack";
 import { useNotifications } from "../notify/useNotifications";
 import { OfflineIndicator, OfflineProvider } from "../offline/OfflineProvider";
+import { printerRouting } from "../printing/printerRouting";
 import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
 import { useStaff } from "../staff/staffContext";
 import { useOptionalTenant } from "../tenant/tenantContext";
@@ -73,7 +74,7 @@ export function AppShell() {
   // The print routing rules load once a staff member is signed in with a loaded tenant.
   const routingKey = currentStaff && tenant?.currentTenant ? currentStaff.id + "|" + tenant.tenantId : "";
   useEffect(() => {
-    if (routingKey) void import("../printing/printerRouting").then((m) => m.printerRouting.load());
+    if (routingKey) printerRouting.load();
   }, [routingKey]);
 
   useEffect(() => installErrorReporting(), []);
