@@ -138,13 +138,19 @@ TEST_F(StationCare, KeyboardOpensFromItsFieldButtonAndCtrlAltKAndTypes) {
   ASSERT_TRUE(poll_until(10s, keyboard_open)) << "the keyboard did not open by itself";
   ASSERT_TRUE(click_element(*driver_, ".cvl-osk-header button:first-of-type"));
   ASSERT_TRUE(poll_until(10s, [] { return !keyboard_open(); }));
-  // 30 × 30, inside the field's right end.
-  const json box = driver_->execute(
-      "const r = document.querySelector('.cvl-osk-open')?.getBoundingClientRect();"
-      " const f = document.querySelector('.cvl-support textarea[name=message]').getBoundingClientRect();"
-      " return r ? [Math.round(r.width), Math.round(r.height),"
-      " r.left >= f.left && r.right <= f.right && r.top >= f.top && r.bottom <= f.bottom] : null;");
-  EXPECT_EQ(box, json::array({30, 30, true}));
+  // 30 × 30, inside the field's right end, once the page has laid out again
+  // without the keyboard (a loaded machine may measure the frame before).
+  const json placed = json::array({30, 30, true});
+  json box;
+  poll_until(5s, [&] {
+    box = driver_->execute(
+        "const r = document.querySelector('.cvl-osk-open')?.getBoundingClientRect();"
+        " const f = document.querySelector('.cvl-support textarea[name=message]').getBoundingClientRect();"
+        " return r ? [Math.round(r.width), Math.round(r.height),"
+        " r.left >= f.left && r.right <= f.right && r.top >= f.top && r.bottom <= f.bottom] : null;");
+    return box == placed;
+  });
+  EXPECT_EQ(box, placed);
 
   ASSERT_TRUE(click_element(*driver_, ".cvl-osk-open"));
   ASSERT_TRUE(poll_until(10s, keyboard_open)) << "the field button did not open the keyboard";
