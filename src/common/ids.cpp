@@ -19,7 +19,7 @@ namespace {
 #if defined(__linux__)
 // The kernel's generator: the same strength as OpenSSL's, which seeds from it,
 // without starting OpenSSL's generator and providers in every process that
-// only needs an id (about 3 MB of the library touched at start-up).
+// only needs an id (about 2 MB more of the library touched at start-up).
 void fill_random(unsigned char* out, std::size_t n) {
   while (n > 0) {
     const ssize_t got = ::getrandom(out, n, 0);
