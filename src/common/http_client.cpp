@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/curl_library.hpp"
 #include "common/text.hpp"
 
 namespace cvl {
@@ -24,10 +25,9 @@ std::string& default_ca_bundle() {
   return path;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Only called once a caller has found the library loaded (every handle and
+// transfer comes after that check).
+const CurlLibrary& api() { return *curl_library(); }
 
 // Finished handles wait here for the next request. A handle keeps its open
 // connections, TLS sessions and parsed CA store, so the next poll of the same
@@ -49,7 +49,7 @@ std::vector<CURL*>& idle_handles() {
 struct ReturnToPool {
   void operator()(CURL* curl) const noexcept {
     // Forget this request's options, which point at its own buffers.
-    curl_easy_reset(curl);
+    api().easy_reset(curl);
     {
       std::lock_guard lock(pool_mutex());
       if (idle_handles().size() < kIdleHandles) {
@@ -57,7 +57,7 @@ struct ReturnToPool {
         return;
       }
     }
-    curl_easy_cleanup(curl);
+    api().easy_cleanup(curl);
   }
 };
 using PooledHandle = std::unique_ptr<CURL, ReturnToPool>;
@@ -71,19 +71,21 @@ PooledHandle take_handle() {
       return PooledHandle(curl);
     }
   }
-  return PooledHandle(curl_easy_init());
+  return PooledHandle(api().easy_init());
 }
 
 using UrlParts = UrlOrigin;
 
 std::optional<UrlParts> parse_url(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  const CurlLibrary* lib = curl_library();
+  if (lib == nullptr) return std::nullopt;
+  std::unique_ptr<CURLU, decltype(&::curl_url_cleanup)> u(lib->url(), lib->url_cleanup);
+  if (!u || lib->url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   auto part = [&](CURLUPart what, unsigned flags) -> std::string {
     char* v = nullptr;
-    if (curl_url_get(u.get(), what, &v, flags) != CURLUE_OK || v == nullptr) return {};
+    if (lib->url_get(u.get(), what, &v, flags) != CURLUE_OK || v == nullptr) return {};
     std::string s(v);
-    curl_free(v);
+    lib->free(v);
     return s;
   };
   UrlParts p;
@@ -99,7 +101,7 @@ std::string lower_first(std::string s) {
 }
 
 std::string error_text(CURL* curl, CURLcode code, const char* detail) {
-  std::string d = detail != nullptr && *detail != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+  std::string d = detail != nullptr && *detail != '\0' ? std::string(detail) : std::string(api().easy_strerror(code));
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return "operation timed out";
@@ -108,7 +110,7 @@ std::string error_text(CURL* curl, CURLcode code, const char* detail) {
       return "dns error: " + lower_first(d);
     case CURLE_COULDNT_CONNECT: {
       long os_errno = 0;
-      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
+      api().easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
       if (os_errno == ECONNREFUSED) return "tcp connect error: connection refused";
       if (os_errno == ETIMEDOUT) return "operation timed out";
       if (os_errno != 0) return "tcp connect error: " + lower_first(std::strerror(static_cast<int>(os_errno)));
@@ -140,10 +142,10 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (t->sink != nullptr) {
     long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    api().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && status <= 299) {
       curl_off_t length = -1;
-      curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      api().easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       if (!(*t->sink)(std::string_view(data, size * n), static_cast<std::int64_t>(length))) {
         t->sink_aborted = true;
         return 0;
@@ -209,7 +211,8 @@ void set_default_http_ca_bundle(std::string path) {
 }
 
 Result<HttpResponse> http_send(const HttpRequest& request) {
-  global_init();
+  std::string why;
+  if (curl_library(&why) == nullptr) return error("HTTP client unavailable: " + why);
   auto origin = parse_url(request.url);
   if (!origin) return error("invalid URL: " + request.url);
   if (origin->scheme != "http" && origin->scheme != "https")
@@ -220,90 +223,90 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   CURL* curl = handle.get();
   char detail[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  api().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  api().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api().easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  api().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  api().easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+  api().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca = request.ca_bundle;
   if (ca.empty()) {
     std::lock_guard lock(ca_mutex());
     ca = default_ca_bundle();
   }
-  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  if (!ca.empty()) api().easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
 
   // Credentials must never follow a redirect elsewhere, so those redirects are
   // handled here, one origin-checked hop at a time.
   const bool manual_redirects = request.basic_auth.has_value();
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, manual_redirects || request.max_redirects <= 0 ? 0L : 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
+  api().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, manual_redirects || request.max_redirects <= 0 ? 0L : 1L);
+  api().easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
   if (request.basic_auth) {
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    curl_easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->username.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->password.c_str());
+    api().easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    api().easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->username.c_str());
+    api().easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->password.c_str());
   }
 
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+  std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> headers(nullptr, api().slist_free_all);
   for (const auto& h : request.headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    headers.reset(api().slist_append(headers.release(), line.c_str()));
   }
   // No "Expect: 100-continue" round trip for larger bodies.
-  headers.reset(curl_slist_append(headers.release(), "Expect:"));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  headers.reset(api().slist_append(headers.release(), "Expect:"));
+  api().easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
   Transfer transfer;
   transfer.keep_body = request.keep_body;
   transfer.curl = curl;
   if (request.body_sink) transfer.sink = &request.body_sink;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  api().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
+  api().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  api().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
+  api().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
   std::string method = ascii_upper(request.method);
   std::string url = request.url;
   const std::string* body = request.body ? &*request.body : nullptr;
   auto deadline = std::chrono::steady_clock::now() + request.total_timeout;
   for (int hop = 0;; ++hop) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOBODY, method == "HEAD" ? 1L : 0L);
+    api().easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api().easy_setopt(curl, CURLOPT_NOBODY, method == "HEAD" ? 1L : 0L);
     if (method == "GET") {
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      api().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (method != "HEAD") {
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+      api().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
       if (body != nullptr || method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(body != nullptr ? body->size() : 0));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body->data() : "");
+        api().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(body != nullptr ? body->size() : 0));
+        api().easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body->data() : "");
       }
     }
     transfer.body.clear();
     transfer.headers.clear();
     detail[0] = '\0';
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = api().easy_perform(curl);
     if (transfer.sink_aborted) return error("transfer aborted");
     if (rc != CURLE_OK) return error(error_text(curl, rc, detail));
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
     if (manual_redirects && is_redirect(status) && hop < request.max_redirects) {
       char* next = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
+      api().easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
       auto target = next != nullptr ? parse_url(next) : std::nullopt;
       if (target && target->scheme == origin->scheme && target->host == origin->host && target->port == origin->port) {
         url = next;
         if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
           method = "GET";
           body = nullptr;
-          curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+          api().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return error("operation timed out");
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        api().easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         continue;
       }
     }

@@ -89,7 +89,8 @@ struct UrlOrigin {
   std::string host;    // lower case; IPv6 addresses in brackets
   std::string port;    // the scheme's default when the URL names none
 };
-// The origin of an absolute URL, or nullopt when it cannot be parsed.
+// The origin of an absolute URL, or nullopt when it cannot be parsed (or
+// libcurl, whose parser it uses, cannot be loaded).
 std::optional<UrlOrigin> url_origin(const std::string& url);
 // True when `host` names this machine: "localhost", 127.0.0.0/8 or [::1].
 bool is_loopback_host(std::string_view host);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "common/curl_library.hpp"
 #include "common/text.hpp"
 #include "platform/printer_platform.hpp"
 #include "printing/raw_printing.hpp"
@@ -20,31 +21,34 @@ size_t keep_status_line(char* data, size_t size, size_t count, void* user) {
 size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
 
 Status post_to_network_printer(const std::string& name, const std::string& bytes) {
-  CURL* curl = curl_easy_init();
+  std::string why;
+  const CurlLibrary* lib = curl_library(&why);
+  if (lib == nullptr) return error("Network print request failed: " + why);
+  CURL* curl = lib->easy_init();
   if (curl == nullptr) return error("Network print request failed: could not start the HTTP client");
   std::string url = "http://" + name + "/print";
   std::string status_line;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_slist* headers = lib->slist_append(nullptr, "Content-Type: application/octet-stream");
+  lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
   // Only plain HTTP: a printer name must not reach files or other schemes.
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bytes.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, keep_status_line);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &status_line);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
-  CURLcode code = curl_easy_perform(curl);
+  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  lib->easy_setopt(curl, CURLOPT_POST, 1L);
+  lib->easy_setopt(curl, CURLOPT_POSTFIELDS, bytes.data());
+  lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+  lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  lib->easy_setopt(curl, CURLOPT_HEADERFUNCTION, keep_status_line);
+  lib->easy_setopt(curl, CURLOPT_HEADERDATA, &status_line);
+  lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);
+  lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
+  lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+  CURLcode code = lib->easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (code != CURLE_OK) return error(std::string("Network print request failed: ") + curl_easy_strerror(code));
+  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib->slist_free_all(headers);
+  lib->easy_cleanup(curl);
+  if (code != CURLE_OK) return error(std::string("Network print request failed: ") + lib->easy_strerror(code));
   if (status >= 200 && status <= 299) return ok_status();
   // "HTTP/1.1 503 Service Unavailable" -> "503 Service Unavailable"
   std::string reason = std::to_string(status);

@@ -1,10 +1,12 @@
 #include "common/http_client.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -205,6 +207,22 @@ TEST(HttpClient, BasicCredentialsGoOnlyToTheFirstOrigin) {
   req.url = site.base_url() + "/empty";
   ASSERT_TRUE(http_send(req));
   EXPECT_EQ(site.requests().back().header("authorization"), "Basic Og==");
+}
+
+// libcurl is opened when first needed, not linked: a program that speaks no
+// HTTP never maps it (nor the TLS, LDAP and SSH libraries it brings). The
+// check runs in a fresh process, before anything there has used the client.
+TEST(HttpClient, LibcurlIsLoadedOnlyWhenFirstNeeded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool before = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+        const auto origin = url_origin("https://Example.test:8443/orders");
+        const bool after = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+        const bool parsed = origin && origin->host == "example.test" && origin->port == "8443";
+        std::exit(!before && after && parsed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HttpClient, ReasonPhrases) {
