@@ -73,12 +73,21 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
 /** Payment and refund fields a fixture order keeps as written (past orders were paid, some refunded). */
 const FIXTURE_PAID_FIELDS = ["paymentReceived", "refundedAmount", "refundStatus", "refundReason"];
 
-/** A fixture order, priced from the menu like a placed one and stamped relative to the start. */
-export function fixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
+/**
+ * A fixture order, priced from the menu like a placed one and stamped relative
+ * to the start, but never before `notBefore` (the business day's start, for
+ * today's orders).
+ */
+export function fixtureOrder(
+  state: StandinState,
+  raw: FixtureOrder,
+  startedAt: number,
+  notBefore = -Infinity,
+): JsonObject {
   const { minutesAgo, daysAgo, status, ...body } = raw;
   const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager");
   const ago = (typeof daysAgo === "number" ? daysAgo * 1440 : 0) + (typeof minutesAgo === "number" ? minutesAgo : 0);
-  const at = new Date(startedAt - ago * 60000).toISOString();
+  const at = new Date(Math.max(startedAt - ago * 60000, notBefore)).toISOString();
   Object.assign(order, { status, createdAt: at, updatedAt: at });
   if (typeof body.id === "string") order.id = body.id;
   for (const field of FIXTURE_PAID_FIELDS) if (body[field] !== undefined) order[field] = body[field];
@@ -127,8 +136,13 @@ const ONLINE_FIELDS = [
   "estimatedDeliveryTime",
 ];
 
-export function onlineFixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number): JsonObject {
-  const order = fixtureOrder(state, raw, startedAt);
+export function onlineFixtureOrder(
+  state: StandinState,
+  raw: FixtureOrder,
+  startedAt: number,
+  notBefore = -Infinity,
+): JsonObject {
+  const order = fixtureOrder(state, raw, startedAt, notBefore);
   for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
   // A platform's order is known by the platform's number.
   if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;

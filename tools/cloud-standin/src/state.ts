@@ -61,7 +61,7 @@ export interface Fixture {
   settings: JsonObject;
   versions: Record<string, JsonObject>;
   loyalty?: LoyaltyFixture;
-  /** Open orders of today, placed `minutesAgo` before the stand-in starts. */
+  /** Open orders of today, placed `minutesAgo` before the stand-in starts (never before today's business day). */
   orders?: FixtureOrder[];
   /** Paid counter orders of the last weeks, placed `daysAgo` (and `minutesAgo`) before the start. */
   pastOrders?: FixtureOrder[];
@@ -100,6 +100,40 @@ function localDateDaysBefore(at: number, days: number): string {
   d.setDate(d.getDate() - days);
   const pad = (n: number) => String(n).padStart(2, "0");
   return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());
+}
+
+/**
+ * The start of the business day that `at` falls in, as the page reckons it
+ * from the settings' daily reset ("HH:MM" plus an offset in minutes) in the
+ * restaurant's time zone; -Infinity without a reset. Today's fixture orders
+ * are kept inside it, so that a stand-in started just after the reset still
+ * shows them on the screens that list only the current business day.
+ */
+export function businessDayStart(settings: JsonObject, at: number): number {
+  const reset = settings.dailyReset as JsonObject | undefined;
+  if (!reset || reset.enabled !== true) return -Infinity;
+  const [h, m] = String(reset.resetTime ?? "00:00").split(":");
+  const raw = (Number.parseInt(h ?? "", 10) || 0) * 60 + (Number.parseInt(m ?? "", 10) || 0) + (Number(reset.resetOffset) || 0);
+  const resetMinute = ((raw % 1440) + 1440) % 1440;
+  const zone = typeof settings.timezone === "string" && settings.timezone !== "" ? settings.timezone : "Europe/London";
+  const parts = Object.fromEntries(
+    new Intl.DateTimeFormat("en-GB", {
+      timeZone: zone,
+      hourCycle: "h23",
+      year: "numeric",
+      month: "numeric",
+      day: "numeric",
+      hour: "numeric",
+      minute: "numeric",
+      second: "numeric",
+    })
+      .formatToParts(new Date(at))
+      .map((p) => [p.type, Number(p.value)]),
+  );
+  const wallAsUtc = Date.UTC(parts.year, parts.month - 1, parts.day, parts.hour, parts.minute, parts.second);
+  const offset = wallAsUtc - Math.floor(at / 1000) * 1000;
+  const dayBack = parts.hour * 60 + parts.minute < resetMinute ? 1 : 0;
+  return Date.UTC(parts.year, parts.month - 1, parts.day - dayBack, 0, resetMinute) - offset;
 }
 
 export interface Session {
@@ -230,7 +264,8 @@ export class StandinState {
     this.versions = copy.versions;
     const startedAt = Date.now();
     this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
-    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
+    const today = businessDayStart(copy.settings, startedAt);
+    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt, today));
     for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
     const exclude = copy.growthStatsExcludeDaysAgo;
     if (exclude) {
@@ -246,7 +281,7 @@ export class StandinState {
       effectiveTo: null,
     }));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
-    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt));
+    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt, today));
     this.customers = new CustomerStore(copy.growthCustomers, startedAt);
     this.marketing = new MarketingStore(copy.marketing);
     this.geoPostcodes = copy.geo?.postcodes ?? {};

@@ -1,9 +1,9 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { after, before, describe, it } from "node:test";
+import { after, before, describe, it, mock } from "node:test";
 import { WebSocket } from "ws";
 import { startStandin, type Standin } from "../src/server.js";
-import type { Fixture } from "../src/state.js";
+import { businessDayStart, StandinState, type Fixture } from "../src/state.js";
 
 const fixture = JSON.parse(readFileSync(new URL("../fixtures/demo-restaurant.json", import.meta.url), "utf8")) as Fixture;
 let standin: Standin;
@@ -105,6 +105,37 @@ describe("sign-in and tokens", () => {
 });
 
 describe("orders", () => {
+  it("finds the business day's start from the daily reset in the restaurant's zone", () => {
+    const at = (iso: string) => Date.parse(iso);
+    const london = (resetTime: string, resetOffset: number, enabled = true) => ({
+      timezone: "Europe/London",
+      dailyReset: { enabled, resetTime, resetOffset },
+    });
+    const cases: [string, ReturnType<typeof london>, string, number][] = [
+      ["after the reset", london("03:00", 30), "2026-12-17T03:40:00Z", at("2026-12-17T03:30:00Z")],
+      ["before the reset: the day began yesterday", london("03:00", 30), "2026-12-17T03:10:00Z", at("2026-12-16T03:30:00Z")],
+      ["summer time", london("03:00", 30), "2026-07-01T02:40:00Z", at("2026-07-01T02:30:00Z")],
+      ["the offset wraps past midnight", london("23:00", 120), "2026-12-17T00:30:00Z", at("2026-12-16T01:00:00Z")],
+      ["no reset", london("03:00", 30, false), "2026-12-17T03:40:00Z", -Infinity],
+    ];
+    for (const [name, settings, now, start] of cases) assert.equal(businessDayStart(settings, at(now)), start, name);
+  });
+
+  it("keeps today's fixture orders in the business day that began just before the start", () => {
+    const reset = Date.parse("2026-12-17T03:30:00Z"); // the demo's 03:00 plus 30 minutes, London in winter
+    mock.timers.enable({ apis: ["Date"], now: reset + 5 * 60000 });
+    try {
+      const state = new StandinState(fixture, 3600_000);
+      const today = state.orders.filter((o) => String(o.id).startsWith("ord-demo-") || String(o.id).startsWith("ord-online-"));
+      assert.ok(today.length > 5);
+      for (const o of today) assert.ok(Date.parse(String(o.createdAt)) >= reset, o.id + " " + o.createdAt);
+      const past = state.orders.filter((o) => Date.parse(String(o.createdAt)) < reset);
+      assert.ok(past.length > 0, "the past weeks' orders keep their days");
+    } finally {
+      mock.timers.reset();
+    }
+  });
+
   it("starts with today's open fixture orders, stamped before the start, and can refuse status changes", async () => {
     const { token, tenantId } = await signIn("chef@demo.test", "demo-chef");
     const list = (await call("/api/orders?tenantId=" + tenantId + "&limit=200", { token })).body as { id: string; status: string; createdAt: string; source: string }[];
