@@ -52,14 +52,14 @@ class CallerIdStation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = fs::temp_directory_path() / ("cvl-station-caller-id-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    remove_station_folder(root_);
     fs::create_directories(root_ / "home");
     station_ = new SipStation(root_);
   }
   static void TearDownTestSuite() {
     delete station_;
     station_ = nullptr;
-    if (!failed_) fs::remove_all(root_);
+    if (!failed_) remove_station_folder(root_);
   }
   void SetUp() override { ASSERT_EQ(station_->failure(), ""); }
   void TearDown() override { failed_ = failed_ || HasFailure(); }

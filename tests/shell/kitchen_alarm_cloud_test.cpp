@@ -37,7 +37,7 @@ fs::path station_program() {
 
 TEST(StationWithCloud, NewOrderRingsTheKitchenAlarmThroughTheSoundPlayer) {
   const fs::path root = fs::temp_directory_path() / ("cvl-station-alarm-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  remove_station_folder(root);
   fs::create_directories(root / "home");
   fs::create_directories(root / "bin");
   // The fake player notes each call; the host looks for paplay on PATH first.
@@ -124,12 +124,12 @@ TEST(StationWithCloud, NewOrderRingsTheKitchenAlarmThroughTheSoundPlayer) {
     return driver.execute("return !!document.querySelector('[data-order-id=\"lan-till-1\"]');") == true;
   })) << read_text_file(root / "driver.log");
   driver.delete_session();
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+  if (!::testing::Test::HasFailure()) remove_station_folder(root);
 }
 
 TEST(StationWithCloud, CustomerDisplayOnOneMonitorEndsInFullScreen) {
   const fs::path root = fs::temp_directory_path() / ("cvl-station-display-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  remove_station_folder(root);
   fs::create_directories(root / "home");
   CloudStandin standin(root / "standin.log");
   ASSERT_TRUE(standin.ready());
@@ -148,12 +148,12 @@ TEST(StationWithCloud, CustomerDisplayOnOneMonitorEndsInFullScreen) {
     })) << window_state(display.display(), title);
     driver.delete_session();
   }
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+  if (!::testing::Test::HasFailure()) remove_station_folder(root);
 }
 
 TEST(StationWithCloud, MiniCustomerWindowShowsTheTillsBasket) {
   const fs::path root = fs::temp_directory_path() / ("cvl-station-mini-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  remove_station_folder(root);
   fs::create_directories(root / "home");
   CloudStandin standin(root / "standin.log");
   ASSERT_TRUE(standin.ready());
@@ -205,7 +205,7 @@ TEST(StationWithCloud, MiniCustomerWindowShowsTheTillsBasket) {
     })) << show(placed);
     driver.delete_session();
   }
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+  if (!::testing::Test::HasFailure()) remove_station_folder(root);
 }
 
 }  // namespace

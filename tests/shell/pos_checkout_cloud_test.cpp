@@ -90,7 +90,7 @@ class PosCheckout : public ::testing::Test {
     station_ = std::make_unique<Station>();
     Station& s = *station_;
     s.root = fs::temp_directory_path() / ("cvl-pos-checkout-" + std::to_string(getpid()));
-    fs::remove_all(s.root);
+    remove_station_folder(s.root);
     fs::create_directories(s.root / "home");
     if (!s.receipt_printer.ready() || !s.terminal.ready() || !s.kitchen.listening()) return;
     s.standin = std::make_unique<CloudStandin>(s.root / "standin.log");
@@ -146,7 +146,7 @@ class PosCheckout : public ::testing::Test {
     const fs::path root = station_->root;
     const bool keep = ::testing::UnitTest::GetInstance()->failed_test_count() > 0;
     station_.reset();
-    if (!keep) fs::remove_all(root);
+    if (!keep) remove_station_folder(root);
   }
 
   void SetUp() override {

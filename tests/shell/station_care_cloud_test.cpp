@@ -27,7 +27,7 @@ class StationCare : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = new fs::path(fs::temp_directory_path() / ("cvl-station-care-" + std::to_string(getpid())));
-    fs::remove_all(*root_);
+    remove_station_folder(*root_);
     fs::create_directories(*root_ / "home");
     fs::create_directories(*root_ / "bin");
     {
@@ -87,7 +87,7 @@ class StationCare : public ::testing::Test {
     driver_ = nullptr;
     display_ = nullptr;
     standin_ = nullptr;
-    if (started_ && failures_ == 0) fs::remove_all(*root_);
+    if (started_ && failures_ == 0) remove_station_folder(*root_);
     delete root_;
   }
 

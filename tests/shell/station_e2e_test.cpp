@@ -57,7 +57,7 @@ class StationEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = fs::temp_directory_path() / ("cvl-station-e2e-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    remove_station_folder(root_);
     fs::create_directories(root_ / "station");
     fs::create_directories(root_ / "home");
     // The package is looked up beside the executable: a copy in a folder of
@@ -90,7 +90,7 @@ class StationEndToEnd : public ::testing::Test {
     driver_ = nullptr;
     delete display_;
     display_ = nullptr;
-    if (!::testing::Test::HasFailure()) fs::remove_all(root_);
+    if (!::testing::Test::HasFailure()) remove_station_folder(root_);
   }
 
   void SetUp() override {
@@ -312,7 +312,7 @@ TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
 // remote-inspector port opens; closing the last window ends with code 0.
 TEST(StationWithoutAutomation, DropsTheInspectorVariablesAndExitsCleanly) {
   fs::path root = fs::temp_directory_path() / ("cvl-station-plain-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  remove_station_folder(root);
   fs::create_directories(root / "home");
   {
     VirtualDisplay display(root);
@@ -346,7 +346,7 @@ TEST(StationWithoutAutomation, DropsTheInspectorVariablesAndExitsCleanly) {
     ASSERT_TRUE(closed && closed->exit_code == 0) << (closed ? closed->err : closed.error());
     EXPECT_EQ(station.wait_for_exit(30s), 0) << read_text_file(root / "station.log");
   }
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+  if (!::testing::Test::HasFailure()) remove_station_folder(root);
 }
 
 }  // namespace
@@ -443,7 +443,7 @@ namespace {
 // the left, 1024 x 768 to its right.
 TEST(StationTwoMonitors, CustomerDisplayAndMovedWindowsGoToTheSecondMonitor) {
   fs::path root = fs::temp_directory_path() / ("cvl-station-two-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  remove_station_folder(root);
   fs::create_directories(root / "home");
   {
     VirtualDisplay display(root, VirtualDisplay::Monitors::two);
@@ -506,7 +506,7 @@ TEST(StationTwoMonitors, CustomerDisplayAndMovedWindowsGoToTheSecondMonitor) {
     })) << show(main);
     driver.delete_session();
   }
-  if (!::testing::Test::HasFailure()) fs::remove_all(root);
+  if (!::testing::Test::HasFailure()) remove_station_folder(root);
 }
 
 }  // namespace

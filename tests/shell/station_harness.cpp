@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "common/app_paths.hpp"
 #include "common/process.hpp"
@@ -342,13 +344,13 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
 }
 
 Station::Root::~Root() {
-  if (!path.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(path);
+  if (!path.empty() && !::testing::Test::HasFailure()) remove_station_folder(path);
 }
 
 namespace {
 std::filesystem::path fresh_root(const std::string& name) {
   const auto root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-  std::filesystem::remove_all(root);
+  remove_station_folder(root);
   std::filesystem::create_directories(root / "home");
   return root;
 }
@@ -533,6 +535,16 @@ std::string show(const Geometry& g) {
 std::string read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void remove_station_folder(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!std::filesystem::exists(path, ec) && !ec) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ADD_FAILURE() << "could not remove " << path;
 }
 
 }  // namespace cvl::testing

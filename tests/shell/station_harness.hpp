@@ -250,4 +250,10 @@ std::string show(const Geometry& g);
 
 std::string read_text_file(const std::filesystem::path& path);
 
+// Removes a station's folder and everything in it. A closing station's web
+// processes may still be writing or deleting their storage files (a SQLite
+// journal that vanishes mid-walk), so a failed pass is tried again for a
+// while; it never throws, so it is safe in destructors.
+void remove_station_folder(const std::filesystem::path& path);
+
 }  // namespace cvl::testing
