@@ -25,8 +25,8 @@ std::string& default_ca_bundle() {
   return path;
 }
 
-// Only called once a caller has found the library loaded (every handle and
-// transfer comes after that check).
+// For the pool and the transfer callbacks, which only run once http_send has
+// found the library loaded.
 const CurlLibrary& api() { return *curl_library(); }
 
 // Finished handles wait here for the next request. A handle keeps its open
@@ -212,7 +212,9 @@ void set_default_http_ca_bundle(std::string path) {
 
 Result<HttpResponse> http_send(const HttpRequest& request) {
   std::string why;
-  if (curl_library(&why) == nullptr) return error("HTTP client unavailable: " + why);
+  const CurlLibrary* loaded = curl_library(&why);
+  if (loaded == nullptr) return error("HTTP client unavailable: " + why);
+  const CurlLibrary& lib = *loaded;
   auto origin = parse_url(request.url);
   if (!origin) return error("invalid URL: " + request.url);
   if (origin->scheme != "http" && origin->scheme != "https")
@@ -223,90 +225,89 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   CURL* curl = handle.get();
   char detail[CURL_ERROR_SIZE] = {0};
 
-  api().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  api().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  api().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  api().easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-  api().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-  api().easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
-  api().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  api().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   std::string ca = request.ca_bundle;
   if (ca.empty()) {
     std::lock_guard lock(ca_mutex());
     ca = default_ca_bundle();
   }
-  if (!ca.empty()) api().easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  if (!ca.empty()) lib.easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
 
   // Credentials must never follow a redirect elsewhere, so those redirects are
   // handled here, one origin-checked hop at a time.
   const bool manual_redirects = request.basic_auth.has_value();
-  api().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, manual_redirects || request.max_redirects <= 0 ? 0L : 1L);
-  api().easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, manual_redirects || request.max_redirects <= 0 ? 0L : 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
   if (request.basic_auth) {
-    api().easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    api().easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->username.c_str());
-    api().easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->password.c_str());
+    lib.easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    lib.easy_setopt(curl, CURLOPT_USERNAME, request.basic_auth->username.c_str());
+    lib.easy_setopt(curl, CURLOPT_PASSWORD, request.basic_auth->password.c_str());
   }
 
-  std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> headers(nullptr, api().slist_free_all);
+  std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> headers(nullptr, lib.slist_free_all);
   for (const auto& h : request.headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    headers.reset(api().slist_append(headers.release(), line.c_str()));
+    headers.reset(lib.slist_append(headers.release(), line.c_str()));
   }
   // No "Expect: 100-continue" round trip for larger bodies.
-  headers.reset(api().slist_append(headers.release(), "Expect:"));
-  api().easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  headers.reset(lib.slist_append(headers.release(), "Expect:"));
+  lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
   Transfer transfer;
   transfer.keep_body = request.keep_body;
   transfer.curl = curl;
   if (request.body_sink) transfer.sink = &request.body_sink;
-  api().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-  api().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  api().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
-  api().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
+  lib.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
   std::string method = ascii_upper(request.method);
   std::string url = request.url;
   const std::string* body = request.body ? &*request.body : nullptr;
   auto deadline = std::chrono::steady_clock::now() + request.total_timeout;
   for (int hop = 0;; ++hop) {
-    api().easy_setopt(curl, CURLOPT_URL, url.c_str());
-    api().easy_setopt(curl, CURLOPT_NOBODY, method == "HEAD" ? 1L : 0L);
+    lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(curl, CURLOPT_NOBODY, method == "HEAD" ? 1L : 0L);
     if (method == "GET") {
-      api().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (method != "HEAD") {
-      api().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+      lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
       if (body != nullptr || method == "POST") {
-        api().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                          static_cast<curl_off_t>(body != nullptr ? body->size() : 0));
-        api().easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body->data() : "");
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body != nullptr ? body->size() : 0));
+        lib.easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body->data() : "");
       }
     }
     transfer.body.clear();
     transfer.headers.clear();
     detail[0] = '\0';
-    CURLcode rc = api().easy_perform(curl);
+    CURLcode rc = lib.easy_perform(curl);
     if (transfer.sink_aborted) return error("transfer aborted");
     if (rc != CURLE_OK) return error(error_text(curl, rc, detail));
     long status = 0;
-    api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
     if (manual_redirects && is_redirect(status) && hop < request.max_redirects) {
       char* next = nullptr;
-      api().easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
+      lib.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
       auto target = next != nullptr ? parse_url(next) : std::nullopt;
       if (target && target->scheme == origin->scheme && target->host == origin->host && target->port == origin->port) {
         url = next;
         if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
           method = "GET";
           body = nullptr;
-          api().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+          lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return error("operation timed out");
-        api().easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         continue;
       }
     }
