@@ -113,8 +113,9 @@ class WebDriver {
 };
 
 // The cloud stand-in (tools/cloud-standin, with its test paths) on
-// 127.0.0.1:5000, the API base the embedded page is built with. Every CTest
-// test that uses it carries the resource lock "cvl_cloud_port_5000".
+// 127.0.0.1:5000, the API base the embedded page is built with. CTest runs
+// every station test in a network namespace of its own when it can, else
+// under the resource lock "cvl_cloud_port_5000" (tests/CMakeLists.txt).
 class CloudStandin {
  public:
   static constexpr int kPort = 5000;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the page against the cloud stand-in and drives it in Debian's
-# Chromium; the test starts and stops the stand-in and a static server itself.
-# The LAN test also runs the host build's lan_server_host (build/tests, or
-# the path in CVL_LAN_SERVER_HOST).
+# Chromium; each test file starts and stops its stand-in, static server and
+# browser itself. The LAN test also runs the host build's lan_server_host
+# (build/tests, or the path in CVL_LAN_SERVER_HOST).
+#
+# The files run side by side, one per core (CVL_BROWSER_JOBS overrides), and
+# share one Vite build per page variant through CVL_PAGE_CACHE.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # One test file per line, in name order, so that branches adding files
@@ -42,4 +45,8 @@ files=(
   tests/browser/vault.test.ts
   tests/browser/website.test.ts
 )
-exec node --import tsx --test --test-concurrency=1 "${files[@]}"
+jobs="${CVL_BROWSER_JOBS:-$(nproc)}"
+CVL_PAGE_CACHE="$(mktemp -d -t cvl-page-cache-XXXXXX)"
+export CVL_PAGE_CACHE
+trap 'rm -rf "$CVL_PAGE_CACHE"' EXIT
+node --import tsx --test --test-concurrency="$jobs" "${files[@]}"

@@ -2,7 +2,18 @@
 // a loopback static server (optionally under the host's script policy), Debian's
 // Chromium with the flags this closed network needs, and pages that collect
 // their console errors.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createHash } from "node:crypto";
+import {
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -42,6 +53,109 @@ export interface BuiltPage {
   remove(): void;
 }
 
+/** The build settings `buildPage` derives from the backend URL. */
+const URL_SETTINGS = [
+  "CVL_BACKEND_URL",
+  "CVL_GEOCODING_URL",
+  "CVL_POSTCODES_URL",
+  "CVL_MAP_TILE_URL",
+  "CVL_QR_IMAGE_URL",
+] as const;
+
+function setUrlSettings(backendUrl: string): void {
+  process.env.CVL_BACKEND_URL = backendUrl;
+  // The map services are the same stand-in's loopback copies (the built-in
+  // ones on localhost:5000 are a station's, outside the test's policy).
+  const base = backendUrl.replace(/\/api\/?$/, "");
+  process.env.CVL_GEOCODING_URL = base + "/geo/search";
+  process.env.CVL_POSTCODES_URL = base + "/geo";
+  process.env.CVL_MAP_TILE_URL = base + "/geo/tiles/{z}/{x}/{y}.png";
+  process.env.CVL_QR_IMAGE_URL = base + "/qr";
+}
+
+async function viteBuild(root: string, outDir: string): Promise<void> {
+  await build({
+    configFile: join(WEB_DIR, "vite.config.ts"),
+    root,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+}
+
+// Every suite's page differs only in its backend's origin, so a run of the
+// suite (CVL_PAGE_CACHE set by run-browser-tests.sh) builds each page once
+// against a stand-in origin and gives each suite a copy with its own origin
+// written in: a Vite build costs far more than the copy.
+const PLACEHOLDER_BASE = "http://cvl-page-backend.invalid:1";
+const TEXT_FILE = /\.(html|js|mjs|css|json|svg|webmanifest|txt)$/;
+
+function sleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function processAlive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The cached build for `root` and `suffix` (the backend URL's part after its base), built once per run. */
+async function cachedBuild(cacheDir: string, root: string, suffix: string): Promise<string> {
+  const settings = Object.entries(process.env)
+    .filter(([name]) => name.startsWith("CVL_") && !(URL_SETTINGS as readonly string[]).includes(name))
+    .filter(([name]) => name !== "CVL_PAGE_CACHE")
+    .sort(([a], [b]) => a.localeCompare(b));
+  const key = createHash("sha256").update(JSON.stringify({ root, suffix, settings })).digest("hex").slice(0, 16);
+  const done = join(cacheDir, key);
+  const lock = join(cacheDir, key + ".lock");
+  for (;;) {
+    if (existsSync(done)) return done;
+    try {
+      mkdirSync(lock);
+    } catch {
+      // Another suite is building it; take over only from one that died.
+      const owner = Number(readFileSafe(join(lock, "pid")));
+      if (owner && !processAlive(owner)) rmSync(lock, { recursive: true, force: true });
+      await sleep(200);
+      continue;
+    }
+    try {
+      writeFileSync(join(lock, "pid"), String(process.pid));
+      const staging = join(cacheDir, key + ".staging-" + process.pid);
+      setUrlSettings(PLACEHOLDER_BASE + suffix);
+      await viteBuild(root, staging);
+      renameSync(staging, done);
+      return done;
+    } finally {
+      rmSync(lock, { recursive: true, force: true });
+    }
+  }
+}
+
+function readFileSafe(path: string): string {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return "";
+  }
+}
+
+/** Copies `from` into `to`, writing `base` where the build has the stand-in origin. */
+function copyWithBase(from: string, to: string, base: string): void {
+  mkdirSync(to, { recursive: true });
+  for (const entry of readdirSync(from, { withFileTypes: true })) {
+    const source = join(from, entry.name);
+    const target = join(to, entry.name);
+    if (entry.isDirectory()) copyWithBase(source, target, base);
+    else if (TEXT_FILE.test(entry.name)) {
+      writeFileSync(target, readFileSync(source, "utf8").split(PLACEHOLDER_BASE).join(base));
+    } else cpSync(source, target);
+  }
+}
+
 /**
  * Builds the page (or a harness folder with its own index.html) into a fresh
  * temporary folder, with the cloud API base fixed to `backendUrl`, the map
@@ -49,20 +163,15 @@ export interface BuiltPage {
  */
 export async function buildPage(backendUrl: string, root: string = WEB_DIR): Promise<BuiltPage> {
   const outDir = mkdtempSync(join(tmpdir(), "cvl-page-"));
-  process.env.CVL_BACKEND_URL = backendUrl;
-  // The map services are the same stand-in's loopback copies (the built-in
-  // ones on localhost:5000 are a station's, outside the test's policy).
-  const geo = backendUrl.replace(/\/api\/?$/, "") + "/geo";
-  process.env.CVL_GEOCODING_URL = geo + "/search";
-  process.env.CVL_POSTCODES_URL = geo;
-  process.env.CVL_MAP_TILE_URL = geo + "/tiles/{z}/{x}/{y}.png";
-  process.env.CVL_QR_IMAGE_URL = backendUrl.replace(/\/api\/?$/, "") + "/qr";
-  await build({
-    configFile: join(WEB_DIR, "vite.config.ts"),
-    root,
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
+  const cacheDir = process.env.CVL_PAGE_CACHE;
+  if (cacheDir) {
+    const base = backendUrl.replace(/\/api\/?$/, "");
+    copyWithBase(await cachedBuild(cacheDir, root, backendUrl.slice(base.length)), outDir, base);
+    setUrlSettings(backendUrl);
+  } else {
+    setUrlSettings(backendUrl);
+    await viteBuild(root, outDir);
+  }
   return { outDir, remove: () => rmSync(outDir, { recursive: true, force: true }) };
 }
 
