@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The page's folders form layers: a folder may use another, but never the
 // other way round as well, so each folder can be read with only what it uses.
 import { readdirSync, readFileSync } from "node:fs";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { campaignBody, mapCampaign } from "./campaign";
 import { categoryBody, mapCategory } from "./category";

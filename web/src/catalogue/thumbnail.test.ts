@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { mapProduct } from "./product";
 import { applyThumbnails, INLINE_IMAGE_LIMIT } from "./thumbnail";

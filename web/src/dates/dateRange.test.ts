@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Local dates are read in the restaurant's zone; London has a daylight-saving
 // shift, which is where a day boundary goes wrong.
 process.env.TZ = "Europe/London";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Dates are read in London, whose clocks change on 29 March 2026.
 process.env.TZ = "Europe/London";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildHostOrder, hostQuantity, hostTableNumber } from "./hostOrder";
 

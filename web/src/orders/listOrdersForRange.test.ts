@@ -1,3 +1,4 @@
+// @vitest-environment node
 process.env.TZ = "Europe/London";
 
 import { afterEach, describe, expect, it, vi } from "vitest";

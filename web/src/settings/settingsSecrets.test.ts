@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { SecretStore } from "../secrets/secretVault";
 import { RESTAURANT_SETTINGS_DEFAULTS, type RestaurantSettings } from "./restaurantSettings";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { STATION_MODE_TABLE } from "../boot/stationModes";
 import type { StationMode } from "../shared/stationMode";

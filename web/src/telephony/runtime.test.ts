@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The reconnect loop, the incoming-call queue, the hub and the provider
 // manager, on fake timers with a provider that does what the test says.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { Category } from "../../catalogue/category";
 import type { Product } from "../../catalogue/product";

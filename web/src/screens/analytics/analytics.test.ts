@@ -1,3 +1,4 @@
+// @vitest-environment node
 // London's clocks go forward on 29 March 2026: that day has 23 hours.
 process.env.TZ = "Europe/London";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { waiterKioskTotals } from "../../pricing/totals";
 import { addPlainProduct, pricedLines } from "./kioskCart";

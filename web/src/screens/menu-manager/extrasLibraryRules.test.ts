@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { extrasGroupNames, type Extra } from "../../catalogue/extrasGroups";
 import { addGroup, deleteGroup, extraFromForm } from "./extrasLibraryRules";

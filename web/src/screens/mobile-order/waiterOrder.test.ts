@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { mapProduct } from "../../catalogue/product";
 import { waiterKioskTotals } from "../../pricing/totals";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { CartTotals } from "../../pricing/totals";
 import { addPlainProduct, customisedCartLine } from "./cartLines";

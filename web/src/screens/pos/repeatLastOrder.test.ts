@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
 import { translate } from "../../i18n/translate";

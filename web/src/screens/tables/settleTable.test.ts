@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Settling a table when the cloud refuses one order's payment.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { mapCloudOrder } from "../../orders/mapCloudOrder";

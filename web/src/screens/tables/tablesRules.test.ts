@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The tables screen's rules on London time: the split bill over several
 // orders, the receipt's payment line, new reservations and the order lines.
 process.env.TZ = "Europe/London";

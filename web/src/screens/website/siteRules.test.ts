@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { encodeWithinTarget } from "../../shared/imageCompression";
 import { normaliseSiteInfo } from "../../site";

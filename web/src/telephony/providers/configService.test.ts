@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { ServiceLog } from "../serviceLog";
 import { DEFAULT_COMMUNICATION_SETTINGS, type CommunicationSettings, type ProviderConfig } from "../types";
