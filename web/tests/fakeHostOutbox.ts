@@ -46,6 +46,8 @@ export interface FakeHostState {
   networkPrinters: FakePrinter[];
   /** While true every `print_receipt` fails as a printer that is off. */
   printerOff: boolean;
+  /** Ports whose printer is off: `print_receipt` to them fails. */
+  offPorts: string[];
   calls: { name: string; args: Record<string, unknown> }[];
   /** Command name → number of further calls to refuse with "fake failure". */
   failNext: Record<string, number>;
@@ -74,6 +76,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     printers: options.printers ?? [],
     networkPrinters: options.networkPrinters ?? [],
     printerOff: false,
+    offPorts: [],
     calls: [],
     failNext: {},
     drawerKicks: [],
@@ -213,7 +216,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
         if (v !== undefined && v !== null && !(typeof v === "number" && Number.isInteger(v) && v >= 0))
           throw "Invalid order data: invalid type: " + key;
       }
-      if (state.printerOff)
+      if (state.printerOff || state.offPorts.includes(String(args.printerPort)))
         throw "Ethernet printer connect failed (" + String(args.printerPort) + "): Connection refused";
       state.receipts.push({ orderData: data, printerPort: (args.printerPort as string | undefined) ?? null });
       return null;
