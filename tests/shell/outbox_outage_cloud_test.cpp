@@ -187,5 +187,46 @@ TEST(OutboxOutage, ThePageAndTheWorkerTogetherDeliverEveryOrder) {
   driver.delete_session();
 }
 
+// The cloud refuses one order (422) on every try: it alone is given up, kept
+// in the outbox as failed, and the shell says so; the next order goes.
+TEST(OutboxOutage, AnOrderTheCloudRefusesIsGivenUpAloneAndAnnounced) {
+  Station station("cvl-outbox-refused");
+  ASSERT_TRUE(station.standin().ready());
+  const auto manager = CloudStandin::sign_in("manager");
+  ASSERT_EQ(station.start({.mode = "pos"}), "");
+  WebDriver& driver = station.driver();
+  ASSERT_EQ(sign_in_demo_role(driver, "cashier", 60s), "") << station.driver_log();
+  // Three refusals: as many as the item's retries.
+  ASSERT_EQ(http_request("POST", CloudStandin::url() + "/__standin/faults",
+                         {{"path", "/api/orders"}, {"method", "POST"}, {"status", 422}, {"times", 3}})
+                .status,
+            204);
+  const json refused = driver.execute_async(kTakeOrder);
+  ASSERT_TRUE(refused.is_string()) << refused;
+  for (auto wait : {1s, 4s, 8s}) {
+    std::this_thread::sleep_for(wait);
+    start_drain_run(driver);
+  }
+  EXPECT_TRUE(poll_until(20s, [&] { return queue_status(driver).value("failed", -1) == 1; })) << queue_status(driver);
+  const json taken = driver.execute_async(kTakeOrder);
+  ASSERT_TRUE(taken.is_string()) << taken;
+  start_drain_run(driver);
+  EXPECT_TRUE(poll_until(20s, [&] { return cloud_orders(manager).count(taken.get<std::string>()) == 1; }));
+  EXPECT_EQ(cloud_orders(manager).count(refused.get<std::string>()), 0u);
+  const json status = queue_status(driver);
+  EXPECT_EQ(status.value("total", -1), 1) << status;
+  EXPECT_EQ(status.value("failed", -1), 1) << status;
+  // Announced once, naming the order and the cloud's answer.
+  const std::string notice =
+      "return [...document.querySelectorAll('.cvl-toast-message')].map((m) => m.textContent)"
+      ".filter((t) => t.includes('was refused by the cloud'));";
+  EXPECT_TRUE(poll_until(20s, [&] { return driver.execute(notice).size() == 1; })) << driver.execute(notice);
+  const json shown = driver.execute(notice);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].get<std::string>().find("Failing on purpose"), std::string::npos) << shown;
+  EXPECT_NE(shown[0].get<std::string>().find("ORD-"), std::string::npos) << shown;
+  driver.delete_session();
+}
+
 }  // namespace
 }  // namespace cvl
