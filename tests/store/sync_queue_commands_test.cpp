@@ -4,6 +4,7 @@
 #include "store/sync_queue.hpp"
 #include "store/sync_trigger.hpp"
 #include "store_fixture.hpp"
+#include "support/captured_output.hpp"
 
 namespace cvl {
 namespace {
@@ -163,9 +164,12 @@ TEST_F(SyncQueueCommands, StrandedItemsComeBackOnce) {
                     .ok());
   }
   queue("waiting", 0, "t", 1, "+60 seconds");
-  auto back = recover_stranded_sync_items(*db_);
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(*back, 10);
+  // Start-up brings them back.
+  testing_support::capture_stdout();
+  auto reopened = open_local_database(dir_.path());
+  const std::string out = testing_support::captured_stdout();
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_NE(out.find("10 outbox item(s) given up during an outage are due again"), std::string::npos) << out;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string id = "s" + std::to_string(i);
     EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = ?1", {id}), cases[i].back ? 0 : 3)
