@@ -22,9 +22,9 @@ const std::vector<CommandRow>& host_command_table() {
       {"trigger_sync_now", "db", RunsOn::blocking},
       {"get_sync_queue_size", "db", RunsOn::blocking},
       {"get_sync_queue_status", "db", RunsOn::blocking},
-      {"list_pending_sync_items", "db", RunsOn::blocking},  // limit
+      {"list_pending_sync_items", "db", RunsOn::blocking},  // limit, failed
       {"mark_sync_item_synced", "db", RunsOn::blocking},    // id
-      {"mark_sync_item_failed", "db", RunsOn::blocking},    // id, error
+      {"mark_sync_item_failed", "db", RunsOn::blocking},    // id, error, unreachable
       {"mark_sync_entity_synced", "db", RunsOn::blocking},  // entityId, entityType
       {"enqueue_print_job", "db", RunsOn::task},            // orderId, orderNumber, template, payload
       {"list_pending_print_jobs", "db", RunsOn::task},      // limit

@@ -5,6 +5,7 @@
 
 #include "common/log.hpp"
 #include "store/schema_migration.hpp"
+#include "store/sync_queue.hpp"
 #include "store/sync_worker.hpp"
 
 namespace cvl {
@@ -25,6 +26,10 @@ Result<DbState> open_local_database(const std::filesystem::path& folder, DbOptio
   auto db = DbState::open(options);
   if (!db) return error("failed to open local sqlite db: " + db.error());
   if (auto migrated = migrate_local_database(*db); !migrated) return migrated.take_error();
+  // Orders that earlier versions gave up during an outage go to the cloud
+  // after all; a failure here leaves them as they were.
+  if (auto back = recover_stranded_sync_items(*db); back && *back > 0)
+    log_out("\xF0\x9F\x93\xA4 " + std::to_string(*back) + " outbox item(s) given up during an outage are due again");
   return db;
 }
 

@@ -102,6 +102,9 @@ void register_sync_queue_commands(CommandRegistry& registry) {
   registry.define("list_pending_sync_items", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(limit, ctx.optional_arg<std::int64_t>("limit"));
+    // `failed`: the items given up instead, so the station can say so.
+    CVL_TRY(failed, ctx.optional_arg<bool>("failed"));
+    if (failed.value_or(false)) return list_failed_sync_items(*db);
     return list_pending_sync_items(*db, limit);
   });
 
@@ -115,6 +118,14 @@ void register_sync_queue_commands(CommandRegistry& registry) {
     CVL_TRY(db, ctx.state<DbState>("db"));
     CVL_TRY(id, ctx.arg<std::string>("id"));
     CVL_TRY(message, ctx.arg<std::string>("error"));
+    // `unreachable`: the send did not reach the cloud (or met a 408, 429 or
+    // 5xx), so the item keeps its retries.
+    CVL_TRY(unreachable, ctx.optional_arg<bool>("unreachable"));
+    if (unreachable.value_or(false)) {
+      CVL_TRY(delay, mark_sync_item_unreachable(*db, id, message));
+      (void)delay;
+      return json(nullptr);
+    }
     return answer_from(mark_sync_item_failed(*db, id, message));
   });
 

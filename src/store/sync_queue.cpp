@@ -1,6 +1,7 @@
 #include "store/sync_queue.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/clock.hpp"
 #include "common/ids.hpp"
@@ -35,7 +36,78 @@ Result<std::int64_t> count_of(const DbState& db, const std::string& sql) {
   return n != nullptr && n->integer() != nullptr ? *n->integer() : 0;
 }
 
+// Sends in a row, by any sender of this process, that did not reach the
+// cloud; the wait between attempts grows with it up to its cap.
+std::atomic<std::int64_t>& outage_failures() {
+  static std::atomic<std::int64_t> n{0};
+  return n;
+}
+
 }  // namespace
+
+bool is_cloud_refusal(int status) { return status >= 400 && status <= 499 && status != 408 && status != 429; }
+
+std::int64_t unreachable_retry_seconds(std::int64_t failures) {
+  return std::min(sync_backoff_seconds(failures), kUnreachableRetryCapSeconds);
+}
+
+Result<std::int64_t> mark_sync_item_unreachable(const DbState& db, const std::string& id, const std::string& cause) {
+  const std::int64_t delay = unreachable_retry_seconds(outage_failures().fetch_add(1));
+  auto r = db.execute(
+      "UPDATE sync_queue SET last_error = ?2, next_attempt_at = datetime('now', ?3 || ' seconds') WHERE id = ?1",
+      {id, std::string(kCloudUnreachablePrefix) + cause, delay});
+  if (!r) return error("Failed to record sync failure: " + r.error());
+  return delay;
+}
+
+Status release_outage_deferred_items(const DbState& db) {
+  outage_failures().store(0);
+  auto r = db.execute(
+      "UPDATE sync_queue SET next_attempt_at = NULL WHERE next_attempt_at > datetime('now') AND retries < "
+      "max_retries AND substr(last_error, 1, ?1) = ?2",
+      {static_cast<std::int64_t>(kCloudUnreachablePrefix.size()), std::string(kCloudUnreachablePrefix)});
+  if (!r) return r.take_error();
+  return ok_status();
+}
+
+Result<std::int64_t> recover_stranded_sync_items(const DbState& db) {
+  // The texts earlier versions left: the host's client and worker, and the
+  // page's request errors and status texts.
+  static constexpr const char* kStranded =
+      "UPDATE sync_queue SET retries = 0, next_attempt_at = NULL WHERE retries >= max_retries AND ("
+      "last_error LIKE '%tcp connect error%' OR last_error LIKE '%connection refused%' OR "
+      "last_error LIKE '%Hedef makine etkin olarak reddetti%' OR last_error LIKE '%operation timed out%' OR "
+      "last_error LIKE 'dns error%' OR last_error LIKE 'Backend unavailable, local-only mode:%' OR "
+      "last_error LIKE 'Network error%' OR last_error LIKE 'Request timed out%' OR "
+      "last_error LIKE 'Max retries (%) exceeded. Last status: 5%' OR "
+      "last_error LIKE 'Max retries (%) exceeded. Last status: 408 %' OR "
+      "last_error LIKE 'Max retries (%) exceeded. Last status: 429 %' OR "
+      "last_error LIKE 'HTTP 5%' OR last_error LIKE 'HTTP 408 %' OR last_error LIKE 'HTTP 429 %' OR "
+      "last_error LIKE 'Request failed (5%' OR last_error LIKE 'Request failed (408)%' OR "
+      "last_error LIKE 'Request failed (429)%' OR last_error LIKE 'Cloud unreachable, kept for retry: %')";
+  return db.execute(kStranded);
+}
+
+Result<json> list_failed_sync_items(const DbState& db) {
+  auto rows = db.query(
+      "SELECT s.id, COALESCE(s.entity_id, s.id) AS entity_id, s.entity_type, s.action, s.last_error, "
+      "o.order_number FROM sync_queue s LEFT JOIN orders o ON s.entity_type = 'order' AND o.id = s.entity_id "
+      "WHERE s.retries >= s.max_retries ORDER BY s.queued_at ASC LIMIT 200");
+  if (!rows) return error("Failed to list sync queue: " + rows.error());
+  json items = json::array();
+  for (const auto& row : *rows) {
+    json item = json::object();
+    item["id"] = row.text("id").value_or("");
+    item["entityId"] = row.text("entity_id").value_or("");
+    item["entityType"] = row.text("entity_type").value_or("");
+    item["action"] = row.text("action").value_or("");
+    auto number = row.text("order_number");
+    item["orderNumber"] = number ? json(*number) : json(nullptr);
+    item["lastError"] = row.text("last_error").value_or("");
+    items.push_back(std::move(item));
+  }
+  return items;
+}
 
 std::int64_t sync_list_limit(std::optional<std::int64_t> requested) {
   return std::clamp<std::int64_t>(requested.value_or(25), 1, 200);
@@ -66,6 +138,8 @@ Result<json> list_pending_sync_items(const DbState& db, std::optional<std::int64
 Status mark_sync_item_synced(const DbState& db, const std::string& id) {
   if (auto r = db.execute("DELETE FROM sync_queue WHERE id = ?1", {id}); !r)
     return error("Failed to clear sync item: " + r.error());
+  // The cloud took a write: whatever an outage put off goes now.
+  (void)release_outage_deferred_items(db);
   return ok_status();
 }
 
@@ -86,6 +160,7 @@ Status mark_sync_entity_synced(const DbState& db, const std::string& entity_id, 
   auto r = db.execute("DELETE FROM sync_queue WHERE entity_id = ?1 AND entity_type = ?2 AND action = 'create'",
                       {entity_id, entity_type});
   if (!r) return error("Failed to clear sync entity: " + r.error());
+  (void)release_outage_deferred_items(db);
   if (entity_type == "order")
     (void)db.execute("UPDATE orders SET synced_at = ?2 WHERE id = ?1", {entity_id, utc_now_rfc3339()});
   return ok_status();

@@ -2,6 +2,12 @@
 // items, report each one synced or failed, clear an entity's create item,
 // and count the queue. A finished item is deleted; an item whose retries
 // reached its max_retries stays and counts as failed.
+//
+// Only the cloud's own refusal of an item (an HTTP answer 400-499 other than
+// 408 and 429) spends one of its retries. A send that does not reach the
+// cloud, and a 408, 429 or 5xx, keeps the item with its retries untouched,
+// due again within kUnreachableRetryCapSeconds; the first successful send
+// afterwards makes every item so put off due at once.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +54,42 @@ Status mark_sync_item_synced(const DbState& db, const std::string& id);
 // database's text when the item cannot be read, "Failed to record sync
 // failure: ..." when the update fails.
 Status mark_sync_item_failed(const DbState& db, const std::string& id, const std::string& message);
+
+// True when an HTTP status is the cloud refusing the item itself.
+bool is_cloud_refusal(int status);
+
+// The start of `last_error` for an item put off because the cloud was not
+// reached; the cause follows it.
+inline constexpr std::string_view kCloudUnreachablePrefix = "Cloud unreachable, kept for retry: ";
+// The longest wait between attempts while the cloud cannot be reached. It
+// stays below the page's drain period, so each drain run finds the item due.
+inline constexpr std::int64_t kUnreachableRetryCapSeconds = 45;
+
+// The wait before the next attempt after `outage_failures` sends in a row
+// that did not reach the cloud: the retry back-off, capped.
+std::int64_t unreachable_retry_seconds(std::int64_t outage_failures);
+
+// Records a send that did not reach the cloud (or got 408, 429 or 5xx):
+// retries stay, last_error becomes kCloudUnreachablePrefix + cause, and the
+// next attempt follows unreachable_retry_seconds of the failures in a row so
+// far. Answers that wait. An unknown id changes nothing. Error: "Failed to
+// record sync failure: ...".
+Result<std::int64_t> mark_sync_item_unreachable(const DbState& db, const std::string& id, const std::string& cause);
+
+// After a send reached the cloud: the run of failures ends, and every item
+// put off by it (not given up) is due at once. Error: the database's text.
+Status release_outage_deferred_items(const DbState& db);
+
+// Start-up: items that earlier versions gave up because the cloud could not
+// be reached (a connection failure, a time-out, the local-only text, or a
+// 408, 429 or 5xx answer) are due again with their retries reset. Items the
+// cloud refused stay given up. Answers how many came back.
+Result<std::int64_t> recover_stranded_sync_items(const DbState& db);
+
+// Items whose retries reached max_retries, oldest first, each as {id,
+// entityId, entityType, action, orderNumber (text or null), lastError}.
+// Error: "Failed to list sync queue: ...".
+Result<json> list_failed_sync_items(const DbState& db);
 
 // Deletes the entity's create items and, for entity type "order", stamps the
 // order's synced_at. Error: "Failed to clear sync entity: ...".

@@ -14,6 +14,7 @@
 #include "common/runtime.hpp"
 #include "common/text.hpp"
 #include "store/sync_backoff.hpp"
+#include "store/sync_queue.hpp"
 #include "store/sync_trigger.hpp"
 
 namespace cvl {
@@ -167,24 +168,27 @@ Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
   req.total_timeout = settings.total_timeout;
   auto sent = http_send(req);
 
-  const std::int64_t delay = sync_backoff_seconds(retries);
   const std::string n = std::to_string(retries + 1);
   const std::string max = std::to_string(max_retries);
-  if (sent) {
-    const int status = sent->status;
-    if (status == 200 || status == 201) {
-      (void)db.execute("UPDATE sync_queue SET synced_at = ?2 WHERE id = ?1", {id, utc_now_rfc3339()});
-      CVL_TRY(deleted, db.execute(kDelete, {id}));
-      (void)deleted;
-      log_out("\xE2\x9C\x85 Synced " + entity + " " + id + " successfully");
-      return ok_status();
-    }
-    const std::string status_text = http_status_text(status);
+  const std::string what = entity + " " + id;
+  if (sent && (sent->status == 200 || sent->status == 201)) {
+    (void)db.execute("UPDATE sync_queue SET synced_at = ?2 WHERE id = ?1", {id, utc_now_rfc3339()});
+    CVL_TRY(deleted, db.execute(kDelete, {id}));
+    (void)deleted;
+    log_out("\xE2\x9C\x85 Synced " + what + " successfully");
+    // The cloud is back: whatever the outage put off goes now.
+    CVL_TRY(released, release_outage_deferred_items(db));
+    (void)released;
+    return ok_status();
+  }
+  if (sent && is_cloud_refusal(sent->status)) {
+    const std::string status_text = http_status_text(sent->status);
     if (retries < max_retries) {
+      const std::int64_t delay = sync_backoff_seconds(retries);
       CVL_TRY(done, retry_update(db, id, retries + 1, "HTTP " + status_text + ": " + status_text, delay));
       (void)done;
-      log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for " + entity + " " + id + ", retrying in " +
-              std::to_string(delay) + "s (attempt " + n + "/" + max + ")");
+      log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for " + what + ", retrying in " + std::to_string(delay) +
+              "s (attempt " + n + "/" + max + ")");
       return ok_status();
     }
     // Given up: kept and counted as failed, and never due again.
@@ -192,27 +196,16 @@ Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
                              {id, "Max retries (" + max + ") exceeded. Last status: " + status_text,
                               std::string(kSyncGivenUpAt)}));
     (void)kept;
-    log_out("\xE2\x9D\x8C Failed to sync " + entity + " " + id + " after " + max + " retries");
+    log_out("\xE2\x9D\x8C Failed to sync " + what + " after " + max + " retries");
     return ok_status();
   }
-
-  const std::string& cause = sent.error();
-  if (is_connection_failure(cause) && retries >= max_retries) {
-    // The back end is away, not refusing the order: the item stays and waits
-    // the longest back-off, then goes once the back end answers again.
-    CVL_TRY(kept,
-            db.execute("UPDATE sync_queue SET last_error = ?2, next_attempt_at = datetime('now', ?3 || ' seconds') "
-                       "WHERE id = ?1",
-                       {id, "Backend unavailable, local-only mode: " + cause, sync_backoff_longest_seconds()}));
-    (void)kept;
-    log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for " + entity + " " + id +
-            ", marked as done (local-only mode)");
-    return ok_status();
-  }
-  CVL_TRY(done, retry_update(db, id, retries + 1, cause, delay));
-  (void)done;
-  log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for " + entity + " " + id + " (connection error), retrying in " +
-          std::to_string(delay) + "s (attempt " + n + "/" + max + ")");
+  // The cloud was not reached, or could not take the item now (408, 429,
+  // 5xx, or an answer that is no verdict): the item keeps its retries however
+  // long this lasts.
+  const std::string cause = sent ? "HTTP " + http_status_text(sent->status) : sent.error();
+  CVL_TRY(delay, mark_sync_item_unreachable(db, id, cause));
+  log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for " + what + " (" + cause +
+          "), kept in the queue, retrying in " + std::to_string(delay) + "s");
   return ok_status();
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "store/sync_backoff.hpp"
+#include "store/sync_queue.hpp"
 #include "store/sync_trigger.hpp"
 #include "store_fixture.hpp"
+#include "support/captured_output.hpp"
 
 namespace cvl {
 namespace {
@@ -90,6 +92,109 @@ TEST_F(SyncQueueCommands, FailedItemsBackOff) {
   // The one with retries now at max_retries is no longer listed.
   EXPECT_EQ(call("list_pending_sync_items")->size(), 0u);
   EXPECT_EQ((*call("get_sync_queue_status"))["failed"], 2);
+}
+
+TEST_F(SyncQueueCommands, AnUnreachableCloudSpendsNoRetryAndItsReturnReleasesTheQueue) {
+  queue("a", 0, "t1", 2);
+  queue("b", 0, "t2", 0);
+  queue("refused", 0, "t3", 1, "+30 seconds");
+  // However long the outage lasts, the retries stay and the wait stays capped.
+  for (int attempt = 0; attempt < 12; ++attempt)
+    for (const char* id : {"a", "b"})
+      ASSERT_TRUE(call("mark_sync_item_failed", {{"id", id}, {"error", "Request timed out."}, {"unreachable", true}})
+                      ->is_null());
+  for (const char* id : {"a", "b"}) {
+    EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = ?1", {id}), id == std::string("a") ? 2 : 0) << id;
+    EXPECT_GE(seconds_until_next_attempt(id), kUnreachableRetryCapSeconds - 1) << id;
+    EXPECT_LE(seconds_until_next_attempt(id), kUnreachableRetryCapSeconds) << id;
+  }
+  EXPECT_EQ(db_->query_one("SELECT last_error FROM sync_queue WHERE id = 'a'")->text("last_error"),
+            std::string(kCloudUnreachablePrefix) + "Request timed out.");
+  EXPECT_EQ((*call("get_sync_queue_status"))["failed"], 0);
+  EXPECT_EQ(call("list_pending_sync_items")->size(), 0u);
+  // An explicit false is an ordinary failure.
+  queue("plain", 0, "t4", 0);
+  ASSERT_TRUE(call("mark_sync_item_failed", {{"id", "plain"}, {"error", "x"}, {"unreachable", false}})->is_null());
+  EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = 'plain'"), 1);
+
+  // The first write that reaches the cloud makes the put-off items due; an
+  // item waiting after a refusal keeps its back-off.
+  queue("sent", 0, "t0", 0);
+  ASSERT_TRUE(call("mark_sync_item_synced", {{"id", "sent"}})->is_null());
+  auto listed = call("list_pending_sync_items");
+  ASSERT_TRUE(listed) << listed.error();
+  std::vector<std::string> ids;
+  for (const auto& i : *listed) ids.push_back(i["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_GE(seconds_until_next_attempt("refused"), 29);
+  // The run of failures is over: the next one waits the shortest back-off again.
+  ASSERT_TRUE(call("mark_sync_item_failed", {{"id", "b"}, {"error", "e"}, {"unreachable", true}})->is_null());
+  EXPECT_LE(seconds_until_next_attempt("b"), 1);
+}
+
+// Items earlier versions gave up during an outage come back at start-up,
+// with their retries reset; items the cloud refused stay given up.
+TEST_F(SyncQueueCommands, StrandedItemsComeBackOnce) {
+  struct Case {
+    const char* last_error;
+    bool back;
+  };
+  const Case cases[] = {
+      {"Backend unavailable, local-only mode: tcp connect error: connection refused", true},
+      {"tcp connect error: connection refused", true},
+      {"operation timed out", true},
+      {"dns error: failed to lookup address information", true},
+      {"Network error \xE2\x80\x94 could not reach http://127.0.0.1:5000/api/orders. Load failed", true},
+      {"Request timed out. Please try again.", true},
+      {"Max retries (3) exceeded. Last status: 503 Service Unavailable", true},
+      {"Max retries (3) exceeded. Last status: 429 Too Many Requests", true},
+      {"HTTP 500 Internal Server Error: 500 Internal Server Error", true},
+      {"Request failed (502)", true},
+      {"Max retries (3) exceeded. Last status: 422 Unprocessable Entity", false},
+      {"HTTP 400 Bad Request: 400 Bad Request", false},
+      {"Request failed (409): Conflict", false},
+      {"Unknown product", false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string id = "s" + std::to_string(i);
+    queue(id, 0, "t", 3);
+    ASSERT_TRUE(db_->execute("UPDATE sync_queue SET last_error = ?2, next_attempt_at = '9999-12-31 23:59:59' "
+                             "WHERE id = ?1",
+                             {id, cases[i].last_error})
+                    .ok());
+  }
+  queue("waiting", 0, "t", 1, "+60 seconds");
+  // Start-up brings them back.
+  testing_support::capture_stdout();
+  auto reopened = open_local_database(dir_.path());
+  const std::string out = testing_support::captured_stdout();
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_NE(out.find("10 outbox item(s) given up during an outage are due again"), std::string::npos) << out;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string id = "s" + std::to_string(i);
+    EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = ?1", {id}), cases[i].back ? 0 : 3)
+        << cases[i].last_error;
+  }
+  EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = 'waiting'"), 1);
+  EXPECT_EQ(call("list_pending_sync_items")->size(), 10u);
+  EXPECT_EQ(*recover_stranded_sync_items(*db_), 0);
+}
+
+TEST_F(SyncQueueCommands, GivenUpItemsAreListedWithTheirOrderAndAnswer) {
+  ASSERT_TRUE(db_->execute("INSERT INTO orders (id, order_number, items, total, created_at, updated_at) "
+                           "VALUES ('o1', 'ORD-20261217-ABC123', '[]', 0, 't', 't')")
+                  .ok());
+  queue("c", 0, "t2", 3, nullptr, "order", "create", "o1");
+  queue("r", 0, "t1", 3, nullptr, "reservation", "create", "r1");
+  queue("due", 0, "t0", 0);
+  ASSERT_TRUE(db_->execute("UPDATE sync_queue SET last_error = 'Request failed (422): Unknown product'").ok());
+  auto failed = call("list_pending_sync_items", {{"failed", true}});
+  ASSERT_TRUE(failed) << failed.error();
+  EXPECT_EQ(failed->dump(),
+            R"([{"id":"r","entityId":"r1","entityType":"reservation","action":"create","orderNumber":null,)"
+            R"("lastError":"Request failed (422): Unknown product"},)"
+            R"({"id":"c","entityId":"o1","entityType":"order","action":"create",)"
+            R"("orderNumber":"ORD-20261217-ABC123","lastError":"Request failed (422): Unknown product"}])");
 }
 
 TEST_F(SyncQueueCommands, SyncedItemsAndEntitiesAreCleared) {

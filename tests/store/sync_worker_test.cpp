@@ -6,9 +6,11 @@
 #include <map>
 #include <thread>
 
+#include "common/http_client.hpp"
 #include "common/runtime.hpp"
 #include "common/text.hpp"
 #include "store/sync_backoff.hpp"
+#include "store/sync_queue.hpp"
 #include "store/sync_trigger.hpp"
 #include "store_fixture.hpp"
 #include "support/captured_output.hpp"
@@ -117,29 +119,51 @@ TEST_F(SyncWorker, DropsUpdatesAndDeletesWithoutSending) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
-TEST_F(SyncWorker, OtherStatusesBackOffThenGiveUpForGood) {
+// Only the back end's own refusal spends a retry; every other outcome keeps
+// the item's retries and puts it off by at most the unreachable cap.
+TEST_F(SyncWorker, OnlyARefusalSpendsARetry) {
   env_.set("CVL_SKIP_REMOTE_SYNC", "false");
-  status_ = 202;
-  queue("o1");
-  EXPECT_EQ(pass(), "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order o1, retrying in 1s (attempt 1/3)\n");
-  auto row = item("o1");
-  ASSERT_TRUE(row);
-  EXPECT_EQ(row->integer("retries"), 1);
-  EXPECT_EQ(row->text("last_error"), "HTTP 202 Accepted: 202 Accepted");
-  // One second later (the clock may tick between the update and this query).
-  EXPECT_GE(row->integer("wait").value_or(-1), 0);
-  EXPECT_LE(row->integer("wait").value_or(-1), 1);
-  // Out of the way: on a slow machine it would be due again within the passes below.
-  ASSERT_TRUE(db_->execute("DELETE FROM sync_queue WHERE id = 'o1'").ok());
+  struct Case {
+    int status;
+    bool refusal;
+  };
+  const Case cases[] = {{400, true},  {404, true},  {409, true},  {422, true},  {408, false}, {429, false},
+                        {500, false}, {502, false}, {503, false}, {202, false}, {204, false}, {302, false}};
+  for (const auto& c : cases) {
+    const std::string id = "o" + std::to_string(c.status);
+    queue(id);
+    status_ = c.status;
+    std::string out = pass();
+    auto row = item(id);
+    ASSERT_TRUE(row) << c.status;
+    const std::string status_text = http_status_text(c.status);
+    if (c.refusal) {
+      EXPECT_EQ(out, "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order " + id + ", retrying in 1s (attempt 1/3)\n");
+      EXPECT_EQ(row->integer("retries"), 1) << c.status;
+      EXPECT_EQ(row->text("last_error"), "HTTP " + status_text + ": " + status_text);
+    } else {
+      EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order " + id + " (HTTP " + status_text +
+                              "), kept in the queue, retrying in ",
+                          0),
+                0u)
+          << out;
+      EXPECT_EQ(row->integer("retries"), 0) << c.status;
+      EXPECT_EQ(row->text("last_error"), std::string(kCloudUnreachablePrefix) + "HTTP " + status_text);
+      EXPECT_LE(row->integer("wait").value_or(-1), kUnreachableRetryCapSeconds) << c.status;
+    }
+    ASSERT_TRUE(db_->execute("DELETE FROM sync_queue").ok());
+  }
+}
 
-  // At its limit: recorded, kept, and never sent again, while the item behind it goes.
-  status_ = 500;
+TEST_F(SyncWorker, ARefusedItemIsGivenUpForGoodAndTheRestGoOn) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  status_ = 422;
   queue("last", "order", "create", 3, 3, 2);
   queue("next", "order", "create", 0, 3, 1);
   EXPECT_EQ(pass(), "\xE2\x9D\x8C Failed to sync order last after 3 retries\n");
   auto given_up = item("last");
   ASSERT_TRUE(given_up);
-  EXPECT_EQ(given_up->text("last_error"), "Max retries (3) exceeded. Last status: 500 Internal Server Error");
+  EXPECT_EQ(given_up->text("last_error"), "Max retries (3) exceeded. Last status: 422 Unprocessable Entity");
   EXPECT_EQ(given_up->integer("retries"), 3);
   status_ = 201;
   EXPECT_EQ(pass(), "\xE2\x9C\x85 Synced order next successfully\n");
@@ -152,57 +176,60 @@ TEST_F(SyncWorker, OtherStatusesBackOffThenGiveUpForGood) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE retries >= max_retries"), 1);
 }
 
-TEST_F(SyncWorker, SendErrorsRetryOrEndInLocalOnlyMode) {
+TEST_F(SyncWorker, SendErrorsKeepTheItemAndItsRetries) {
   env_.set("CVL_SKIP_REMOTE_SYNC", "false");
   env_.set("CVL_BACKEND_BASE", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()));
   queue("spent", "order", "create", 3, 3, 1);
   queue("fresh", "order", "create", 0, 3, 0);
-  EXPECT_EQ(pass(),
-            "\xE2\x9A\xA0\xEF\xB8\x8F  Backend unavailable for order spent, marked as done (local-only mode)\n");
-  // Kept, not deleted: it waits the longest back-off for the back end.
+  std::string out = pass();
+  EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order spent (tcp connect error: connection "
+                      "refused), kept in the queue, retrying in ",
+                      0),
+            0u)
+      << out;
+  EXPECT_EQ(out.find("marked as done"), std::string::npos);
   auto spent = item("spent");
   ASSERT_TRUE(spent);
-  EXPECT_EQ(spent->text("last_error"), "Backend unavailable, local-only mode: tcp connect error: connection refused");
+  EXPECT_EQ(spent->text("last_error"), std::string(kCloudUnreachablePrefix) + "tcp connect error: connection refused");
   EXPECT_EQ(spent->integer("retries"), 3);
-  EXPECT_GE(spent->integer("wait").value_or(-1), sync_backoff_longest_seconds() - 1);
-  EXPECT_LE(spent->integer("wait").value_or(-1), sync_backoff_longest_seconds());
+  EXPECT_LE(spent->integer("wait").value_or(-1), kUnreachableRetryCapSeconds);
 
-  EXPECT_EQ(pass(),
-            "\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order fresh (connection error), retrying in 1s (attempt 1/3)\n");
+  pass();
   auto fresh = item("fresh");
   ASSERT_TRUE(fresh);
-  EXPECT_EQ(fresh->text("last_error"), "tcp connect error: connection refused");
-  EXPECT_EQ(fresh->integer("retries"), 1);
+  EXPECT_EQ(fresh->integer("retries"), 0);
 
-  // Only http and https are spoken: another scheme is a send error.
+  // Only http and https are spoken: another scheme is a send error too.
   env_.set("CVL_BACKEND_BASE", "file:///etc");
   queue("odd", "order", "create", 0, 3, 5);
   pass();
   auto odd = item("odd");
   ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->text("last_error"), "unsupported URL scheme: only http and https are allowed");
+  EXPECT_EQ(odd->text("last_error"),
+            std::string(kCloudUnreachablePrefix) + "unsupported URL scheme: only http and https are allowed");
+  EXPECT_EQ(odd->integer("retries"), 0);
 }
 
 TEST_F(SyncWorker, ASilentBackEndTimesOutAsASendError) {
   env_.set("CVL_SKIP_REMOTE_SYNC", "false");
   delay_ = 5s;
-  queue("o1", "order", "create", 3, 3);  // even at the limit a time-out is no refused connection
+  queue("o1", "order", "create", 3, 3);
   SyncSettings quick;
   quick.total_timeout = 200ms;
   auto started = std::chrono::steady_clock::now();
   std::string out = pass(quick);
-  EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Sync failed for order o1 (connection error), retrying in ", 0), 0u)
-      << out;
-  EXPECT_TRUE(ends_with(out, "(attempt 4/3)\n")) << out;
+  EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order o1 (operation timed out)", 0), 0u) << out;
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   auto row = item("o1");
   ASSERT_TRUE(row);
-  EXPECT_EQ(row->text("last_error"), "operation timed out");
+  EXPECT_EQ(row->text("last_error"), std::string(kCloudUnreachablePrefix) + "operation timed out");
+  EXPECT_EQ(row->integer("retries"), 3);
 }
 
-// A router restart: the back end refuses connections for longer than every
-// retry of every item, then comes back and gets each order once.
-TEST_F(SyncWorker, AnOutageLongerThanEveryRetryLosesNoOrder) {
+// A router restart: the back end refuses connections far longer than every
+// retry of every item, then answers 503, then comes back. Each order gets
+// there once, and the first success makes every put-off item due at once.
+TEST_F(SyncWorker, AnOutageOfAnyLengthLosesNoOrder) {
   env_.set("CVL_SKIP_REMOTE_SYNC", "false");
   env_.set("CVL_BACKEND_BASE", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()));
   const std::vector<std::string> orders = {"o1", "o2", "o3"};
@@ -210,24 +237,40 @@ TEST_F(SyncWorker, AnOutageLongerThanEveryRetryLosesNoOrder) {
     queue(orders[i], "order", "create", 0, 3, 0, "2026-01-0" + std::to_string(i + 1));
   auto time_passes = [&] { ASSERT_TRUE(db_->execute("UPDATE sync_queue SET next_attempt_at = NULL").ok()); };
   std::string out;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 20; ++round) {
     for (std::size_t i = 0; i < orders.size(); ++i) out += pass();
     time_passes();
   }
-  EXPECT_NE(out.find("Backend unavailable for order o3, marked as done (local-only mode)"), std::string::npos) << out;
+  env_.set("CVL_BACKEND_BASE", server_.base_url());
+  status_ = 503;
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t i = 0; i < orders.size(); ++i) out += pass();
+    // Never longer than the cap, however long the outage has lasted.
+    EXPECT_LE(count("SELECT MAX(CAST(strftime('%s', next_attempt_at) AS INTEGER) - CAST(strftime('%s', 'now') AS "
+                    "INTEGER)) FROM sync_queue"),
+              kUnreachableRetryCapSeconds);
+    time_passes();
+  }
+  EXPECT_EQ(out.find("marked as done"), std::string::npos);
   for (const auto& id : orders) {
     auto row = item(id);
     ASSERT_TRUE(row) << id;
-    EXPECT_EQ(row->integer("retries"), 3);
+    EXPECT_EQ(row->integer("retries"), 0);
   }
-
-  env_.set("CVL_BACKEND_BASE", server_.base_url());
+  // Back: one more failure puts o1 off, then the first success brings it forward.
+  status_ = 503;
+  pass();
+  ASSERT_TRUE(db_->execute("UPDATE sync_queue SET next_attempt_at = datetime('now', '+40 seconds')").ok());
+  ASSERT_TRUE(db_->execute("UPDATE sync_queue SET next_attempt_at = NULL WHERE id = 'o2'").ok());
+  const std::size_t before = server_.requests().size();
+  status_ = 201;
   for (std::size_t i = 0; i < orders.size(); ++i) pass();
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue"), 0);
   auto seen = server_.requests();
-  ASSERT_EQ(seen.size(), orders.size());
-  for (std::size_t i = 0; i < orders.size(); ++i)
-    EXPECT_EQ(seen[i].body, R"({"client_order_id":")" + orders[i] + "\"}");
+  std::map<std::string, int> posts;
+  for (std::size_t i = before; i < seen.size(); ++i) ++posts[seen[i].body];
+  ASSERT_EQ(posts.size(), orders.size());
+  for (const auto& [body, n] : posts) EXPECT_EQ(n, 1) << body;
 }
 
 // The worker's pass and a triggered pass start together over one item, time

@@ -46,6 +46,8 @@ export interface FakeHostState {
   networkPrinters: FakePrinter[];
   /** While true every `print_receipt` fails as a printer that is off. */
   printerOff: boolean;
+  /** Ports whose printer is off: `print_receipt` to them fails. */
+  offPorts: string[];
   calls: { name: string; args: Record<string, unknown> }[];
   /** Command name → number of further calls to refuse with "fake failure". */
   failNext: Record<string, number>;
@@ -74,6 +76,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     printers: options.printers ?? [],
     networkPrinters: options.networkPrinters ?? [],
     printerOff: false,
+    offPorts: [],
     calls: [],
     failNext: {},
     drawerKicks: [],
@@ -84,6 +87,14 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     .toString(16)
     .padStart(8, "0");
   const newId = () => run + "-0000-4000-8000-" + String(++counter).padStart(12, "0");
+  const UNREACHABLE = "Cloud unreachable, kept for retry: ";
+  let outageFailures = 0;
+  const releaseOutage = () => {
+    outageFailures = 0;
+    for (const r of state.rows)
+      if (r.retries < r.maxRetries && r.lastError?.startsWith(UNREACHABLE) && r.dueAt > Date.now())
+        r.dueAt = 0;
+  };
   const due = () => state.rows.filter((r) => r.dueAt <= Date.now() && r.retries < r.maxRetries);
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     create_order_local_first(args) {
@@ -139,6 +150,18 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
       return { order_id: id, order_number: number };
     },
     list_pending_sync_items(args) {
+      if (args.failed === true)
+        return state.rows
+          .filter((r) => r.retries >= r.maxRetries)
+          .map(({ id, entityId, entityType, action, lastError }) => ({
+            id,
+            entityId,
+            entityType,
+            action,
+            orderNumber:
+              (state.orders.find((o) => o.id === entityId)?.order_number as string | undefined) ?? null,
+            lastError: lastError ?? "",
+          }));
       const limit = typeof args.limit === "number" ? args.limit : 25;
       return due()
         .slice(0, limit)
@@ -154,11 +177,19 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
     },
     mark_sync_item_synced(args) {
       state.rows = state.rows.filter((r) => r.id !== args.id);
+      releaseOutage();
       return null;
     },
     mark_sync_item_failed(args) {
       const row = state.rows.find((r) => r.id === args.id);
       if (!row) return null;
+      if (args.unreachable === true) {
+        // The host's rule: no retry spent, a wait capped at 45 s.
+        const wait = Math.min(45, Math.pow(2, Math.min(10, outageFailures++))) * 1000;
+        row.lastError = UNREACHABLE + String(args.error);
+        row.dueAt = options.backoff === false ? 0 : Date.now() + wait;
+        return null;
+      }
       const delay = Math.pow(2, Math.min(10, row.retries)) * 1000;
       row.retries += 1;
       row.lastError = String(args.error);
@@ -185,7 +216,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
         if (v !== undefined && v !== null && !(typeof v === "number" && Number.isInteger(v) && v >= 0))
           throw "Invalid order data: invalid type: " + key;
       }
-      if (state.printerOff)
+      if (state.printerOff || state.offPorts.includes(String(args.printerPort)))
         throw "Ethernet printer connect failed (" + String(args.printerPort) + "): Connection refused";
       state.receipts.push({ orderData: data, printerPort: (args.printerPort as string | undefined) ?? null });
       return null;
@@ -275,6 +306,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
       state.rows = state.rows.filter(
         (r) => !(r.entityId === args.entityId && r.entityType === args.entityType && r.action === "create"),
       );
+      releaseOutage();
       return null;
     },
   };

@@ -6,6 +6,7 @@ import { HUB_PATH, OrdersHub } from "./hub.js";
 import { asObject, bearerOf, corsHeaders, HttpFailure, readBody, sendJson } from "./http.js";
 import { routes } from "./routes/index.js";
 import { API, matchRoute, type Route, type RouteContext } from "./routes/route.js";
+import { REFUSE_PATH, refuseConnections } from "./outage.js";
 import { StandinState, type Fixture, type JsonObject, type Session } from "./state.js";
 
 export interface StandinOptions {
@@ -66,6 +67,12 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
       if (state.requests.length > 5000) state.requests.splice(0, state.requests.length - 5000);
       const fault = state.faultFor(method, path);
       if (fault !== undefined) throw new HttpFailure(fault, "Failing on purpose");
+    }
+
+    if (options.control && method === "POST" && path === REFUSE_PATH) {
+      const asked = (await readBody(request).then(asObject)).forMs;
+      refuseConnections(server, response, typeof asked === "number" ? asked : 0);
+      return;
     }
 
     let found: { row: Route; params: string[] } | null = null;

@@ -8,6 +8,8 @@ import {
   overallOf,
   runFleetCommand,
 } from "./fleetCommands";
+import { cloudOrderIdFor, rememberCloudOrderId } from "../orders/offlineOrderIdMap";
+import { flushPendingOrderUpdates, recordOrderUpdate } from "../screens/pos/checkout/pendingOrderUpdates";
 
 type Answer = Partial<TransportResponse> | Error;
 
@@ -183,15 +185,47 @@ describe("CLEAR_SAFE_CACHE", () => {
     "cvl.customer_screen",
     "secure_card_terminal_key",
     "cvl_offline_order_id_map",
+    "cvl_pending_order_updates",
+    "print_settings",
+    "printSettings",
+    "printer_configs",
+    "print_rules",
   ];
-  const removed = ["print_settings", "cvl_logs_buffer_v1", "error_logs", "update_dismissed_version"];
+  const removed = [
+    "cvl_logs_buffer_v1",
+    "error_logs",
+    "update_dismissed_version",
+    "cvl.station.pos.current_staff",
+    "cvl.station.pos.is_staff_logged_in",
+    "restaurant_settings",
+  ];
 
-  it("keeps sign-in, tenant, device, carts, the customer screen, the vault and the offline id map", async () => {
+  it("keeps sign-in, tenant, device, carts, the customer screen, the vault and what is not a cache", async () => {
     for (const key of [...kept, ...removed]) localStorage.setItem(key, "x");
     const result = await executeCommand({ id: "c7", commandType: "CLEAR_SAFE_CACHE" }, { deviceId: "d" });
     expect(result).toMatchObject({ status: "SUCCESS", result: { cleared: true } });
     const left = Object.keys(localStorage).sort();
     expect(left).toEqual([...kept].sort());
+  });
+
+  it("leaves an unsent payment update to be sent, to the order the offline id map names", async () => {
+    const sent: [string, string, string, unknown][] = [];
+    let cloudUp = false;
+    const sender = {
+      send: async (tenantId: string, orderId: string, status: string, extra: Record<string, unknown>) => {
+        if (!cloudUp) return false;
+        sent.push([tenantId, orderId, status, extra]);
+        return true;
+      },
+      cloudIdFor: cloudOrderIdFor,
+    };
+    rememberCloudOrderId("local-1", "cloud-9");
+    const update = { tenantId: "t1", orderId: "local-1", local: true, status: "completed" };
+    expect(await recordOrderUpdate({ ...update, extra: { payment_received: true } }, sender)).toBe("kept");
+    await executeCommand({ id: "c8", commandType: "CLEAR_SAFE_CACHE" }, { deviceId: "d" });
+    cloudUp = true;
+    expect(await flushPendingOrderUpdates(sender)).toBe(1);
+    expect(sent).toEqual([["t1", "cloud-9", "completed", { payment_received: true }]]);
   });
 
   it("a removal that fails is skipped and the rest still go", () => {

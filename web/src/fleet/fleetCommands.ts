@@ -119,10 +119,18 @@ const PROTECTED_KEYS = [
   "refresh_token",
   "tenant_id",
   "cvl.fleet.device_id",
+  // Not caches, so kept: the offline id map keeps queued status changes of
+  // offline orders aimed; the payment updates are waiting to be sent; the
+  // print settings and printer configurations exist nowhere else, and
+  // without them receipts go to the default port.
   "cvl_offline_order_id_map",
+  "cvl_pending_order_updates",
+  "print_settings",
+  "printSettings",
+  "printer_configs",
+  "print_rules",
 ];
-// The vault's encrypted copies are the only place the secrets live locally,
-// and the order-id map keeps queued status changes of offline orders aimed.
+// The vault's encrypted copies are the only place the secrets live locally.
 const PROTECTED_PREFIXES = ["pos_cart", "cvl.customer", "secure_"];
 
 export function isProtectedKey(key: string): boolean {

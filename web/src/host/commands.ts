@@ -117,11 +117,30 @@ export function listPendingSyncItems(args: { limit?: number } = {}): Promise<Syn
   return invoke("list_pending_sync_items", args);
 }
 
+/** An outbox item the host gave up: the cloud refused it on every try. */
+export interface FailedSyncItem {
+  id: string;
+  entityId: string;
+  entityType: string;
+  action: string;
+  orderNumber: string | null;
+  lastError: string;
+}
+
+export function listFailedSyncItems(): Promise<FailedSyncItem[]> {
+  return invoke("list_pending_sync_items", { failed: true });
+}
+
 export function markSyncItemSynced(args: { id: string }): Promise<null> {
   return invoke("mark_sync_item_synced", args);
 }
 
-export function markSyncItemFailed(args: { id: string; error: string }): Promise<null> {
+/** `unreachable`: the send did not reach the cloud, so the item keeps its retries. */
+export function markSyncItemFailed(args: {
+  id: string;
+  error: string;
+  unreachable?: boolean;
+}): Promise<null> {
   return invoke("mark_sync_item_failed", args);
 }
 

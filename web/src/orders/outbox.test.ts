@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHostState } from "../../tests/fakeHostOutbox";
 import { setTransportForTests, tokenManager } from "../cloud/backendRequest";
-import type { TransportRequest } from "../cloud/transport";
+import type { TransportRequest, TransportResponse } from "../cloud/transport";
 import { createOrder } from "./createOrder";
 import { OFFLINE_ORDER_ID_MAP_KEY, readOfflineOrderIdMap, rememberCloudOrderId } from "./offlineOrderIdMap";
 import { drainSyncQueueOnce, startSyncQueueDrain, triggerSyncQueueDrain } from "./syncQueueDrain";
@@ -19,7 +19,12 @@ let online = true;
 
 function startCloud(): FakeCloud {
   const c: FakeCloud = { requests: [], byKey: new Map(), down: false };
-  setTransportForTests(async (request) => {
+  setTransportForTests((request) => cloudTransport(c, request));
+  return c;
+}
+
+async function cloudTransport(c: FakeCloud, request: TransportRequest): Promise<TransportResponse> {
+  {
     c.requests.push(request);
     if (c.down) throw new TypeError("Failed to fetch");
     const path = new URL(request.url).pathname;
@@ -44,8 +49,7 @@ function startCloud(): FakeCloud {
       };
     if (request.method === "PATCH") return { status: 200, statusText: "OK", text: "{}" };
     return { status: 404, statusText: "Not Found", text: "" };
-  });
-  return c;
+  }
 }
 
 const posts = () => cloud.requests.filter((r) => r.method === "POST");
@@ -147,18 +151,21 @@ describe("the outbox drain", () => {
     expect(await drainSyncQueueOnce()).toEqual({ attempted: 0, synced: 0, failed: 0, skipped: false });
   });
 
-  it("marks a failed item with the error and stops when the browser goes offline", async () => {
+  it("keeps an item it cannot deliver with its retries, and stops the run", async () => {
     online = false;
     await createOrder(screenOrder);
     await createOrder(screenOrder);
     online = true;
     cloud.down = true;
     const result = await drainSyncQueueOnce();
-    expect(result).toMatchObject({ attempted: 2, synced: 0, failed: 2 });
-    expect(host.rows.map((r) => r.retries)).toEqual([1, 1]);
-    expect(host.rows[0].lastError).toMatch(/^Network error — could not reach /);
-    // Now due again only after the back-off.
-    expect(await drainSyncQueueOnce()).toMatchObject({ attempted: 0 });
+    expect(result).toMatchObject({ attempted: 1, synced: 0, failed: 1 });
+    expect(host.rows.map((r) => r.retries)).toEqual([0, 0]);
+    expect(host.rows[0].lastError).toMatch(
+      /^Cloud unreachable, kept for retry: Network error — could not reach /,
+    );
+    expect(host.calls.find((c) => c.name === "mark_sync_item_failed")?.args).toMatchObject({
+      unreachable: true,
+    });
 
     for (const row of host.rows) row.dueAt = 0;
     const post = cloud.requests.length;
@@ -168,6 +175,68 @@ describe("the outbox drain", () => {
     });
     expect(await drainSyncQueueOnce()).toMatchObject({ attempted: 1, failed: 1 });
     expect(cloud.requests.length).toBe(post);
+  });
+
+  // A router restart at lunch: ten minutes of refused connections, a minute
+  // of 503s, then the cloud is back. Every order gets there once, soon.
+  it("delivers every order of a long outage exactly once within two minutes of the return", async () => {
+    vi.useFakeTimers();
+    online = false;
+    for (let i = 0; i < 4; i++) await createOrder({ ...screenOrder, table_number: String(i + 1) });
+    online = true;
+    let mode: "refuse" | "503" | "up" = "refuse";
+    const cloudUp = startCloud();
+    const served: TransportRequest[] = [];
+    setTransportForTests(async (request) => {
+      served.push(request);
+      if (mode === "refuse") throw new TypeError("Failed to fetch");
+      if (mode === "503") return { status: 503, statusText: "Service Unavailable", text: "" };
+      return cloudTransport(cloudUp, request);
+    });
+    const stop = startSyncQueueDrain();
+    await vi.advanceTimersByTimeAsync(10 * 60_000);
+    mode = "503";
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(host.rows).toHaveLength(4);
+    expect(host.rows.every((r) => r.retries === 0)).toBe(true);
+    // No retry waits longer than a drain period.
+    expect(Math.max(...host.rows.map((r) => r.dueAt)) - Date.now()).toBeLessThanOrEqual(60_000);
+    mode = "up";
+    await vi.advanceTimersByTimeAsync(2 * 60_000);
+    stop();
+    expect(host.rows).toEqual([]);
+    const created = cloudUp.requests
+      .filter((r) => r.method === "POST")
+      .map((r) => r.headers["Idempotency-Key"]);
+    expect([...created].sort()).toEqual(host.orders.map((o) => o.id).sort());
+  });
+
+  it("gives up an item the cloud refuses on every try, once, and announces it", async () => {
+    online = false;
+    await createOrder({ ...screenOrder, table_number: "7" });
+    await createOrder(screenOrder);
+    online = true;
+    const refused = host.orders[0].id as string;
+    const ok = startCloud();
+    setTransportForTests(async (request) => {
+      if (request.headers["Idempotency-Key"] === refused)
+        return { status: 422, statusText: "Unprocessable Entity", text: '{"error":"Unknown product"}' };
+      return cloudTransport(ok, request);
+    });
+    const notices: unknown[] = [];
+    const listen = (e: Event) => notices.push((e as CustomEvent).detail);
+    window.addEventListener("cvl:sync-item-given-up", listen);
+    for (let run = 0; run < 5; run++) {
+      for (const row of host.rows) row.dueAt = 0;
+      await drainSyncQueueOnce();
+    }
+    window.removeEventListener("cvl:sync-item-given-up", listen);
+    expect(host.rows).toHaveLength(1);
+    expect(host.rows[0]).toMatchObject({ entityId: refused, retries: 3, lastError: "Unknown product" });
+    expect(notices).toEqual([
+      { entityType: "order", label: host.orders[0].order_number, answer: "Unknown product" },
+    ]);
+    expect(ok.requests.filter((r) => r.method === "POST")).toHaveLength(1);
   });
 
   it("sends queued status changes only for orders the cloud knows, clearing both", async () => {
@@ -241,7 +310,8 @@ describe("the outbox drain", () => {
   it("runs at once, on every interval and on each online event, until stopped", async () => {
     vi.useFakeTimers();
     const stop = startSyncQueueDrain(1000);
-    const lists = () => host.calls.filter((c) => c.name === "list_pending_sync_items").length;
+    const lists = () =>
+      host.calls.filter((c) => c.name === "list_pending_sync_items" && c.args.failed === undefined).length;
     await vi.advanceTimersByTimeAsync(0);
     expect(lists()).toBe(1);
     await vi.advanceTimersByTimeAsync(1000);

@@ -1,6 +1,13 @@
 // Sends the host's due outbox items to the cloud: one run at once, then every
 // interval and on each return of the connection. Only one run is active at a
 // time; a trigger during a run joins it.
+//
+// Only the cloud's refusal of an item spends one of its retries. A send that
+// does not reach the cloud (or meets a 408, 429 or 5xx) is reported to the
+// host as `unreachable`: the item keeps its retries and the run ends, since
+// the other items would fail the same way. After a run that reached the
+// cloud the host has made the items an outage put off due again, so the run
+// lists once more. An item the host has given up is announced once.
 import { tokenManager } from "../cloud/backendRequest";
 import { isInsideHost } from "../host/bridge";
 import {
@@ -14,10 +21,14 @@ import { isObject, type JsonObject } from "./mapCloudOrder";
 import { cloudOrderIdFor, rememberCloudOrderId } from "./offlineOrderIdMap";
 import { ordersService } from "./ordersService";
 import { markSuccessfulSync } from "./syncHealth";
+import { spendsARetry } from "./syncFailure";
+import { announceGivenUpItems } from "./givenUpItems";
 import { reservationService } from "../tables/reservationService";
 
 export const DRAIN_INTERVAL_MS = 60000;
 const BATCH = 25;
+// Enough listings for a day's queue after an outage, with an end however the host answers.
+const MAX_LISTINGS = 20;
 
 export interface DrainResult {
   attempted: number;
@@ -90,27 +101,45 @@ export async function drainSyncQueueOnce(): Promise<DrainResult> {
   const tenantId = tokenManager.getTenantId();
   if (!tenantId || !tokenManager.getToken()) return { ...result, skipped: true, reason: "not authenticated" };
   try {
-    const items = await listPendingSyncItems({ limit: BATCH });
-    for (const item of items ?? []) {
-      result.attempted++;
-      try {
-        await sendItem(tenantId, item);
-        await markSyncItemSynced({ id: item.id });
-        result.synced++;
-        markSuccessfulSync();
-      } catch (e) {
-        result.failed++;
+    const attempted = new Set<string>();
+    for (let listing = 0; listing < MAX_LISTINGS; listing++) {
+      const listed = await listPendingSyncItems({ limit: BATCH });
+      const items = (listed ?? []).filter((item) => !attempted.has(item.id));
+      if (items.length === 0) break;
+      let reached = false;
+      let unreachable = false;
+      for (const item of items) {
+        attempted.add(item.id);
+        result.attempted++;
         try {
-          await markSyncItemFailed({ id: item.id, error: errorText(e) });
-        } catch {
-          // The item stays due; the next run tries again.
+          await sendItem(tenantId, item);
+          await markSyncItemSynced({ id: item.id });
+          result.synced++;
+          reached = true;
+          markSuccessfulSync();
+        } catch (e) {
+          result.failed++;
+          const spends = spendsARetry(e);
+          try {
+            await markSyncItemFailed({
+              id: item.id,
+              error: errorText(e),
+              ...(spends ? {} : { unreachable: true }),
+            });
+          } catch {
+            // The item stays due; the next run tries again.
+          }
+          if (spends) reached = true;
+          else unreachable = true;
+          if (unreachable || !browserOnline()) break;
         }
-        if (!browserOnline()) break;
       }
+      if (unreachable || !reached || !browserOnline()) break;
     }
   } catch {
     // A failed listing ends this run; the next one tries again.
   }
+  await announceGivenUpItems();
   return result;
 }
 

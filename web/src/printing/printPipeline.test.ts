@@ -302,6 +302,33 @@ describe("print queue", () => {
     expect(await drainPrintQueue()).toEqual({ attempted: 0, ok: 0, failed: 0 });
   });
 
+  // The kitchen printer is off for two minutes; drains run every 45 s.
+  it("prints a POS receipt once when its kitchen ticket fails, and the ticket alone once it can", async () => {
+    vi.useFakeTimers();
+    store("print_settings", { posPrintKitchenTicket: true, kitchenPrinterPort: "127.0.0.9:9100" });
+    host.offPorts = ["127.0.0.9:9100"];
+    await enqueuePrintJob(request("sale-1"), () => undefined);
+    for (let t = 45; t <= 120; t += 45) {
+      await vi.advanceTimersByTimeAsync(45000);
+      await drainPrintQueue();
+    }
+    host.offPorts = [];
+    for (let t = 0; t < 8; t++) {
+      await vi.advanceTimersByTimeAsync(45000);
+      await drainPrintQueue();
+    }
+    expect(host.receipts.map((r) => [r.orderData.template, r.printerPort])).toEqual([
+      ["POS", "USB001"],
+      ["KITCHEN", "127.0.0.9:9100"],
+    ]);
+    expect(host.printJobs.map((j) => [j.template, j.status])).toEqual([
+      ["POS", "printed"],
+      ["KITCHEN", "printed"],
+    ]);
+    // Its own limit and back-off: far fewer attempts than drains while it was off.
+    expect(host.printJobs[1].retries).toBeLessThan(3);
+  });
+
   it("enqueues and drains inside the host, and prints directly outside it", async () => {
     const fallback = vi.fn();
     await enqueuePrintJob(request("q1"), fallback);

@@ -1,10 +1,14 @@
 // A point-of-sale receipt goes through the host's print-job queue, so that a
 // printer that is off only delays it; the shell drains the queue regularly.
+// A ticket that failed while the other tickets of its order printed becomes
+// a job of its own: it alone is retried, with the queue's limit and a
+// back-off, so a ticket that printed is never printed again for it.
 import { markSuccessfulPrint } from "../orders/syncHealth";
 import { isInsideHost } from "../host/bridge";
 import * as host from "../host/commands";
 import { printReceipt } from "./printReceipt";
-import { printPosOrderTickets } from "./tickets";
+import type { PrintOrder } from "./printReceipt";
+import { printPosOrderTickets, printTicket, type TicketSpec } from "./tickets";
 
 export const DRAIN_BATCH = 10;
 export const PRINT_FAILED_TEXT = "Print failed";
@@ -16,7 +20,18 @@ export interface PrintRequest {
   dualPrint?: boolean;
   tenantId?: string | null;
   receipt: Record<string, unknown>;
+  /** A single ticket of the order, retried alone. */
+  ticket?: TicketSpec;
 }
+
+/** The wait after a ticket job's n-th failure: one drain period, doubling, at most 10 minutes. */
+export const TICKET_RETRY_BASE_MS = 45000;
+export const TICKET_RETRY_MAX_MS = 600000;
+export function ticketRetryDelayMs(failures: number): number {
+  return Math.min(TICKET_RETRY_MAX_MS, TICKET_RETRY_BASE_MS * Math.pow(2, Math.max(0, failures - 1)));
+}
+// Ticket job id → the earliest time of its next attempt (kept for the page's life).
+const notBefore = new Map<string, number>();
 
 export interface DrainResult {
   attempted: number;
@@ -52,6 +67,40 @@ export async function enqueuePrintJob(request: PrintRequest, fallback: () => unk
   if (id) await drainPrintQueue().catch(() => undefined);
 }
 
+/**
+ * Queues one failed ticket of an order on its own; answers whether the host
+ * took it. It is tried at the next drain, not at once: it has just failed.
+ */
+export async function enqueueTicketJob(
+  order: PrintOrder,
+  tenantId: string | null | undefined,
+  ticket: TicketSpec,
+): Promise<boolean> {
+  if (!isInsideHost()) return false;
+  const orderId = String(order.id ?? order.order_id ?? order.order_number ?? "");
+  const orderNumber = typeof order.order_number === "string" ? order.order_number : null;
+  const request: PrintRequest = {
+    orderId,
+    orderNumber,
+    template: ticket.template,
+    dualPrint: false,
+    tenantId: tenantId ?? null,
+    receipt: order,
+    ticket,
+  };
+  try {
+    const id = await host.enqueuePrintJob({
+      orderId,
+      ...(orderNumber ? { orderNumber } : {}),
+      template: ticket.template,
+      payload: JSON.stringify(request),
+    });
+    return typeof id === "string" && id !== "";
+  } catch {
+    return false;
+  }
+}
+
 function messageOf(e: unknown): string {
   if (e instanceof Error) return e.message;
   return typeof e === "string" ? e : String(e);
@@ -68,14 +117,22 @@ async function printQueuedJob(job: host.PrintJob): Promise<boolean> {
     delete receipt.__visitQr;
     delete receipt.__loyaltyLines;
     const tenantId = request.tenantId ?? undefined;
-    const printed = request.dualPrint
-      ? await printPosOrderTickets(receipt, tenantId, {
-          rotateVisitToken: visitQr,
-          loyaltyReceiptLines: loyalty,
-        })
-      : await printReceipt(receipt, tenantId);
+    let printed: boolean;
+    if (request.ticket) printed = await printTicket(receipt, tenantId, request.ticket);
+    else if (request.dualPrint)
+      printed = await printPosOrderTickets(receipt, tenantId, {
+        rotateVisitToken: visitQr,
+        loyaltyReceiptLines: loyalty,
+        // A ticket that failed goes on alone; the job counts as done for the ones that printed.
+        onFailedTicket: (order, ticket) => enqueueTicketJob(order, request.tenantId, ticket),
+      });
+    else printed = await printReceipt(receipt, tenantId);
     // The print functions never throw; a false answer is a failed print and is retried.
-    if (!printed) throw new Error(PRINT_FAILED_TEXT);
+    if (!printed) {
+      if (request.ticket) notBefore.set(job.id, Date.now() + ticketRetryDelayMs(job.retries + 1));
+      throw new Error(PRINT_FAILED_TEXT);
+    }
+    notBefore.delete(job.id);
     await host.markPrintJobPrinted({ id: job.id });
     markSuccessfulPrint();
     return true;
@@ -87,7 +144,9 @@ async function printQueuedJob(job: host.PrintJob): Promise<boolean> {
 
 async function pass(): Promise<DrainResult> {
   const jobs = await host.listPendingPrintJobs({ limit: DRAIN_BATCH });
-  const list = Array.isArray(jobs) ? jobs : [];
+  const now = Date.now();
+  // A ticket job waits out its back-off; the others go on every pass.
+  const list = (Array.isArray(jobs) ? jobs : []).filter((job) => (notBefore.get(job.id) ?? 0) <= now);
   let ok = 0;
   let failed = 0;
   for (const job of list) {

@@ -28,43 +28,87 @@ export function resolveKitchenPort(settings: PrintSettings, receipt: string): st
   return receipt;
 }
 
-async function ticketsDone(order: PrintOrder, prints: (() => Promise<boolean>)[]): Promise<boolean> {
-  let all = true;
-  for (const print of prints) {
-    // A failed ticket does not keep the next one from printing.
-    if (!(await print())) all = false;
+/** One ticket of an order: where it prints and in which layout. */
+export interface TicketSpec {
+  port: string;
+  template: string;
+  rotateVisitToken?: boolean;
+  loyaltyReceiptLines?: string[];
+}
+
+/**
+ * Takes a ticket that failed to print, so that it alone is tried again (the
+ * print queue holds it); answers whether it was taken.
+ */
+export type FailedTicketHandler = (order: PrintOrder, ticket: TicketSpec) => Promise<boolean>;
+
+export interface TicketOptions {
+  onFailedTicket?: FailedTicketHandler;
+}
+
+/** Prints one ticket of an order. */
+export function printTicket(
+  order: PrintOrder,
+  tenantId: string | null | undefined,
+  ticket: TicketSpec,
+): Promise<boolean> {
+  return printReceipt(order, tenantId, {
+    force: true,
+    portOverride: ticket.port,
+    templateOverride: ticket.template,
+    rotateVisitToken: ticket.rotateVisitToken,
+    loyaltyReceiptLines: ticket.loyaltyReceiptLines,
+  });
+}
+
+/**
+ * Prints each ticket once; a failed ticket does not keep the next one from
+ * printing. When some printed and others failed, a handler takes the failed
+ * ones to be retried alone, so a ticket that printed is never printed again
+ * for them. Answers whether nothing is left undone (every ticket printed or
+ * was handed on); only then is the order marked printed. When none printed
+ * the answer is false and the caller may retry the whole order.
+ */
+async function ticketsDone(
+  order: PrintOrder,
+  tenantId: string | null | undefined,
+  printed: PrintOrder,
+  tickets: TicketSpec[],
+  options: TicketOptions,
+): Promise<boolean> {
+  const failed: TicketSpec[] = [];
+  for (const ticket of tickets) if (!(await printTicket(printed, tenantId, ticket))) failed.push(ticket);
+  let settled = failed.length === 0;
+  if (!settled && failed.length < tickets.length && options.onFailedTicket) {
+    settled = true;
+    for (const ticket of failed) {
+      const handed = await options.onFailedTicket(printed, ticket).catch(() => false);
+      if (!handed) settled = false;
+    }
   }
   const id = order.id;
-  // Only a complete print marks the order, so a failure is retried.
-  if (all && id !== undefined && id !== null && id !== "") markOrderPrinted(String(id));
-  return all;
+  if (settled && id !== undefined && id !== null && id !== "") markOrderPrinted(String(id));
+  return settled;
 }
 
 export async function printPosOrderTickets(
   order: PrintOrder,
   tenantId?: string | null,
-  options: Pick<PrintReceiptOptions, "rotateVisitToken" | "loyaltyReceiptLines"> = {},
+  options: Pick<PrintReceiptOptions, "rotateVisitToken" | "loyaltyReceiptLines"> & TicketOptions = {},
 ): Promise<boolean> {
   const settings = getPrintSettings();
   const source = { ...order, source: order.source ?? "pos" };
   const receipt = receiptPort(settings);
   const kitchen = resolveKitchenPort(settings, receipt);
-  const prints: (() => Promise<boolean>)[] = [];
-  if (settings.posPrintKitchenTicket) {
-    prints.push(() =>
-      printReceipt(source, tenantId, { force: true, portOverride: kitchen, templateOverride: "KITCHEN" }),
-    );
-  }
-  prints.push(() =>
-    printReceipt(source, tenantId, {
-      force: true,
-      portOverride: receipt,
-      templateOverride: typeof order.template === "string" && order.template ? order.template : "POS",
-      rotateVisitToken: options.rotateVisitToken,
-      loyaltyReceiptLines: options.loyaltyReceiptLines,
-    }),
-  );
-  return ticketsDone(order, prints);
+  const tickets: TicketSpec[] = [];
+  if (settings.posPrintKitchenTicket) tickets.push({ port: kitchen, template: "KITCHEN" });
+  tickets.push({
+    port: receipt,
+    template: typeof order.template === "string" && order.template ? order.template : "POS",
+    rotateVisitToken: options.rotateVisitToken,
+    loyaltyReceiptLines: options.loyaltyReceiptLines,
+  });
+  return ticketsDone(order, tenantId, source, tickets, options);
 }
 
 function kitchenAndCopy(
@@ -72,41 +116,44 @@ function kitchenAndCopy(
   tenantId: string | null | undefined,
   source: string,
   copyTemplate: string,
+  options: TicketOptions,
 ) {
   const settings = getPrintSettings();
   const withSource = { ...order, source };
   const receipt = receiptPort(settings);
   const kitchen = resolveKitchenPort(settings, receipt);
-  const prints = [
-    () =>
-      printReceipt(withSource, tenantId, { force: true, portOverride: kitchen, templateOverride: "kitchen" }),
-  ];
-  if (!sameName(kitchen, receipt)) {
-    prints.push(() =>
-      printReceipt(withSource, tenantId, {
-        force: true,
-        portOverride: receipt,
-        templateOverride: copyTemplate,
-      }),
-    );
-  }
-  return ticketsDone(order, prints);
+  const tickets: TicketSpec[] = [{ port: kitchen, template: "kitchen" }];
+  if (!sameName(kitchen, receipt)) tickets.push({ port: receipt, template: copyTemplate });
+  return ticketsDone(order, tenantId, withSource, tickets, options);
 }
 
-export function printStaffOrderTickets(order: PrintOrder, tenantId?: string | null): Promise<boolean> {
+export function printStaffOrderTickets(
+  order: PrintOrder,
+  tenantId?: string | null,
+  options: TicketOptions = {},
+): Promise<boolean> {
   return kitchenAndCopy(
     order,
     tenantId,
     typeof order.source === "string" && order.source ? order.source : "staff",
     "MOBILE",
+    options,
   );
 }
 
-export function printKioskOrderTickets(order: PrintOrder, tenantId?: string | null): Promise<boolean> {
-  return kitchenAndCopy(order, tenantId, "kiosk", "KIOSK");
+export function printKioskOrderTickets(
+  order: PrintOrder,
+  tenantId?: string | null,
+  options: TicketOptions = {},
+): Promise<boolean> {
+  return kitchenAndCopy(order, tenantId, "kiosk", "KIOSK", options);
 }
 
-export function printOnlineOrderTickets(order: PrintOrder, tenantId?: string | null): Promise<boolean> {
+export function printOnlineOrderTickets(
+  order: PrintOrder,
+  tenantId?: string | null,
+  options: TicketOptions = {},
+): Promise<boolean> {
   const settings = getPrintSettings();
   const withSource = { ...order, source: order.source ?? "website" };
   const set =
@@ -114,16 +161,9 @@ export function printOnlineOrderTickets(order: PrintOrder, tenantId?: string | n
       ? settings.receiptPrinterPort
       : "";
   const kitchen = resolveKitchenPort(settings, set || "USB001");
-  const prints = [
-    () =>
-      printReceipt(withSource, tenantId, { force: true, portOverride: kitchen, templateOverride: "KITCHEN" }),
-  ];
-  if (set && !sameName(set, kitchen)) {
-    prints.push(() =>
-      printReceipt(withSource, tenantId, { force: true, portOverride: set, templateOverride: "ONLINE" }),
-    );
-  }
-  return ticketsDone(order, prints);
+  const tickets: TicketSpec[] = [{ port: kitchen, template: "KITCHEN" }];
+  if (set && !sameName(set, kitchen)) tickets.push({ port: set, template: "ONLINE" });
+  return ticketsDone(order, tenantId, withSource, tickets, options);
 }
 
 function isNetworkAddress(port: string): boolean {

@@ -11,6 +11,7 @@ import { timeNavigation } from "../shared/performanceSampler";
 import { useTranslation } from "../i18n/useTranslation";
 import { ToastStack } from "../notify/ToastStack";
 import { useNotifications } from "../notify/useNotifications";
+import { useSyncGivenUpNotices } from "./useSyncGivenUpNotices";
 import { OfflineIndicator, OfflineProvider } from "../offline/OfflineProvider";
 import { printerRouting } from "../printing/printerRouting";
 import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
@@ -39,6 +40,7 @@ export function AppShell() {
   const tenant = useOptionalTenant();
   const notifications = useNotifications();
   const { notify } = notifications;
+  useSyncGivenUpNotices(notify, t);
   const [currentScreen, setCurrentScreen] = useState("pos");
   const [mountedCounters, setMountedCounters] = useState<ReadonlySet<string>>(INITIAL_COUNTERS);
   const [sidebarOpen, setSidebarOpen] = useState(true);

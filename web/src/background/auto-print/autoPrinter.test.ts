@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHostState } from "../../../tests/fakeHostOutbox";
 import { KITCHEN_PRINTED_ORDERS_KEY, readPrintedList } from "../../printing/printerRouting";
+import { drainPrintQueue } from "../../printing/printQueue";
 import { AutoPrinter, readDaemonSettings, START_WINDOW_MS } from "./autoPrinter";
 
 let host: FakeHostState;
@@ -83,6 +84,33 @@ describe("AutoPrinter", () => {
       ["KITCHEN", "ONLINE"].slice(0, host.receipts.length),
     );
     expect(readPrintedList()).toContain("web-1");
+  });
+
+  // A kiosk order over the LAN while the kitchen printer is off for two
+  // minutes: the list keeps changing every 15 s and the queue drains every 45 s.
+  it("prints each ticket of an order once when the kitchen printer is away for a while", async () => {
+    localStorage.setItem(
+      "print_settings",
+      JSON.stringify({ receiptPrinterPort: "USB001", kitchenPrinterPort: "127.0.0.9:9100" }),
+    );
+    host.offPorts = ["127.0.0.9:9100"];
+    const printer = new AutoPrinter();
+    await printer.listChanged([]);
+    vi.advanceTimersByTime(START_WINDOW_MS + 1);
+    const lan = order("lan-kiosk-1", "kiosk");
+    await printer.orderCreated(lan);
+    for (let t = 15; t <= 6 * 60; t += 15) {
+      if (t === 120) host.offPorts = [];
+      await vi.advanceTimersByTimeAsync(15000);
+      await printer.listChanged([lan]);
+      await printer.orderCreated(lan);
+      if (t % 45 === 0) await drainPrintQueue();
+    }
+    expect(host.receipts.map((r) => [r.orderData.template, r.printerPort])).toEqual([
+      ["KIOSK", "USB001"],
+      ["kitchen", "127.0.0.9:9100"],
+    ]);
+    expect(readPrintedList()).toContain("lan-kiosk-1");
   });
 
   it("prints one update ticket per edit in progress", async () => {

@@ -8,8 +8,9 @@ import {
   isInEitherPrintedList,
   writePrintedList,
   markOrderPrinted,
-  removeFromPrintedList,
+  forgetPrinted,
 } from "../../printing/printerRouting";
+import { enqueueTicketJob } from "../../printing/printQueue";
 import { printReceipt } from "../../printing/printReceipt";
 import { mergeSharedIntoStation, readStoredPrintSettings, sharedPart } from "../../printing/printSettings";
 import { mergeRestaurantSettingsLocal, readRestaurantSettings } from "../../printing/restaurantSettingsLink";
@@ -19,6 +20,7 @@ import {
   printOnlineOrderTickets,
   printStaffOrderTickets,
   resolveDaemonPrintPath,
+  type TicketSpec,
 } from "../../printing/tickets";
 
 export const START_WINDOW_MS = 4000;
@@ -240,9 +242,9 @@ export class AutoPrinter {
     this.tenantId = tenantId;
   }
 
-  /** Writes the whole printed set back (orders being printed are left to their outcome). */
+  /** Writes the whole printed set back; an order counts as printed from the moment it starts. */
   savePrinted(): void {
-    writePrintedList([...this.printed].filter((id) => !this.inFlight.has(id)));
+    writePrintedList([...this.printed]);
   }
 
   eligible(order: JsonObject): boolean {
@@ -287,24 +289,31 @@ export class AutoPrinter {
     return run;
   }
 
+  /**
+   * Records the order as printed before printing it, so that no later list
+   * change or hub event prints it again. A ticket that fails while another
+   * printed goes to the print queue and is retried there alone; only an
+   * order of which nothing printed is tried again at the next list change.
+   */
   private async printOne(id: string, order: JsonObject): Promise<void> {
     try {
       if (isInEitherPrintedList(id)) return;
+      markOrderPrinted(id);
       const printable = printableOrder(order);
       const tenant = this.tenantId;
       const path = resolveDaemonPrintPath(printable.source, this.settings());
+      const options = { onFailedTicket: (o: JsonObject, t: TicketSpec) => enqueueTicketJob(o, tenant, t) };
       let ok: boolean;
-      if (path === "kiosk") ok = await printKioskOrderTickets(printable, tenant);
-      else if (path === "online") ok = await printOnlineOrderTickets(printable, tenant);
+      if (path === "kiosk") ok = await printKioskOrderTickets(printable, tenant, options);
+      else if (path === "online") ok = await printOnlineOrderTickets(printable, tenant, options);
       else if (path === "staff")
-        ok = await printStaffOrderTickets({ ...printable, source: "tables" }, tenant);
+        ok = await printStaffOrderTickets({ ...printable, source: "tables" }, tenant, options);
       else ok = await printReceipt(printable, tenant);
       if (!ok) throw new Error("Print failed");
-      markOrderPrinted(id);
     } catch {
-      // Tried again at the next change of the order list.
+      // Nothing printed: tried again at the next change of the order list.
       this.printed.delete(id);
-      removeFromPrintedList(id);
+      forgetPrinted(id);
     } finally {
       this.inFlight.delete(id);
     }

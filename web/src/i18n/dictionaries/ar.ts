@@ -40,6 +40,8 @@ const ar: Dictionary = {
     toastError: "خطأ",
     toastWarning: "تحذير",
     toastInfo: "معلومة",
+    syncGivenUpOrder: "رفضت السحابة الطلب {label} ولن يُرسل مرة أخرى: {answer}",
+    syncGivenUpReservation: "رفضت السحابة الحجز {label} ولن يُرسل مرة أخرى: {answer}",
     branch: "الفرع",
     onboarding: "جولة الإعداد",
     support: "الدعم",

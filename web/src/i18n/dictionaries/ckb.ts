@@ -41,6 +41,8 @@ const ckb: Dictionary = {
     toastError: "هەڵە",
     toastWarning: "ئاگاداری",
     toastInfo: "زانیاری",
+    syncGivenUpOrder: "کڵاود داواکاری {label}ی ڕەتکردەوە و جارێکی تر نانێردرێت: {answer}",
+    syncGivenUpReservation: "کڵاود حجزی {label}ی ڕەتکردەوە و جارێکی تر نانێردرێت: {answer}",
     branch: "لق",
     onboarding: "گەشتی ڕێکخستن",
     support: "پشتگیری",

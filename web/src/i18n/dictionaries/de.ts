@@ -41,6 +41,10 @@ const de: Dictionary = {
     toastError: "Fehler",
     toastWarning: "Warnung",
     toastInfo: "Info",
+    syncGivenUpOrder:
+      "Bestellung {label} wurde von der Cloud abgelehnt und wird nicht erneut gesendet: {answer}",
+    syncGivenUpReservation:
+      "Reservierung {label} wurde von der Cloud abgelehnt und wird nicht erneut gesendet: {answer}",
     branch: "Filiale",
     onboarding: "Einrichtungstour",
     support: "Support",

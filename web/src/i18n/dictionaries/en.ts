@@ -39,6 +39,9 @@ export const en = {
     toastError: "Error",
     toastWarning: "Warning",
     toastInfo: "Info",
+    syncGivenUpOrder: "Order {label} was refused by the cloud and will not be sent again: {answer}",
+    syncGivenUpReservation:
+      "Reservation {label} was refused by the cloud and will not be sent again: {answer}",
     branch: "Branch",
     onboarding: "Setup tour",
     support: "Support",

@@ -41,6 +41,8 @@ const es: Dictionary = {
     toastError: "Error",
     toastWarning: "Aviso",
     toastInfo: "Información",
+    syncGivenUpOrder: "La nube rechazó el pedido {label} y no se volverá a enviar: {answer}",
+    syncGivenUpReservation: "La nube rechazó la reserva {label} y no se volverá a enviar: {answer}",
     branch: "Sucursal",
     onboarding: "Recorrido de configuración",
     support: "Soporte",

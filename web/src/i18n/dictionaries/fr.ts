@@ -41,6 +41,9 @@ const fr: Dictionary = {
     toastError: "Erreur",
     toastWarning: "Avertissement",
     toastInfo: "Info",
+    syncGivenUpOrder: "La commande {label} a été refusée par le cloud et ne sera plus envoyée : {answer}",
+    syncGivenUpReservation:
+      "La réservation {label} a été refusée par le cloud et ne sera plus envoyée : {answer}",
     branch: "Succursale",
     onboarding: "Visite guidée",
     support: "Assistance",

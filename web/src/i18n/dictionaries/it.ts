@@ -41,6 +41,9 @@ const it: Dictionary = {
     toastError: "Errore",
     toastWarning: "Avviso",
     toastInfo: "Info",
+    syncGivenUpOrder: "L'ordine {label} è stato rifiutato dal cloud e non verrà più inviato: {answer}",
+    syncGivenUpReservation:
+      "La prenotazione {label} è stata rifiutata dal cloud e non verrà più inviata: {answer}",
     branch: "Filiale",
     onboarding: "Tour di configurazione",
     support: "Assistenza",

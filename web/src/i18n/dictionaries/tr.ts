@@ -41,6 +41,10 @@ const tr: Dictionary = {
     toastError: "Hata",
     toastWarning: "Uyarı",
     toastInfo: "Bilgi",
+    syncGivenUpOrder:
+      "{label} numaralı sipariş bulut tarafından reddedildi ve tekrar gönderilmeyecek: {answer}",
+    syncGivenUpReservation:
+      "{label} numaralı rezervasyon bulut tarafından reddedildi ve tekrar gönderilmeyecek: {answer}",
     branch: "Şube",
     onboarding: "Kurulum turu",
     support: "Destek",
