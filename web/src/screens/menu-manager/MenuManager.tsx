@@ -56,7 +56,9 @@ function ProductCard({
         </div>
       )}
       <div className="cvl-bo-spread">
-        <strong>{product.name}</strong>
+        <strong className="cvl-bo-clip" title={product.name}>
+          {product.name}
+        </strong>
         <span className={"cvl-bo-badge" + (product.available ? "" : " cvl-bo-badge-off")}>
           {product.available ? t("menuManager.available") : t("menuManager.unavailable")}
         </span>
@@ -255,6 +257,7 @@ export function MenuManager() {
         <ExtrasLibrary
           tenantId={tenantId}
           extras={extras}
+          inventory={inventory}
           groups={groups}
           onGroups={setGroups}
           reload={refreshInventory}

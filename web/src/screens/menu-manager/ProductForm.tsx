@@ -41,7 +41,7 @@ export function ProductForm(props: ProductFormProps) {
   const save = async () => {
     const problem = productProblem(draft);
     if (problem) {
-      window.alert(t("menuManager.problems." + problem));
+      window.alert(t(problem.key, problem.values));
       return;
     }
     let next = draft;

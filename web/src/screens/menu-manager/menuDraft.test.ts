@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
+import { translate } from "../../i18n/translate";
 import { mapCategory } from "../../catalogue/category";
 import { parentCandidates } from "../../catalogue/categoryTree";
 import { productBody } from "../../catalogue/product";
@@ -7,6 +8,7 @@ import { mapProduct } from "../../catalogue/product";
 import type { Extra } from "../../catalogue/extrasGroups";
 import {
   categoryPlacementMessage,
+  categoryProblem,
   draftFromProduct,
   emptyProductDraft,
   emptyStep,
@@ -166,9 +168,57 @@ describe("the product body", () => {
     [{ name: "A", category: "" }, "Please select a category"],
     [{ name: "A", category: "Sides", price: -1 }, "Price cannot be negative"],
     [{ name: "A", category: "Sides", price: 0 }, null],
-  ])("refuses %j with %s", (over, problem) => {
-    const key = productProblem({ ...emptyProductDraft(), ...over });
-    expect(key === null ? null : en.menuManager.problems[key]).toBe(problem);
+    [{ name: "x".repeat(3000), category: "Sides" }, "The name can be at most 120 characters."],
+    [
+      { name: "A", category: "Sides", description: "d".repeat(501) },
+      "The description can be at most 500 characters.",
+    ],
+    [{ name: "x".repeat(120), category: "Sides", description: "d".repeat(500) }, null],
+  ])("refuses %j with %s", (over, expected) => {
+    const problem = productProblem({ ...emptyProductDraft(), ...over });
+    expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);
+  });
+
+  describe("category names", () => {
+    const tree = [
+      { id: "c-pizza", name: "Pizza", parent_category_id: null },
+      { id: "c-mains", name: "Mains", parent_category_id: null },
+      { id: "c-burgers", name: "Burgers", parent_category_id: "c-mains" },
+    ];
+    const draft = (name: string, parent = "", description = "") => ({
+      name,
+      description,
+      sort_order: 0,
+      is_active: true,
+      parent_category_id: parent,
+    });
+    it.each([
+      ["a second main Pizza", draft(" pizza "), null, "“pizza” already exists here. Choose another name."],
+      [
+        "a second Burgers under Mains",
+        draft("BURGERS", "c-mains"),
+        null,
+        "“BURGERS” already exists here. Choose another name.",
+      ],
+      ["Pizza under Mains", draft("Pizza", "c-mains"), null, null],
+      ["Pizza saved as itself", draft("Pizza"), "c-pizza", null],
+      [
+        "Mains renamed to Pizza",
+        draft("Pizza"),
+        "c-mains",
+        "“Pizza” already exists here. Choose another name.",
+      ],
+      ["a 121-character name", draft("n".repeat(121)), null, "The name can be at most 120 characters."],
+      [
+        "a 501-character description",
+        draft("Salads", "", "d".repeat(501)),
+        null,
+        "The description can be at most 500 characters.",
+      ],
+    ])("%s", (_name, typed, editingId, expected) => {
+      const problem = categoryProblem(typed, tree, editingId);
+      expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);
+    });
   });
 });
 

@@ -10,8 +10,10 @@ import {
   textOf,
   type JsonObject,
 } from "../../catalogue/cloudValues";
+import { findParent, isRootCategory, type TreeCategory } from "../../catalogue/categoryTree";
 import { extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
 import type { Product } from "../../catalogue/product";
+import { descriptionProblem, nameProblem, type InputProblem } from "../../shared/inputRules";
 
 export interface NamedPrice {
   id: string;
@@ -341,14 +343,39 @@ function nonEmptyList(value: unknown): unknown {
   return Array.isArray(value) && value.length > 0 ? value : undefined;
 }
 
-export type ProductProblem = "nameRequired" | "categoryRequired" | "negativePrice";
+const problem = (name: "nameRequired" | "categoryRequired" | "negativePrice"): InputProblem => ({
+  key: "menuManager.problems." + name,
+});
 
-/** Why a product save is refused (the key of its alert text), or null. */
-export function productProblem(draft: MenuProductDraft): ProductProblem | null {
-  if (draft.name.trim() === "") return "nameRequired";
-  if (draft.category.trim() === "") return "categoryRequired";
-  if ((numberOf(draft.price) ?? 0) < 0) return "negativePrice";
-  return null;
+/** Why a product save is refused (its alert text), or null. */
+export function productProblem(draft: MenuProductDraft): InputProblem | null {
+  if (draft.name.trim() === "") return problem("nameRequired");
+  if (draft.category.trim() === "") return problem("categoryRequired");
+  if ((numberOf(draft.price) ?? 0) < 0) return problem("negativePrice");
+  return nameProblem(draft.name) ?? descriptionProblem(draft.description);
+}
+
+/** The parent id a listed category sits under; "" for a main category. */
+function parentIdOf(categories: readonly TreeCategory[], c: TreeCategory): string {
+  if (isRootCategory(categories, c)) return "";
+  const parent = findParent(categories, c);
+  return parent ? String(parent.id ?? "") : "";
+}
+
+/**
+ * Why a category save is refused, or null (an empty name is the form's own
+ * check): the name fits and no other category under the same parent has it,
+ * since products and the till find a category by its name.
+ */
+export function categoryProblem(
+  draft: MenuCategoryDraft,
+  categories: readonly (TreeCategory & { id: string; name: string })[],
+  editingId: string | null,
+): InputProblem | null {
+  const siblings = categories
+    .filter((c) => c.id !== editingId && parentIdOf(categories, c) === draft.parent_category_id)
+    .map((c) => c.name);
+  return nameProblem(draft.name, siblings) ?? descriptionProblem(draft.description);
 }
 
 function named(list: readonly NamedPrice[], priced: boolean): { id: string; name: string; price: number }[] {
