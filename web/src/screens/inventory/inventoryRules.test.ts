@@ -115,10 +115,17 @@ describe("movements and analytics", () => {
 
 describe("the item form's bounds", () => {
   const listed = [
-    { id: "flour", name: "Flour" },
-    { id: "oil", name: "Olive oil" },
+    { id: "flour", name: "Flour", category: "Ingredients" },
+    { id: "oil", name: "Olive oil", category: "Ingredients" },
   ];
-  const form = { name: "Basil", quantity: 5, unit: "pieces", reorder_level: 1, cost_per_unit: 0.5 };
+  const form = {
+    name: "Basil",
+    category: "Ingredients",
+    quantity: 5,
+    unit: "pieces",
+    reorder_level: 1,
+    cost_per_unit: 0.5,
+  };
   it.each([
     ["quantity -10", { quantity: "-10" }, "The quantity cannot be negative."],
     ["cost -2", { cost_per_unit: "-2" }, "The cost per unit cannot be negative."],
@@ -130,6 +137,7 @@ describe("the item form's bounds", () => {
     ["nothing in stock", { quantity: 0, cost_per_unit: 0 }, null],
     ["a second Flour", { name: " flour " }, "“flour” already exists here. Choose another name."],
     ["Flour saved as itself", { id: "flour", name: "Flour" }, null],
+    ["Flour among the supplies", { name: "Flour", category: "Supplies" }, null],
     ["a 121-character name", { name: "b".repeat(121) }, "The name can be at most 120 characters."],
   ])("%s", (_name, over, expected) => {
     const problem = itemProblem({ ...form, ...over }, listed);
