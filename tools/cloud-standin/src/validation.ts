@@ -34,11 +34,24 @@ export function checkUniqueName(name: Json | undefined, others: readonly JsonObj
   }
 }
 
+const objects = (value: Json | undefined): JsonObject[] =>
+  Array.isArray(value) ? value.filter((v): v is JsonObject => !!v && typeof v === "object" && !Array.isArray(v)) : [];
+
+/** The extras a product offers at a price: its add-ons, its till questions' options and their extras. */
+function pricedExtras(product: JsonObject): JsonObject[] {
+  const customization = objects([product.customization ?? null])[0] ?? {};
+  const options = objects(product.modifiers).flatMap((step) => objects(step.options));
+  return [...objects(customization.addons), ...options, ...options.flatMap((o) => objects(o.extras))];
+}
+
 /** A product or category as it would be stored. */
 export function checkMenuRecord(record: JsonObject): void {
   checkLength(record, "name", NAME_MAX_LENGTH);
   checkLength(record, "description", TEXT_MAX_LENGTH);
   checkNotNegative(record, "price");
+  for (const extra of pricedExtras(record)) {
+    if (typeof extra.price === "number" && extra.price < 0) throw new HttpFailure(400, "extra prices cannot be negative");
+  }
 }
 
 const parentOf = (category: JsonObject) => {

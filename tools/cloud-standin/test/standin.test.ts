@@ -854,6 +854,8 @@ describe("the back office's bad input", () => {
     ["2.5 pieces", "PUT", "/api/inventory/inv-dough", { quantity: 2.5 }, 400, "quantity must be a whole number for unit pieces"],
     ["a second Extra cheese among the toppings", "POST", "/api/inventory", { name: "extra cheese ", category: "Toppings", unit: "portion" }, 409, 'A stock item named "extra cheese" already exists'],
     ["a 3,000-character product name", "POST", "/api/menu/products", { name: long(3000), price: 5 }, 400, "name must be at most 120 characters"],
+    ["a product extra at -2", "POST", "/api/menu/products", { name: "Dip pot", price: 1, customization: { addons: [{ id: "e", name: "Dip", price: -2 }] } }, 400, "extra prices cannot be negative"],
+    ["a till question's option at -1", "PUT", "/api/menu/products/" + fixture.products[0].id, { modifiers: [{ id: "s", name: "Size", options: [{ id: "o", name: "Small", price: -1 }] }] }, 400, "extra prices cannot be negative"],
     ["a negative product price", "PUT", "/api/menu/products/" + fixture.products[0].id, { price: -1 }, 400, "price cannot be negative"],
     ["a second main category Sides", "POST", "/api/menu/categories", { name: "sides", parentCategoryId: null }, 409, 'A category named "sides" already exists'],
     ["Sides renamed to Mains", "PUT", "/api/menu/categories/cat-sides", { name: "Mains" }, 409, 'A category named "Mains" already exists'],

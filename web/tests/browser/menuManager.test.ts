@@ -172,7 +172,7 @@ describe("menu manager", () => {
         await form.locator("[role=alert]").textContent(),
         "“extra CHEESE” already exists here. Choose another name.",
       );
-      assert.deepEqual(writes, []);
+      assert.equal(writes.length, 0, JSON.stringify(writes));
 
       await page.locator("tr", { hasText: "Extra cheese" }).locator("button:text-is('Edit')").click();
       await form.locator("input[aria-label=Price]").fill("1.20");

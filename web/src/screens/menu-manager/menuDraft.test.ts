@@ -10,6 +10,7 @@ import {
   categoryPlacementMessage,
   categoryProblem,
   draftFromProduct,
+  emptyOption,
   emptyProductDraft,
   emptyStep,
   fillStepFromLibrary,
@@ -174,6 +175,18 @@ describe("the product body", () => {
       "The description can be at most 500 characters.",
     ],
     [{ name: "x".repeat(120), category: "Sides", description: "d".repeat(500) }, null],
+    [
+      { name: "A", category: "Sides", customize_addons: [{ id: "e", name: "Dip", price: -2 }] },
+      "The price cannot be negative.",
+    ],
+    [
+      {
+        name: "A",
+        category: "Sides",
+        modifiers: [{ ...emptyStep(), options: [{ ...emptyOption(), price: "-1" }] }],
+      },
+      "The price cannot be negative.",
+    ],
   ])("refuses %j with %s", (over, expected) => {
     const problem = productProblem({ ...emptyProductDraft(), ...over });
     expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);

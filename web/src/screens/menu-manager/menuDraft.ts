@@ -352,6 +352,12 @@ export function productProblem(draft: MenuProductDraft): InputProblem | null {
   if (draft.name.trim() === "") return problem("nameRequired");
   if (draft.category.trim() === "") return problem("categoryRequired");
   if ((numberOf(draft.price) ?? 0) < 0) return problem("negativePrice");
+  // A till question's extra at a negative price would take money off the product.
+  const prices = [
+    ...draft.customize_addons,
+    ...draft.modifiers.flatMap((step) => step.options.flatMap((o) => [o, ...o.extras])),
+  ].map((e) => numberOf(e.price) ?? 0);
+  if (prices.some((price) => price < 0)) return { key: "validation.priceNegative" };
   return nameProblem(draft.name) ?? descriptionProblem(draft.description);
 }
 
