@@ -26,6 +26,7 @@ import {
   savedProduct,
   type ListedProduct,
   type MenuProductDraft,
+  categoryChoices,
 } from "./menuDraft";
 import { ProductForm } from "./ProductForm";
 import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
@@ -108,6 +109,7 @@ function ProductsTab({
   const [form, setForm] = useState<{ opened: ListedProduct | null; draft: MenuProductDraft } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const extras = useMemo(() => customizableInventoryExtras(inventory), [inventory]);
+  const choices = useMemo(() => categoryChoices(categories), [categories]);
   const shown = filterProducts(products, filter, searched);
 
   const save = async (draft: MenuProductDraft, imageChanged: boolean) => {
@@ -192,7 +194,7 @@ function ProductsTab({
         <ProductForm
           initial={form.draft}
           editing={form.opened !== null}
-          categoryNames={categoryNames}
+          categories={choices}
           inventory={inventory}
           extras={extras}
           hidden={groups.hidden}

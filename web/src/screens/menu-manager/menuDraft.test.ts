@@ -7,6 +7,7 @@ import { productBody } from "../../catalogue/product";
 import { mapProduct } from "../../catalogue/product";
 import type { Extra } from "../../catalogue/extrasGroups";
 import {
+  categoryChoices,
   categoryPlacementMessage,
   categoryProblem,
   draftFromProduct,
@@ -66,6 +67,25 @@ const thumbnailed: ListedProduct = {
 };
 
 describe("the product body", () => {
+  it("files a product under the chosen one of two categories with the same name", () => {
+    const tree = [
+      { id: "cat-mains", name: "Mains", parent_category_id: null },
+      { id: "cat-pizza", name: "Pizza", parent_category_id: "cat-mains" },
+      { id: "cat-pizza-2", name: "Pizza", parent_category_id: null },
+    ];
+    expect(categoryChoices(tree).map((c) => [c.id, c.label])).toEqual([
+      ["cat-mains", "Mains"],
+      ["cat-pizza", "Pizza (Mains)"],
+      ["cat-pizza-2", "Pizza"],
+    ]);
+    const draft = { ...emptyProductDraft(), name: "Calzone", category: "Pizza", category_id: "cat-pizza-2" };
+    expect(productBody(savedProduct(draft, context({ categories: tree }))).categoryId).toBe("cat-pizza-2");
+    // A draft without an id (an older record) still goes by the name.
+    expect(
+      productBody(savedProduct({ ...draft, category_id: "" }, context({ categories: tree }))).categoryId,
+    ).toBe("cat-pizza");
+  });
+
   it.each([
     ["a new product in an unknown category sends the name", null, "Drinks", "Drinks"],
     ["a new product in a listed category sends its id", null, "Sides", "cat-sides"],

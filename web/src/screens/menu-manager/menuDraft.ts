@@ -10,7 +10,12 @@ import {
   textOf,
   type JsonObject,
 } from "../../catalogue/cloudValues";
-import { findParent, isRootCategory, type TreeCategory } from "../../catalogue/categoryTree";
+import {
+  categoryTreeRows,
+  findParent,
+  isRootCategory,
+  type TreeCategory,
+} from "../../catalogue/categoryTree";
 import { extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
 import type { Product } from "../../catalogue/product";
 import { descriptionProblem, nameProblem, type InputProblem } from "../../shared/inputRules";
@@ -55,6 +60,8 @@ export interface MenuProductDraft {
   description: string;
   price: number | string;
   category: string;
+  /** The chosen category's id: names may repeat under different parents. */
+  category_id: string;
   image_url: string;
   available: boolean;
   is_featured: boolean;
@@ -94,6 +101,7 @@ export function emptyProductDraft(): MenuProductDraft {
     description: "",
     price: 0,
     category: "",
+    category_id: "",
     image_url: "",
     available: true,
     is_featured: false,
@@ -302,6 +310,7 @@ export function draftFromProduct(p: ListedProduct, items: readonly NamedItem[]):
     description: p.description ?? "",
     price: p.price ?? 0,
     category: productCategory(p) === "Uncategorized" ? "" : productCategory(p),
+    category_id: p.category_id ?? "",
     image_url: p.image_url ?? "",
     available: p.available !== false,
     is_featured: p.is_featured === true,
@@ -451,7 +460,8 @@ export function savedProduct(draft: MenuProductDraft, context: SaveContext): Jso
   // The category goes by id: the chosen name's category, else the opened product's own
   // when its category was not changed, else the chosen name itself.
   const chosen = draft.category.trim();
-  const byName = categories.find((c) => c.name === chosen);
+  const byId = categories.find((c) => c.id === draft.category_id && c.name === chosen);
+  const byName = byId ?? categories.find((c) => c.name === chosen);
   const unchanged = opened !== null && productCategory(opened) === chosen;
   const categoryId = byName?.id || (unchanged ? opened?.category_id : null) || chosen;
   const product: JsonObject = {
@@ -525,6 +535,26 @@ export function fillStepFromLibrary(
     name: step.name.trim() === "" ? "Choose " + group : step.name,
     options: [...kept, ...added.map((e) => ({ ...emptyOption(), id: e.id, name: e.name, price: e.price }))],
   };
+}
+
+export interface CategoryChoice {
+  id: string;
+  name: string;
+  /** The name, with its parent's where another category has the same name. */
+  label: string;
+}
+
+/** The product form's category choices in tree order, told apart by id. */
+export function categoryChoices(
+  categories: readonly (TreeCategory & { id: string; name: string })[],
+): CategoryChoice[] {
+  const rows = categoryTreeRows(categories).map((r) => r.category);
+  const count = (name: string) => rows.filter((c) => c.name === name).length;
+  return rows.map((c) => {
+    const parent = isRootCategory(categories, c) ? undefined : findParent(categories, c);
+    const label = count(c.name) > 1 && parent ? c.name + " (" + parent.name + ")" : c.name;
+    return { id: c.id, name: c.name, label };
+  });
 }
 
 /** The Turkish note telling where a saved category now sits on the till. */
