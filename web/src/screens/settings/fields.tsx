@@ -1,7 +1,7 @@
 // The settings screen's form controls: each one shows a field of the shown
 // record and saves it once per edit: a typed value when the field is left or
 // typing pauses, a choice at once.
-import { useState, type ReactNode } from "react";
+import { useState, type InputHTMLAttributes, type ReactNode } from "react";
 import { isSecretMarker, type CompleteRestaurantSettings } from "../../settings";
 import { type InputProblem } from "../../shared/inputRules";
 import { NumberField } from "../../shared/NumberField";
@@ -94,12 +94,10 @@ export function DeferredTextInput({
   value,
   save,
   ...rest
-}: {
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "onBlur"> & {
   value: string;
   save: (text: string) => void;
   name: string;
-  type?: string;
-  autoComplete?: string;
 }) {
   const text = useDeferredText(value, save);
   return (
