@@ -844,3 +844,48 @@ describe("website and brand", () => {
     assert.equal(refused.status, 429);
   });
 });
+
+describe("the back office's bad input", () => {
+  const long = (n: number) => "x".repeat(n);
+  const cases: [string, string, string, unknown, number, string][] = [
+    ["an extra at -2", "POST", "/api/inventory", { name: "Dip", category: "Sauces", unit: "each", customizationPrice: -2, isCustomizable: true }, 400, "customizationPrice cannot be negative"],
+    ["stock of -10", "PUT", "/api/inventory/inv-dough", { quantity: -10 }, 400, "quantity cannot be negative"],
+    ["a cost of -2", "PUT", "/api/inventory/inv-dough", { costPerUnit: -2 }, 400, "costPerUnit cannot be negative"],
+    ["2.5 pieces", "PUT", "/api/inventory/inv-dough", { quantity: 2.5 }, 400, "quantity must be a whole number for unit pieces"],
+    ["a second Extra cheese among the toppings", "POST", "/api/inventory", { name: "extra cheese ", category: "Toppings", unit: "portion" }, 409, 'A stock item named "extra cheese" already exists'],
+    ["a 3,000-character product name", "POST", "/api/menu/products", { name: long(3000), price: 5 }, 400, "name must be at most 120 characters"],
+    ["a product extra at -2", "POST", "/api/menu/products", { name: "Dip pot", price: 1, customization: { addons: [{ id: "e", name: "Dip", price: -2 }] } }, 400, "extra prices cannot be negative"],
+    ["a till question's option at -1", "PUT", "/api/menu/products/" + fixture.products[0].id, { modifiers: [{ id: "s", name: "Size", options: [{ id: "o", name: "Small", price: -1 }] }] }, 400, "extra prices cannot be negative"],
+    ["a negative product price", "PUT", "/api/menu/products/" + fixture.products[0].id, { price: -1 }, 400, "price cannot be negative"],
+    ["a second main category Sides", "POST", "/api/menu/categories", { name: "sides", parentCategoryId: null }, 409, 'A category named "sides" already exists'],
+    ["Sides renamed to Mains", "PUT", "/api/menu/categories/cat-sides", { name: "Mains" }, 409, 'A category named "Mains" already exists'],
+    ["a 501-character category description", "POST", "/api/menu/categories", { name: "Salads", description: long(501) }, 400, "description must be at most 500 characters"],
+    ["a VAT rate of -5", "PUT", "/api/settings", { vatRate: -5 }, 400, "vatRate must be a number from 0 to 100"],
+    ["a VAT rate of 101", "PUT", "/api/settings", { vatRate: 101 }, 400, "vatRate must be a number from 0 to 100"],
+    ["a 5,000-character restaurant name", "PUT", "/api/settings", { restaurantName: long(5000) }, 400, "restaurantName must be at most 120 characters"],
+    ["a 2,000-character staff name", "POST", "/api/staff", { name: long(2000), email: "long@demo.test", password: "secret1" }, 400, "name must be at most 120 characters"],
+  ];
+  for (const [what, method, path, body, status, error] of cases) {
+    it("refuses " + what + " and keeps what is stored", async () => {
+      const { token } = await signIn();
+      const before = JSON.stringify([standin.state.inventory, standin.state.products, standin.state.categories, standin.state.settings, standin.state.staff]);
+      assert.deepEqual(await call(path, { method, token, body }), { status, body: { error } });
+      assert.equal(JSON.stringify([standin.state.inventory, standin.state.products, standin.state.categories, standin.state.settings, standin.state.staff]), before);
+    });
+  }
+
+  it("takes what is within bounds: measured fractions, the same name elsewhere, the limits themselves", async () => {
+    const { token } = await signIn();
+    assert.equal((await call("/api/inventory/inv-mozzarella", { method: "PUT", token, body: { quantity: 2.5 } })).status, 200);
+    await call("/api/inventory/inv-mozzarella", { method: "PUT", token, body: { quantity: 3 } });
+    // Pizza sits under Mains; a main category of that name is another list.
+    const pizza = await call("/api/menu/categories", { method: "POST", token, body: { name: "Pizza", parentCategoryId: null } });
+    assert.equal(pizza.status, 201);
+    await call("/api/menu/categories/" + pizza.body.id, { method: "DELETE", token });
+    assert.equal((await call("/api/settings", { method: "PUT", token, body: { vatRate: 0, restaurantName: "Harbour Street Kitchen" } })).status, 200);
+    const made = await call("/api/inventory", { method: "POST", token, body: { name: long(120), category: "Supplies", unit: "pieces", quantity: 0 } });
+    assert.equal(made.status, 201);
+    await call("/api/inventory/" + made.body.id, { method: "DELETE", token });
+    await call("/api/settings", { method: "PUT", token, body: { vatRate: 20 } });
+  });
+});

@@ -19,13 +19,10 @@ export type PricingCampaign = Pick<
   | "enabled"
 > & { priority?: number | null };
 
-const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
-const DAY_MS = 86_400_000;
-
 /**
- * Running at `now`: enabled, and within its dates when both are set. A date
- * without a time starts at midnight UTC; an end date without a time runs to the
- * end of that day, so a campaign ending on the 30th still applies on the 30th.
+ * Running at `now`: enabled, and within its dates when both are set. Both dates
+ * are instants; a date without a time is midnight UTC at the start of that day,
+ * for the end date too, because that is how the cloud prices the order.
  */
 export function isCampaignActive(
   campaign: Pick<PricingCampaign, "enabled" | "startDate" | "endDate">,
@@ -35,8 +32,7 @@ export function isCampaignActive(
   const { startDate, endDate } = campaign;
   if (!startDate || !endDate) return true;
   const start = Date.parse(startDate);
-  let end = Date.parse(endDate);
-  if (DATE_ONLY.test(endDate.trim())) end += DAY_MS - 1;
+  const end = Date.parse(endDate);
   const at = now.getTime();
   return start <= at && at <= end;
 }

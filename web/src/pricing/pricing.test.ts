@@ -78,13 +78,14 @@ describe("channels", () => {
 describe("campaign rules", () => {
   const june30 = { startDate: "2026-06-01", endDate: "2026-06-30" };
   it.each([
-    ["on the end date's afternoon", june30, "2026-06-30T15:00:00Z", true],
-    ["after the end day", june30, "2026-07-01T00:00:00Z", false],
+    ["the day before the end date", june30, "2026-06-29T23:59:59Z", true],
+    ["at midnight UTC of the end date", june30, "2026-06-30T00:00:00Z", true],
+    ["on the end date's afternoon", june30, "2026-06-30T15:00:00Z", false],
     [
-      "a one-day campaign on its day",
+      "a campaign with the same bare start and end date after its midnight",
       { startDate: "2026-06-30", endDate: "2026-06-30" },
       "2026-06-30T12:00:00Z",
-      true,
+      false,
     ],
     [
       "an end with a time",

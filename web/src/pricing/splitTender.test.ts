@@ -59,9 +59,16 @@ describe("split tender", () => {
 
   it.each([
     ["12,5", "12.5"],
-    ["£7.50", "7.50"],
+    ["7.50", "7.50"],
+    [".5", ".5"],
+    ["£7.50", null],
     ["1.234", null],
     ["1.2.3", null],
+    ["1,2.3", null],
+    ["-5", null],
+    ["1e3", null],
+    ["+5", null],
+    ["5 5", null],
     ["", ""],
   ])("keystroke text %j becomes %j", (text, expected) => {
     expect(acceptLegAmountText(text)).toBe(expected);

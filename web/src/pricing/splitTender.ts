@@ -66,10 +66,15 @@ export function legsText(legs: readonly { method: string; amount: number }[]): s
   return legs.map((l) => l.method + " £" + l.amount.toFixed(2)).join(" / ");
 }
 
-/** An amount keystroke is taken when the cleaned text is empty or a sum with at most two decimals. */
+/**
+ * An amount keystroke is taken when the text is empty or digits with at most
+ * one decimal point or comma and two decimals; the comma becomes a point.
+ * Anything else ("-5", "1e3", "£5") is refused as typed rather than read as
+ * some other amount.
+ */
 export function acceptLegAmountText(text: string): string | null {
-  const cleaned = text.replace(/,/g, ".").replace(/[^\d.]/g, "");
-  return cleaned === "" || /^\d*(\.\d{0,2})?$/.test(cleaned) ? cleaned : null;
+  const trimmed = text.trim();
+  return /^\d*([.,]\d{0,2})?$/.test(trimmed) ? trimmed.replace(",", ".") : null;
 }
 
 /**

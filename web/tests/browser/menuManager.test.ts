@@ -149,4 +149,54 @@ describe("menu manager", () => {
       () => document.querySelector("[data-product=prd-cola]")?.textContent?.includes("£2.20") ?? false,
     );
   });
+
+  it("refuses a negative extra before it is sent, and an edited extra keeps its stock item's unit", async () => {
+    const writes: { method: string; body: Record<string, unknown> }[] = [];
+    const listen = (request: import("playwright-core").Request) => {
+      if (new URL(request.url()).pathname.startsWith("/api/inventory") && request.method() !== "GET")
+        writes.push({ method: request.method(), body: JSON.parse(request.postData() ?? "{}") });
+    };
+    page.on("request", listen);
+    try {
+      await tab("Extras");
+      await page.waitForSelector("text=Extra cheese");
+      const form = page.locator(".cvl-bo-extras .cvl-bo-section").nth(1);
+      await form.locator("input[aria-label=Name]").fill("Chilli oil");
+      await form.locator("input[aria-label=Price]").fill("-2");
+      await form.locator("button:text-is('Add')").click();
+      assert.equal(await form.locator("[role=alert]").textContent(), "The price cannot be negative.");
+      await form.locator("input[aria-label=Price]").fill("");
+      await form.locator("input[aria-label=Name]").fill(" extra CHEESE ");
+      await form.locator("button:text-is('Add')").click();
+      assert.equal(
+        await form.locator("[role=alert]").textContent(),
+        "“extra CHEESE” already exists here. Choose another name.",
+      );
+      assert.equal(writes.length, 0, JSON.stringify(writes));
+
+      await page.locator("tr", { hasText: "Extra cheese" }).locator("button:text-is('Edit')").click();
+      await form.locator("input[aria-label=Price]").fill("1.20");
+      await form.locator("button:text-is('Update')").click();
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll(".cvl-bo-extras tr")].some(
+          (row) => row.textContent?.includes("Extra cheese") && row.textContent.includes("£1.20"),
+        ),
+      );
+      assert.equal(writes.length, 1);
+      assert.equal(writes[0].method, "PUT");
+      assert.deepEqual(
+        [
+          writes[0].body.customizationPrice,
+          writes[0].body.unit,
+          writes[0].body.quantity,
+          writes[0].body.category,
+        ],
+        [1.2, "portion", 80, "Toppings"],
+      );
+      assert.ok(await page.isVisible("text=80 portion"));
+    } finally {
+      page.off("request", listen);
+      await tab("Products");
+    }
+  });
 });

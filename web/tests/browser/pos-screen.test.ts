@@ -223,4 +223,46 @@ describe("point-of-sale screen", () => {
     );
     assert.deepEqual(missing, []);
   });
+
+  it("checks a corrupted stored cart: bad quantities go, a bad price takes the menu's, with a notice", async () => {
+    const line = (lineId: string, quantity: unknown, product: Record<string, unknown>, extra = {}) => ({
+      lineId,
+      product,
+      quantity,
+      modifications: [],
+      ...extra,
+    });
+    const burger = { id: "prd-burger", name: "Harbour Burger", price: 11 };
+    const margherita = { id: "prd-margherita", name: "Margherita", price: -11 };
+    const corrupted = JSON.stringify([
+      line("a", -2, burger),
+      line("b", 2.5, burger),
+      line("c", "3", burger),
+      line("d", 1, margherita, { total_price: -11 }),
+      line("e", 2, burger),
+    ]);
+    await page.evaluate((json) => localStorage.setItem("pos_cart", json), corrupted);
+    await page.reload();
+    await page.waitForSelector(".cvl-pos .cvl-product");
+    await until(
+      () => page.locator("text=Some lines of the saved cart were not valid: 3 removed, 1 corrected.").count(),
+      (n) => n > 0,
+      "the restored-cart notice",
+    );
+    const shown = await lineTexts();
+    assert.deepEqual(
+      shown.map((text) => text.split("\n")[0]),
+      ["Harbour Burger", "Margherita"],
+    );
+    assert.ok(shown[1].includes("£9.50"), shown[1]);
+    const stored = await page.evaluate(() =>
+      (
+        JSON.parse(localStorage.getItem("pos_cart") ?? "[]") as { quantity: number; total_price?: number }[]
+      ).map((l) => [l.quantity, l.total_price ?? null]),
+    );
+    assert.deepEqual(stored, [
+      [2, null],
+      [1, 9.5],
+    ]);
+  });
 });

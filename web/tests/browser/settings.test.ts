@@ -201,6 +201,37 @@ describe("settings screen", () => {
     await control("faults", undefined, "DELETE");
   });
 
+  it("saves a typed name once, and refuses a VAT rate out of bounds without sending it", async () => {
+    await tab("1");
+    const before = sent.length;
+    await page.fill("input[name=restaurantName]", "");
+    await page.type("input[name=restaurantName]", "Harbour Street Bistro", { delay: 30 });
+    await page.waitForFunction(
+      () =>
+        (JSON.parse(localStorage.getItem("restaurant_settings") ?? "{}") as { restaurantName?: string })
+          .restaurantName === "Harbour Street Bistro",
+    );
+    await page.click("input[name=restaurantPhone]");
+    await page.waitForTimeout(800);
+    const names = sent.slice(before).filter((body) => "restaurantName" in body);
+    // The emptied field and the typed name: at most two saves, not one per keystroke.
+    assert.ok(names.length <= 2, JSON.stringify(names));
+    assert.equal(names.at(-1)?.restaurantName, "Harbour Street Bistro");
+
+    await tab("2");
+    const beforeVat = sent.length;
+    await page.fill("input[name=vatRate]", "-5");
+    await page.waitForSelector("text=The VAT rate must be between 0 and 100.");
+    await page.click("[data-vat=net]");
+    await page.waitForTimeout(800);
+    assert.deepEqual(
+      sent.slice(beforeVat).filter((body) => "vatRate" in body),
+      [],
+    );
+    assert.equal(await page.inputValue("input[name=vatRate]"), "20");
+    assert.equal(await page.textContent("[data-vat=net]"), "£83.33");
+  });
+
   it("finds postcode areas from the cloud, else from the local search", async () => {
     await tab("6");
     await page.click("button:text-is('Find postcode areas in this radius')");

@@ -2,6 +2,7 @@
 // status and total value are worked out here from what the station sends.
 import { HttpFailure } from "../http.js";
 import type { JsonObject, StandinState } from "../state.js";
+import { checkInventoryItem } from "../validation.js";
 import { API, created, ok, type Route } from "./route.js";
 
 const ITEM = /^\/api\/inventory\/([^/]+)$/;
@@ -49,6 +50,7 @@ export const inventoryRoutes: Route[] = [
     handle: async ({ state, body }) => {
       const fields = itemFields(await body());
       if (typeof fields.name !== "string" || fields.name.trim() === "") throw new HttpFailure(400, "name is required");
+      checkInventoryItem(fields, state.inventory, null);
       const record: JsonObject = { ...fields, id: "inv-" + state.newId(), createdAt: new Date().toISOString() };
       state.inventory.push(record);
       return created(withFigures(record));
@@ -60,7 +62,9 @@ export const inventoryRoutes: Route[] = [
     path: ITEM,
     handle: async ({ state, body, params }) => {
       const at = indexOf(state, params[0]);
-      state.inventory[at] = { ...state.inventory[at], ...itemFields(await body()), id: params[0] };
+      const item: JsonObject = { ...state.inventory[at], ...itemFields(await body()), id: params[0] };
+      checkInventoryItem(item, state.inventory, params[0]);
+      state.inventory[at] = item;
       return ok(withFigures(state.inventory[at]));
     },
   },

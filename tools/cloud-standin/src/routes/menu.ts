@@ -2,6 +2,7 @@
 // Every product, category and order write moves the version on.
 import { HttpFailure } from "../http.js";
 import type { JsonObject, StandinState } from "../state.js";
+import { checkCategoryName, checkMenuRecord } from "../validation.js";
 import { API, created, ok, type Route } from "./route.js";
 
 type ListName = "products" | "categories" | "campaigns";
@@ -13,6 +14,13 @@ function indexOf(state: StandinState, list: ListName, id: string): number {
   const at = state[list].findIndex((record) => record.id === id);
   if (at < 0) throw new HttpFailure(404, NOUN[list] + " not found");
   return at;
+}
+
+/** Products and categories keep to the cloud's limits; a category's name is unique under its parent. */
+function checkRecord(state: StandinState, list: ListName, record: JsonObject, selfId: string | null): void {
+  if (list === "campaigns") return;
+  checkMenuRecord(record);
+  if (list === "categories") checkCategoryName(record, state.categories, selfId);
 }
 
 /** Create, update and delete rows for one of the menu's lists. */
@@ -33,6 +41,7 @@ function writeRoutes(list: ListName, bumpsVersion: boolean): Route[] {
           throw new HttpFailure(400, "name is required");
         }
         const now = new Date().toISOString();
+        checkRecord(state, list, request, null);
         const record: JsonObject = { ...request, id: ID_PREFIX[list] + state.newId(), createdAt: now, updatedAt: now };
         state[list].push(record);
         written(state);
@@ -46,6 +55,7 @@ function writeRoutes(list: ListName, bumpsVersion: boolean): Route[] {
       handle: async ({ state, body, params }) => {
         const at = indexOf(state, list, params[0]);
         const record: JsonObject = { ...state[list][at], ...(await body()), id: params[0], updatedAt: new Date().toISOString() };
+        checkRecord(state, list, record, params[0]);
         state[list][at] = record;
         written(state);
         return ok(record);

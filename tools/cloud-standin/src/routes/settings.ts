@@ -1,5 +1,6 @@
 // The restaurant settings: secrets leave only as "[ENCRYPTED]".
 import { ENCRYPTED, isSecretKey, type Json, type JsonObject, type StandinState } from "../state.js";
+import { checkSettings } from "../validation.js";
 import { API, noContent, ok, type Route } from "./route.js";
 
 /** Stand-ins whose online-payment test answers "not configured" whatever is stored. */
@@ -48,7 +49,9 @@ export const settingsRoutes: Route[] = [
     access: "session",
     path: API + "/settings",
     handle: async ({ state, body }) => {
-      state.settings = mergeSettings(state.settings, await body());
+      const update = await body();
+      checkSettings(update);
+      state.settings = mergeSettings(state.settings, update);
       return ok(maskSecrets(state.settings));
     },
   },

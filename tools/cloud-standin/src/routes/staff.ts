@@ -4,6 +4,7 @@
 import { HttpFailure } from "../http.js";
 import type { Json, JsonObject, StaffFixture, StandinState } from "../state.js";
 import { API, created, noContent, ok, type Route, type RouteContext } from "./route.js";
+import { NAME_MAX_LENGTH } from "../validation.js";
 
 const MEMBER = /^\/api\/staff\/((?!shifts$)[^/]+)$/;
 const MEMBER_UPDATE = /^\/api\/staff\/((?!shifts$)[^/]+)\/update$/;
@@ -47,6 +48,10 @@ function checkEmail(state: StandinState, email: string, self?: string): void {
   }
 }
 
+function checkName(name: string): void {
+  if (name.length > NAME_MAX_LENGTH) throw new HttpFailure(400, "name must be at most " + NAME_MAX_LENGTH + " characters");
+}
+
 function checkRole(role: string): void {
   if (!ROLES.includes(role)) throw new HttpFailure(400, "Unknown role: " + role);
 }
@@ -80,7 +85,10 @@ async function update(context: RouteContext): Promise<ReturnType<typeof ok>> {
   const request = await context.body();
   const changes: JsonObject = profileFields(request);
   const name = text(request.name) || text(request.fullName);
-  if (name) changes.name = name;
+  if (name) {
+    checkName(name);
+    changes.name = name;
+  }
   const email = text(request.email)?.toLowerCase();
   if (email) {
     checkEmail(context.state, email, staff.id);
@@ -184,6 +192,7 @@ export const staffRoutes: Route[] = [
       const email = text(request.email)?.toLowerCase() ?? "";
       const password = text(request.password) ?? "";
       if (!name || !email || !password) throw new HttpFailure(400, "name, email and password are required");
+      checkName(name);
       checkEmail(state, email);
       checkPassword(password);
       const role = text(request.role) || "Waiter";

@@ -3340,6 +3340,22 @@ const de: Dictionary = {
         "Postleitzahlen in der Nähe konnten nicht geladen werden. Postleitzahl in den allgemeinen Einstellungen prüfen, speichern und erneut versuchen.",
     },
   },
+  validation: {
+    nameTooLong: "Der Name darf höchstens {max} Zeichen lang sein.",
+    descriptionTooLong: "Die Beschreibung darf höchstens {max} Zeichen lang sein.",
+    textTooLong: "Dieser Text darf höchstens {max} Zeichen lang sein.",
+    duplicateName: "„{name}“ gibt es hier schon. Wählen Sie einen anderen Namen.",
+    priceNegative: "Der Preis darf nicht negativ sein.",
+    costNegative: "Die Kosten pro Einheit dürfen nicht negativ sein.",
+    reorderNegative: "Der Meldebestand darf nicht negativ sein.",
+    quantityNegative: "Die Menge darf nicht negativ sein.",
+    wholeQuantity: "Bestand in {unit} muss eine ganze Zahl sein.",
+    vatRange: "Der MwSt.-Satz muss zwischen {min} und {max} liegen.",
+    notANumber: "Geben Sie Ziffern mit höchstens einem Dezimaltrennzeichen ein.",
+    fieldRestored: "{field} wurde nicht gespeichert. Es wird wieder der zuletzt gespeicherte Wert angezeigt.",
+    cartRepaired:
+      "Einige Positionen des gespeicherten Warenkorbs waren ungültig: {removed} entfernt, {repaired} korrigiert.",
+  },
 };
 
 export default de;

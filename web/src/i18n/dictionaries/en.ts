@@ -3298,6 +3298,21 @@ export const en = {
         "Could not load nearby postcodes. Check your UK postcode in General settings, save, then try again.",
     },
   },
+  validation: {
+    nameTooLong: "The name can be at most {max} characters.",
+    descriptionTooLong: "The description can be at most {max} characters.",
+    textTooLong: "This text can be at most {max} characters.",
+    duplicateName: "“{name}” already exists here. Choose another name.",
+    priceNegative: "The price cannot be negative.",
+    costNegative: "The cost per unit cannot be negative.",
+    reorderNegative: "The reorder level cannot be negative.",
+    quantityNegative: "The quantity cannot be negative.",
+    wholeQuantity: "Stock counted in {unit} must be a whole number.",
+    vatRange: "The VAT rate must be between {min} and {max}.",
+    notANumber: "Enter digits with at most one decimal point.",
+    fieldRestored: "{field} was not saved. It shows the last saved value again.",
+    cartRepaired: "Some lines of the saved cart were not valid: {removed} removed, {repaired} corrected.",
+  },
 } as const;
 
 /** The shape every dictionary has: the English groups, with any text in each place. */

@@ -3326,6 +3326,22 @@ const es: Dictionary = {
         "No se pudieron cargar los códigos postales cercanos. Revise el código postal en los ajustes generales, guarde y vuelva a intentarlo.",
     },
   },
+  validation: {
+    nameTooLong: "El nombre puede tener como máximo {max} caracteres.",
+    descriptionTooLong: "La descripción puede tener como máximo {max} caracteres.",
+    textTooLong: "Este texto puede tener como máximo {max} caracteres.",
+    duplicateName: "«{name}» ya existe aquí. Elija otro nombre.",
+    priceNegative: "El precio no puede ser negativo.",
+    costNegative: "El coste por unidad no puede ser negativo.",
+    reorderNegative: "El nivel de reposición no puede ser negativo.",
+    quantityNegative: "La cantidad no puede ser negativa.",
+    wholeQuantity: "El stock contado en {unit} debe ser un número entero.",
+    vatRange: "El tipo de IVA debe estar entre {min} y {max}.",
+    notANumber: "Introduzca dígitos con como máximo un separador decimal.",
+    fieldRestored: "{field} no se guardó. Vuelve a mostrar el último valor guardado.",
+    cartRepaired:
+      "Algunas líneas del carrito guardado no eran válidas: {removed} eliminadas, {repaired} corregidas.",
+  },
 };
 
 export default es;

@@ -3341,6 +3341,22 @@ const fr: Dictionary = {
         "Impossible de charger les codes postaux proches. Vérifiez le code postal dans les paramètres généraux, enregistrez, puis réessayez.",
     },
   },
+  validation: {
+    nameTooLong: "Le nom peut comporter au plus {max} caractères.",
+    descriptionTooLong: "La description peut comporter au plus {max} caractères.",
+    textTooLong: "Ce texte peut comporter au plus {max} caractères.",
+    duplicateName: "« {name} » existe déjà ici. Choisissez un autre nom.",
+    priceNegative: "Le prix ne peut pas être négatif.",
+    costNegative: "Le coût unitaire ne peut pas être négatif.",
+    reorderNegative: "Le seuil de réapprovisionnement ne peut pas être négatif.",
+    quantityNegative: "La quantité ne peut pas être négative.",
+    wholeQuantity: "Un stock compté en {unit} doit être un nombre entier.",
+    vatRange: "Le taux de TVA doit être compris entre {min} et {max}.",
+    notANumber: "Saisissez des chiffres avec au plus un séparateur décimal.",
+    fieldRestored: "{field} n'a pas été enregistré. La dernière valeur enregistrée est de nouveau affichée.",
+    cartRepaired:
+      "Certaines lignes du panier enregistré n'étaient pas valides : {removed} supprimée(s), {repaired} corrigée(s).",
+  },
 };
 
 export default fr;

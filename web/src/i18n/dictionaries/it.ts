@@ -3328,6 +3328,22 @@ const it: Dictionary = {
         "Impossibile caricare i codici postali vicini. Controlla il codice postale nelle impostazioni generali, salva e riprova.",
     },
   },
+  validation: {
+    nameTooLong: "Il nome può avere al massimo {max} caratteri.",
+    descriptionTooLong: "La descrizione può avere al massimo {max} caratteri.",
+    textTooLong: "Questo testo può avere al massimo {max} caratteri.",
+    duplicateName: "«{name}» esiste già qui. Scegli un altro nome.",
+    priceNegative: "Il prezzo non può essere negativo.",
+    costNegative: "Il costo unitario non può essere negativo.",
+    reorderNegative: "Il livello di riordino non può essere negativo.",
+    quantityNegative: "La quantità non può essere negativa.",
+    wholeQuantity: "Le scorte contate in {unit} devono essere un numero intero.",
+    vatRange: "L'aliquota IVA deve essere compresa tra {min} e {max}.",
+    notANumber: "Inserisci cifre con al massimo un separatore decimale.",
+    fieldRestored: "{field} non è stato salvato. Viene mostrato di nuovo l'ultimo valore salvato.",
+    cartRepaired:
+      "Alcune righe del carrello salvato non erano valide: {removed} rimosse, {repaired} corrette.",
+  },
 };
 
 export default it;

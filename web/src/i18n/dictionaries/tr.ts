@@ -3316,6 +3316,21 @@ const tr: Dictionary = {
         "Yakındaki posta kodları yüklenemedi. Genel ayarlardaki posta kodunu kontrol edin, kaydedin ve tekrar deneyin.",
     },
   },
+  validation: {
+    nameTooLong: "Ad en fazla {max} karakter olabilir.",
+    descriptionTooLong: "Açıklama en fazla {max} karakter olabilir.",
+    textTooLong: "Bu metin en fazla {max} karakter olabilir.",
+    duplicateName: "“{name}” burada zaten var. Başka bir ad seçin.",
+    priceNegative: "Fiyat negatif olamaz.",
+    costNegative: "Birim maliyet negatif olamaz.",
+    reorderNegative: "Yeniden sipariş seviyesi negatif olamaz.",
+    quantityNegative: "Miktar negatif olamaz.",
+    wholeQuantity: "{unit} cinsinden sayılan stok tam sayı olmalıdır.",
+    vatRange: "KDV oranı {min} ile {max} arasında olmalıdır.",
+    notANumber: "En fazla bir ondalık ayırıcıyla rakam girin.",
+    fieldRestored: "{field} kaydedilmedi. Son kaydedilen değer yeniden gösteriliyor.",
+    cartRepaired: "Kayıtlı sepetin bazı satırları geçersizdi: {removed} kaldırıldı, {repaired} düzeltildi.",
+  },
 };
 
 export default tr;

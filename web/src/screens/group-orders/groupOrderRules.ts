@@ -227,14 +227,9 @@ export function groupSettingsUpdate(form: {
 
 export type CampaignFilter = "active" | "all" | "past";
 
-const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
-
-/** The end of a campaign's last day (a date without a time runs to the end of that day). */
+/** When a campaign ends, read as the pricing reads it (a bare date is its midnight UTC). */
 function endTime(campaign: Pick<Campaign, "endDate">): number {
-  const end = campaign.endDate ?? "";
-  const at = Date.parse(end);
-  if (!Number.isFinite(at)) return NaN;
-  return DATE_ONLY.test(end.trim()) ? at + 86_400_000 - 1 : at;
+  return Date.parse(campaign.endDate ?? "");
 }
 
 /** Running now on this screen: enabled and between both dates; a campaign without dates is not. */

@@ -114,7 +114,9 @@ describe("campaigns", () => {
   const campaigns = [
     mapCampaign({ id: "undated", priority: 9 }),
     mapCampaign({ id: "low", startDate: "2026-06-01", endDate: "2026-06-30", priority: 1 }),
-    mapCampaign({ id: "high", startDate: "2026-05-01", endDate: "2026-06-15", priority: 5 }),
+    mapCampaign({ id: "high", startDate: "2026-05-01", endDate: "2026-06-16", priority: 5 }),
+    // A bare end date ends at its midnight UTC, so this one is over by noon.
+    mapCampaign({ id: "today", startDate: "2026-06-01", endDate: "2026-06-15", priority: 7 }),
     mapCampaign({ id: "off", startDate: "2026-06-01", endDate: "2026-06-30", enabled: false }),
     mapCampaign({ id: "old", startDate: "2026-01-01", endDate: "2026-02-01" }),
     mapCampaign({ id: "older", startDate: "2025-01-01", endDate: "2025-03-01" }),
@@ -122,8 +124,8 @@ describe("campaigns", () => {
 
   it.each([
     ["active", ["high", "low"]],
-    ["past", ["old", "older"]],
-    ["all", ["undated", "high", "low", "off", "old", "older"]],
+    ["past", ["today", "old", "older"]],
+    ["all", ["undated", "today", "high", "low", "off", "old", "older"]],
   ] as const)("the %s filter lists %j", (filter, ids) => {
     expect(filterCampaigns(campaigns, filter, now).map((c) => c.id)).toEqual(ids);
   });

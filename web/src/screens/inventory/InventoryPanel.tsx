@@ -29,6 +29,7 @@ import {
   latestMovements,
   missingItemField,
   movementReady,
+  itemProblem,
   savedItem,
   stockFigures,
   usageRows,
@@ -67,10 +68,13 @@ function emptyItemForm(): JsonObject {
 
 function ItemForm({
   initial,
+  items,
   onSave,
   onClose,
 }: {
   initial: JsonObject;
+  /** The listed items, whose names a new name may not repeat. */
+  items: readonly InventoryItem[];
   onSave: (form: JsonObject) => Promise<void>;
   onClose: () => void;
 }) {
@@ -106,6 +110,11 @@ function ItemForm({
     const missing = missingItemField(form);
     if (missing) {
       setError(t("inventory.required"));
+      return;
+    }
+    const problem = itemProblem(form, items);
+    if (problem) {
+      setError(t(problem.key, problem.values));
       return;
     }
     setSaving(true);
@@ -298,7 +307,9 @@ function ItemsTab({
           {shown.map((i) => (
             <tr key={i.id}>
               <td>
-                <strong>{i.name}</strong>
+                <strong className="cvl-bo-clip" title={i.name}>
+                  {i.name}
+                </strong>
                 <div className="cvl-bo-muted">{i.sku}</div>
               </td>
               <td>{i.category}</td>
@@ -341,7 +352,7 @@ function ItemsTab({
           ))}
         </tbody>
       </table>
-      {editing && <ItemForm initial={editing} onSave={save} onClose={() => setEditing(null)} />}
+      {editing && <ItemForm initial={editing} items={items} onSave={save} onClose={() => setEditing(null)} />}
     </>
   );
 }

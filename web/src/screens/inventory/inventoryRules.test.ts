@@ -1,9 +1,12 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
+import { en } from "../../i18n/dictionaries/en";
+import { translate } from "../../i18n/translate";
 import { inventoryItemBody, mapInventoryItem, mapMovement } from "./inventoryApi";
 import {
   csvFileName,
   inventoryCsv,
+  itemProblem,
   movementReady,
   savedItem,
   stockFigures,
@@ -108,5 +111,37 @@ describe("movements and analytics", () => {
       { key: "flour", ingredient: "Flour", quantity: 0.55, unit: "kg", products: ["Margherita", "Calzone"] },
       { key: "Basil", ingredient: "Basil", quantity: 0.01, unit: "kg", products: ["Margherita"] },
     ]);
+  });
+});
+
+describe("the item form's bounds", () => {
+  const listed = [
+    { id: "flour", name: "Flour", category: "Ingredients" },
+    { id: "oil", name: "Olive oil", category: "Ingredients" },
+  ];
+  const form = {
+    name: "Basil",
+    category: "Ingredients",
+    quantity: 5,
+    unit: "pieces",
+    reorder_level: 1,
+    cost_per_unit: 0.5,
+  };
+  it.each([
+    ["quantity -10", { quantity: "-10" }, "The quantity cannot be negative."],
+    ["cost -2", { cost_per_unit: "-2" }, "The cost per unit cannot be negative."],
+    ["reorder level -1", { reorder_level: -1 }, "The reorder level cannot be negative."],
+    ["extra price -2", { customization_price: "-2" }, "The price cannot be negative."],
+    ["2.5 pieces", { quantity: "2.5" }, "Stock counted in pieces must be a whole number."],
+    ["2.5 kg", { quantity: "2.5", unit: "kg" }, null],
+    ["0.75 liters", { quantity: 0.75, unit: "liters" }, null],
+    ["nothing in stock", { quantity: 0, cost_per_unit: 0 }, null],
+    ["a second Flour", { name: " flour " }, "“flour” already exists here. Choose another name."],
+    ["Flour saved as itself", { id: "flour", name: "Flour" }, null],
+    ["Flour among the supplies", { name: "Flour", category: "Supplies" }, null],
+    ["a 121-character name", { name: "b".repeat(121) }, "The name can be at most 120 characters."],
+  ])("%s", (_name, over, expected) => {
+    const problem = itemProblem({ ...form, ...over }, listed);
+    expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);
   });
 });

@@ -2,6 +2,13 @@
 // CSV export and the analytics rows built from the menu's recipes.
 import { quotedCsv } from "../../shared/csv";
 import { numberOf, type JsonObject } from "../../catalogue/cloudValues";
+import {
+  amountProblem,
+  nameProblem,
+  quantityProblem,
+  sameName,
+  type InputProblem,
+} from "../../shared/inputRules";
 import type { InventoryItem, InventoryMovement } from "./inventoryApi";
 
 export interface StockFigures {
@@ -64,6 +71,27 @@ export function missingItemField(form: JsonObject): string | null {
     if (String(form[key] ?? "").trim() === "") return key;
   }
   return null;
+}
+
+/**
+ * Why the item form cannot be saved once its required fields are there, or
+ * null: a name that fits and no other item of its category has, a quantity of at least 0
+ * (whole unless the unit measures), and no negative reorder level or cost.
+ */
+export function itemProblem(
+  form: JsonObject,
+  items: readonly Pick<InventoryItem, "id" | "name" | "category">[],
+): InputProblem | null {
+  // Within a category, as the extras library keeps its names (a category there is an extras group).
+  const category = String(form.category ?? "");
+  const others = items.filter((i) => i.id !== form.id && sameName(i.category, category)).map((i) => i.name);
+  return (
+    nameProblem(String(form.name ?? ""), others) ??
+    quantityProblem(numberOf(form.quantity), String(form.unit ?? "")) ??
+    amountProblem(numberOf(form.reorder_level), "reorder") ??
+    amountProblem(numberOf(form.cost_per_unit), "cost") ??
+    amountProblem(numberOf(form.customization_price), "price")
+  );
 }
 
 export const CSV_HEADER = [

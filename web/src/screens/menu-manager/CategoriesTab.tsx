@@ -5,7 +5,12 @@ import type { Category } from "../../catalogue/category";
 import { categoryTreeRows, findParent, isRootCategory, parentCandidates } from "../../catalogue/categoryTree";
 import { menuService } from "../../catalogue/menuService";
 import { useTranslation } from "../../i18n/useTranslation";
-import { categoryPlacementMessage, emptyCategoryDraft, type MenuCategoryDraft } from "./menuDraft";
+import {
+  categoryPlacementMessage,
+  categoryProblem,
+  emptyCategoryDraft,
+  type MenuCategoryDraft,
+} from "./menuDraft";
 
 const INDENT_PX = 16;
 const MAX_DEPTH = 3;
@@ -44,6 +49,11 @@ export function CategoriesTab({
     const name = editing.draft.name.trim();
     if (name === "") {
       window.alert(t("menuManager.categoryNameRequired"));
+      return;
+    }
+    const problem = categoryProblem(editing.draft, categories, editing.id);
+    if (problem) {
+      window.alert(t(problem.key, problem.values));
       return;
     }
     const body = {
@@ -106,7 +116,9 @@ export function CategoriesTab({
               data-depth={depth}
             >
               <div className="cvl-bo-spread">
-                <strong>{c.name}</strong>
+                <strong className="cvl-bo-clip" title={c.name}>
+                  {c.name}
+                </strong>
                 <span className={"cvl-bo-badge" + (c.is_active ? "" : " cvl-bo-badge-off")}>
                   {c.is_active ? t("menuManager.active") : t("menuManager.inactive")}
                 </span>

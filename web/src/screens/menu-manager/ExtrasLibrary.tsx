@@ -4,18 +4,19 @@ import { useState } from "react";
 import {
   extrasGroupNames,
   extrasInGroup,
-  extraToInventoryItem,
   OTHER_GROUP,
   saveHiddenGroups,
   type Extra,
 } from "../../catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../pricing/round2";
-import { useInventoryMutations } from "../inventory/inventoryApi";
+import type { JsonObject } from "../../catalogue/cloudValues";
+import { useInventoryMutations, type InventoryItem } from "../inventory/inventoryApi";
 import {
   addGroup,
   deleteGroup,
   extraFromForm,
+  extraWrite,
   type ExtraForm,
   type LibraryGroups,
 } from "./extrasLibraryRules";
@@ -32,12 +33,15 @@ const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 export function ExtrasLibrary({
   tenantId,
   extras,
+  inventory = [],
   groups,
   onGroups,
   reload,
 }: {
   tenantId: string;
   extras: Extra[];
+  /** The stock items the extras are, so a write keeps what the library does not edit. */
+  inventory?: readonly InventoryItem[];
   groups: LibraryGroups;
   onGroups: (next: LibraryGroups) => void;
   reload: () => Promise<void>;
@@ -54,6 +58,7 @@ export function ExtrasLibrary({
   const [editingId, setEditingId] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const group = names.includes(selected) ? selected : OTHER_GROUP;
+  const storedItem = (id: string) => inventory.find((i) => i.id === id) as unknown as JsonObject | undefined;
   const shown = extrasInGroup(extras, group, groups.hidden);
 
   const changeGroups = (next: LibraryGroups) => {
@@ -92,20 +97,20 @@ export function ExtrasLibrary({
         : t("menuManager.confirmDeleteEmptyGroup", { name: group });
     if (!window.confirm(question)) return;
     void run(async () => {
-      changeGroups(await deleteGroup(groups, group, extras, updateInventoryItem));
+      changeGroups(await deleteGroup(groups, group, extras, updateInventoryItem, storedItem));
       select(OTHER_GROUP);
     });
   };
   const saveExtra = () => {
-    const extra = extraFromForm(form, editingId ?? "");
-    if (typeof extra === "string") {
-      setError(t("menuManager.enterName"));
+    const editedExtra = editingId ? extras.find((e) => e.id === editingId) : undefined;
+    const extra = extraFromForm(form, editingId ?? "", extras, editedExtra?.unit ?? "each");
+    if ("key" in extra) {
+      setError(t(extra.key, extra.values));
       return;
     }
     void run(async () => {
-      const item = extraToInventoryItem(extra);
-      if (editingId) await updateInventoryItem(editingId, item);
-      else await createInventoryItem(item);
+      if (editingId) await updateInventoryItem(editingId, extraWrite(extra, storedItem(editingId)));
+      else await createInventoryItem(extraWrite(extra));
       setEditingId(null);
       setForm(emptyForm(group));
     });
@@ -216,7 +221,7 @@ export function ExtrasLibrary({
         <tbody>
           {shown.map((extra) => (
             <tr key={extra.id}>
-              <td>
+              <td className="cvl-bo-clip" title={extra.name}>
                 <strong>{extra.name}</strong>
               </td>
               <td>{formatMoney(extra.price)}</td>

@@ -26,6 +26,7 @@ import {
   savedProduct,
   type ListedProduct,
   type MenuProductDraft,
+  categoryChoices,
 } from "./menuDraft";
 import { ProductForm } from "./ProductForm";
 import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
@@ -56,7 +57,9 @@ function ProductCard({
         </div>
       )}
       <div className="cvl-bo-spread">
-        <strong>{product.name}</strong>
+        <strong className="cvl-bo-clip" title={product.name}>
+          {product.name}
+        </strong>
         <span className={"cvl-bo-badge" + (product.available ? "" : " cvl-bo-badge-off")}>
           {product.available ? t("menuManager.available") : t("menuManager.unavailable")}
         </span>
@@ -106,6 +109,7 @@ function ProductsTab({
   const [form, setForm] = useState<{ opened: ListedProduct | null; draft: MenuProductDraft } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const extras = useMemo(() => customizableInventoryExtras(inventory), [inventory]);
+  const choices = useMemo(() => categoryChoices(categories), [categories]);
   const shown = filterProducts(products, filter, searched);
 
   const save = async (draft: MenuProductDraft, imageChanged: boolean) => {
@@ -190,7 +194,7 @@ function ProductsTab({
         <ProductForm
           initial={form.draft}
           editing={form.opened !== null}
-          categoryNames={categoryNames}
+          categories={choices}
           inventory={inventory}
           extras={extras}
           hidden={groups.hidden}
@@ -255,6 +259,7 @@ export function MenuManager() {
         <ExtrasLibrary
           tenantId={tenantId}
           extras={extras}
+          inventory={inventory}
           groups={groups}
           onGroups={setGroups}
           reload={refreshInventory}

@@ -5,7 +5,7 @@ import type { Extra } from "../../catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
 import type { InventoryItem } from "../inventory/inventoryApi";
 import { compressImage } from "../../shared/imageCompression";
-import { hasTillQuestions, productProblem, type MenuProductDraft } from "./menuDraft";
+import { hasTillQuestions, productProblem, type CategoryChoice, type MenuProductDraft } from "./menuDraft";
 import { TillQuestionsEditor } from "./TillQuestionsEditor";
 import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
 
@@ -17,7 +17,7 @@ const NUTRIENTS = ["calories", "protein_g", "carbs_g", "fat_g", "fiber_g", "sodi
 export interface ProductFormProps {
   initial: MenuProductDraft;
   editing: boolean;
-  categoryNames: string[];
+  categories: readonly CategoryChoice[];
   inventory: readonly InventoryItem[];
   extras: readonly Extra[];
   hidden: readonly string[];
@@ -38,10 +38,16 @@ export function ProductForm(props: ProductFormProps) {
   const set = <K extends keyof MenuProductDraft>(key: K, value: MenuProductDraft[K]) =>
     setDraft((d) => ({ ...d, [key]: value }));
 
+  // An opened product names its category by id, else (older records) by name.
+  const chosenCategory =
+    props.categories.find((c) => c.id === draft.category_id && c.name === draft.category)?.id ??
+    props.categories.find((c) => c.name === draft.category)?.id ??
+    "";
+
   const save = async () => {
     const problem = productProblem(draft);
     if (problem) {
-      window.alert(t("menuManager.problems." + problem));
+      window.alert(t(problem.key, problem.values));
       return;
     }
     let next = draft;
@@ -118,10 +124,18 @@ export function ProductForm(props: ProductFormProps) {
               </label>
               <label className="cvl-bo-field">
                 {t("menuManager.category")}
-                <select value={draft.category} onChange={(e) => set("category", e.target.value)}>
+                <select
+                  value={chosenCategory}
+                  onChange={(e) => {
+                    const choice = props.categories.find((c) => c.id === e.target.value);
+                    setDraft((d) => ({ ...d, category: choice?.name ?? "", category_id: choice?.id ?? "" }));
+                  }}
+                >
                   <option value="">{t("menuManager.chooseCategory")}</option>
-                  {props.categoryNames.map((name) => (
-                    <option key={name}>{name}</option>
+                  {props.categories.map((c) => (
+                    <option key={c.id} value={c.id}>
+                      {c.label}
+                    </option>
                   ))}
                 </select>
               </label>

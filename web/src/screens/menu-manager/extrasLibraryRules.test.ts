@@ -1,7 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { extrasGroupNames, type Extra } from "../../catalogue/extrasGroups";
-import { addGroup, deleteGroup, extraFromForm } from "./extrasLibraryRules";
+import { en } from "../../i18n/dictionaries/en";
+import { translate } from "../../i18n/translate";
+import { inventoryItemBody, mapInventoryItem } from "../inventory/inventoryApi";
+import { addGroup, deleteGroup, extraFromForm, extraWrite } from "./extrasLibraryRules";
 
 const extra = (id: string, name: string, group: string): Extra => ({
   id,
@@ -44,19 +47,73 @@ describe("extras library categories", () => {
     expect(update).toHaveBeenCalledTimes(1);
   });
 
+  const form = { name: "Dip", group: "Sauces", price: "", stock: "", isRemovable: false };
   it.each([
-    [{ name: " ", group: "", price: "", stock: "", isRemovable: false }, "Enter a name."],
+    [{ ...form, name: " " }, "each", "Enter a name."],
     [
-      { name: " Dip ", group: "", price: "x", stock: "", isRemovable: true },
+      { ...form, name: " Dip ", group: "", price: "x", isRemovable: true },
+      "each",
       { name: "Dip", group: "Other", price: 0, stock: null, isRemovable: true },
     ],
-    [
-      { name: "Dip", group: "Sauces", price: "0.5", stock: "12", isRemovable: false },
-      { name: "Dip", group: "Sauces", price: 0.5, stock: 12 },
-    ],
-  ])("reads the extra form %j", (form, expected) => {
-    const result = extraFromForm(form);
-    if (typeof expected === "string") expect(result).toBe(expected);
-    else expect(result).toMatchObject(expected);
+    [{ ...form, price: "0.5", stock: "12" }, "each", { name: "Dip", group: "Sauces", price: 0.5, stock: 12 }],
+    [{ ...form, price: "-2" }, "each", "The price cannot be negative."],
+    [{ ...form, stock: "-10" }, "each", "The quantity cannot be negative."],
+    [{ ...form, stock: "2.5" }, "portion", "Stock counted in portion must be a whole number."],
+    [{ ...form, stock: "2.5" }, "kg", { stock: 2.5, unit: "kg" }],
+    [{ ...form, name: "x".repeat(121) }, "each", "The name can be at most 120 characters."],
+    [{ ...form, name: "x".repeat(120) }, "each", { name: "x".repeat(120) }],
+    // Mayo is in Sauces already; the same name in another category is a different extra.
+    [{ ...form, name: " mayo " }, "each", "“mayo” already exists here. Choose another name."],
+    [{ ...form, name: "Mayo", group: "Drinks" }, "each", { name: "Mayo", group: "Drinks" }],
+  ])("reads the extra form %j (unit %s)", (typed, unit, expected) => {
+    const result = extraFromForm(typed, "", extras, unit);
+    if (typeof expected === "string") {
+      expect("key" in result && translate(result.key, en, en, result.values)).toBe(expected);
+    } else expect(result).toMatchObject(expected);
+  });
+
+  it("editing an extra keeps its own name and changes only what the library edits", () => {
+    expect(extraFromForm({ ...form, name: "Mayo" }, "s1", extras)).toMatchObject({ id: "s1", name: "Mayo" });
+    const stored = mapInventoryItem({
+      id: "cheese",
+      name: "Extra cheese",
+      category: "Cheese",
+      quantity: 40,
+      unit: "portion",
+      reorderLevel: 10,
+      costPerUnit: 0.3,
+      supplierName: "Dairy Co",
+      supplierContact: "01234 567890",
+      location: "Fridge 2",
+      sku: "CH-01",
+      isCustomizable: true,
+      customizationPrice: 1,
+      expiryDate: "2027-01-31",
+    });
+    const edited = extraFromForm(
+      { name: "Extra cheese", group: "Cheese", price: "1.20", stock: "40", isRemovable: false },
+      "cheese",
+      [],
+      String(stored.unit),
+    );
+    if ("key" in edited) throw new Error(edited.key);
+    expect(inventoryItemBody(extraWrite(edited, stored as never))).toEqual({
+      name: "Extra cheese",
+      category: "Cheese",
+      quantity: 40,
+      unit: "portion",
+      reorderLevel: 10,
+      costPerUnit: 0.3,
+      supplierName: "Dairy Co",
+      supplierContact: "01234 567890",
+      location: "Fridge 2",
+      sku: "CH-01",
+      isCustomizable: true,
+      customizationPrice: 1.2,
+      isRemovable: false,
+      expiryDate: "2027-01-31",
+    });
+    // A new extra is written as the library's own item.
+    expect(inventoryItemBody(extraWrite(edited))).toMatchObject({ unit: "each", sku: null });
   });
 });

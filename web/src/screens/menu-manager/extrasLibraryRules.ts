@@ -2,6 +2,13 @@
 // and hands its extras to "Other"; adding the name back shows it again.
 import type { JsonObject } from "../../catalogue/cloudValues";
 import { OTHER_GROUP, extraToInventoryItem, extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
+import {
+  amountProblem,
+  nameProblem,
+  quantityProblem,
+  readDecimalText,
+  type InputProblem,
+} from "../../shared/inputRules";
 
 export interface LibraryGroups {
   hidden: string[];
@@ -25,16 +32,29 @@ export class OtherGroupError extends Error {
   }
 }
 
+/**
+ * The inventory item an extra is written as. An extra that is already a stock
+ * item keeps what the library does not edit (unit, SKU, cost, reorder level,
+ * supplier, location, expiry), so changing its price changes only the price.
+ */
+export function extraWrite(extra: Extra, stored?: JsonObject): JsonObject {
+  const written: JsonObject = { ...extraToInventoryItem(extra) };
+  if (!stored) return written;
+  delete written.unit;
+  return { ...stored, ...written };
+}
+
 /** Moves the group's extras to "Other" one by one, then hides the name. */
 export async function deleteGroup(
   groups: LibraryGroups,
   name: string,
   extras: readonly Extra[],
   update: (id: string, item: JsonObject) => Promise<unknown>,
+  storedItem: (id: string) => JsonObject | undefined = () => undefined,
 ): Promise<LibraryGroups> {
   if (same(name, OTHER_GROUP)) throw new OtherGroupError();
   for (const extra of extrasInGroup(extras, name, groups.hidden)) {
-    await update(extra.id, extraToInventoryItem({ ...extra, group: OTHER_GROUP }));
+    await update(extra.id, extraWrite({ ...extra, group: OTHER_GROUP }, storedItem(extra.id)));
   }
   return {
     hidden: groups.hidden.some((h) => same(h, name)) ? groups.hidden : [...groups.hidden, name.trim()],
@@ -50,19 +70,33 @@ export interface ExtraForm {
   isRemovable: boolean;
 }
 
-/** The inventory item an extra is written as, or the form's problem. */
-export function extraFromForm(form: ExtraForm, id = ""): Extra | string {
+/** A number field's value: a finite number, else null (empty or unreadable). */
+function typedNumber(text: string): number | null {
+  const trimmed = text.trim();
+  if (trimmed === "") return null;
+  const n = Number(trimmed);
+  return Number.isFinite(n) ? n : (readDecimalText(trimmed) ?? null);
+}
+
+/**
+ * The extra the form describes, or the form's problem: a name, unique within
+ * its category, a price of at least 0 and a stock of at least 0, whole unless
+ * the item's unit measures.
+ */
+export function extraFromForm(
+  form: ExtraForm,
+  id = "",
+  others: readonly Extra[] = [],
+  unit = "each",
+): Extra | InputProblem {
   const name = form.name.trim();
-  if (name === "") return "Enter a name.";
-  const price = Number(form.price);
-  const stock = form.stock.trim() === "" ? null : Number(form.stock);
-  return {
-    id,
-    name,
-    group: form.group.trim() || OTHER_GROUP,
-    price: form.price.trim() !== "" && Number.isFinite(price) ? price : 0,
-    stock: stock !== null && Number.isFinite(stock) ? stock : null,
-    unit: "each",
-    isRemovable: form.isRemovable,
-  };
+  if (name === "") return { key: "menuManager.enterName" };
+  const group = form.group.trim() || OTHER_GROUP;
+  const sameGroup = others.filter((e) => e.id !== id && same(e.group, group)).map((e) => e.name);
+  const price = typedNumber(form.price);
+  const stock = typedNumber(form.stock);
+  const problem =
+    nameProblem(name, sameGroup) ?? amountProblem(price, "price") ?? quantityProblem(stock, unit);
+  if (problem) return problem;
+  return { id, name, group, price: price ?? 0, stock, unit, isRemovable: form.isRemovable };
 }

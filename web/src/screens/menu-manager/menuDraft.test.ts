@@ -1,14 +1,18 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
+import { translate } from "../../i18n/translate";
 import { mapCategory } from "../../catalogue/category";
 import { parentCandidates } from "../../catalogue/categoryTree";
 import { productBody } from "../../catalogue/product";
 import { mapProduct } from "../../catalogue/product";
 import type { Extra } from "../../catalogue/extrasGroups";
 import {
+  categoryChoices,
   categoryPlacementMessage,
+  categoryProblem,
   draftFromProduct,
+  emptyOption,
   emptyProductDraft,
   emptyStep,
   fillStepFromLibrary,
@@ -64,6 +68,25 @@ const thumbnailed: ListedProduct = {
 };
 
 describe("the product body", () => {
+  it("files a product under the chosen one of two categories with the same name", () => {
+    const tree = [
+      { id: "cat-mains", name: "Mains", parent_category_id: null },
+      { id: "cat-pizza", name: "Pizza", parent_category_id: "cat-mains" },
+      { id: "cat-pizza-2", name: "Pizza", parent_category_id: null },
+    ];
+    expect(categoryChoices(tree).map((c) => [c.id, c.label])).toEqual([
+      ["cat-mains", "Mains"],
+      ["cat-pizza", "Pizza (Mains)"],
+      ["cat-pizza-2", "Pizza"],
+    ]);
+    const draft = { ...emptyProductDraft(), name: "Calzone", category: "Pizza", category_id: "cat-pizza-2" };
+    expect(productBody(savedProduct(draft, context({ categories: tree }))).categoryId).toBe("cat-pizza-2");
+    // A draft without an id (an older record) still goes by the name.
+    expect(
+      productBody(savedProduct({ ...draft, category_id: "" }, context({ categories: tree }))).categoryId,
+    ).toBe("cat-pizza");
+  });
+
   it.each([
     ["a new product in an unknown category sends the name", null, "Drinks", "Drinks"],
     ["a new product in a listed category sends its id", null, "Sides", "cat-sides"],
@@ -167,9 +190,69 @@ describe("the product body", () => {
     [{ name: "A", category: "" }, "Please select a category"],
     [{ name: "A", category: "Sides", price: -1 }, "Price cannot be negative"],
     [{ name: "A", category: "Sides", price: 0 }, null],
-  ])("refuses %j with %s", (over, problem) => {
-    const key = productProblem({ ...emptyProductDraft(), ...over });
-    expect(key === null ? null : en.menuManager.problems[key]).toBe(problem);
+    [{ name: "x".repeat(3000), category: "Sides" }, "The name can be at most 120 characters."],
+    [
+      { name: "A", category: "Sides", description: "d".repeat(501) },
+      "The description can be at most 500 characters.",
+    ],
+    [{ name: "x".repeat(120), category: "Sides", description: "d".repeat(500) }, null],
+    [
+      { name: "A", category: "Sides", customize_addons: [{ id: "e", name: "Dip", price: -2 }] },
+      "The price cannot be negative.",
+    ],
+    [
+      {
+        name: "A",
+        category: "Sides",
+        modifiers: [{ ...emptyStep(), options: [{ ...emptyOption(), price: "-1" }] }],
+      },
+      "The price cannot be negative.",
+    ],
+  ])("refuses %j with %s", (over, expected) => {
+    const problem = productProblem({ ...emptyProductDraft(), ...over });
+    expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);
+  });
+
+  describe("category names", () => {
+    const tree = [
+      { id: "c-pizza", name: "Pizza", parent_category_id: null },
+      { id: "c-mains", name: "Mains", parent_category_id: null },
+      { id: "c-burgers", name: "Burgers", parent_category_id: "c-mains" },
+    ];
+    const draft = (name: string, parent = "", description = "") => ({
+      name,
+      description,
+      sort_order: 0,
+      is_active: true,
+      parent_category_id: parent,
+    });
+    it.each([
+      ["a second main Pizza", draft(" pizza "), null, "“pizza” already exists here. Choose another name."],
+      [
+        "a second Burgers under Mains",
+        draft("BURGERS", "c-mains"),
+        null,
+        "“BURGERS” already exists here. Choose another name.",
+      ],
+      ["Pizza under Mains", draft("Pizza", "c-mains"), null, null],
+      ["Pizza saved as itself", draft("Pizza"), "c-pizza", null],
+      [
+        "Mains renamed to Pizza",
+        draft("Pizza"),
+        "c-mains",
+        "“Pizza” already exists here. Choose another name.",
+      ],
+      ["a 121-character name", draft("n".repeat(121)), null, "The name can be at most 120 characters."],
+      [
+        "a 501-character description",
+        draft("Salads", "", "d".repeat(501)),
+        null,
+        "The description can be at most 500 characters.",
+      ],
+    ])("%s", (_name, typed, editingId, expected) => {
+      const problem = categoryProblem(typed, tree, editingId);
+      expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);
+    });
   });
 });
 

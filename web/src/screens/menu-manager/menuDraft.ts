@@ -10,8 +10,15 @@ import {
   textOf,
   type JsonObject,
 } from "../../catalogue/cloudValues";
+import {
+  categoryTreeRows,
+  findParent,
+  isRootCategory,
+  type TreeCategory,
+} from "../../catalogue/categoryTree";
 import { extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
 import type { Product } from "../../catalogue/product";
+import { descriptionProblem, nameProblem, type InputProblem } from "../../shared/inputRules";
 
 export interface NamedPrice {
   id: string;
@@ -53,6 +60,8 @@ export interface MenuProductDraft {
   description: string;
   price: number | string;
   category: string;
+  /** The chosen category's id: names may repeat under different parents. */
+  category_id: string;
   image_url: string;
   available: boolean;
   is_featured: boolean;
@@ -92,6 +101,7 @@ export function emptyProductDraft(): MenuProductDraft {
     description: "",
     price: 0,
     category: "",
+    category_id: "",
     image_url: "",
     available: true,
     is_featured: false,
@@ -300,6 +310,7 @@ export function draftFromProduct(p: ListedProduct, items: readonly NamedItem[]):
     description: p.description ?? "",
     price: p.price ?? 0,
     category: productCategory(p) === "Uncategorized" ? "" : productCategory(p),
+    category_id: p.category_id ?? "",
     image_url: p.image_url ?? "",
     available: p.available !== false,
     is_featured: p.is_featured === true,
@@ -341,14 +352,45 @@ function nonEmptyList(value: unknown): unknown {
   return Array.isArray(value) && value.length > 0 ? value : undefined;
 }
 
-export type ProductProblem = "nameRequired" | "categoryRequired" | "negativePrice";
+const problem = (name: "nameRequired" | "categoryRequired" | "negativePrice"): InputProblem => ({
+  key: "menuManager.problems." + name,
+});
 
-/** Why a product save is refused (the key of its alert text), or null. */
-export function productProblem(draft: MenuProductDraft): ProductProblem | null {
-  if (draft.name.trim() === "") return "nameRequired";
-  if (draft.category.trim() === "") return "categoryRequired";
-  if ((numberOf(draft.price) ?? 0) < 0) return "negativePrice";
-  return null;
+/** Why a product save is refused (its alert text), or null. */
+export function productProblem(draft: MenuProductDraft): InputProblem | null {
+  if (draft.name.trim() === "") return problem("nameRequired");
+  if (draft.category.trim() === "") return problem("categoryRequired");
+  if ((numberOf(draft.price) ?? 0) < 0) return problem("negativePrice");
+  // A till question's extra at a negative price would take money off the product.
+  const prices = [
+    ...draft.customize_addons,
+    ...draft.modifiers.flatMap((step) => step.options.flatMap((o) => [o, ...o.extras])),
+  ].map((e) => numberOf(e.price) ?? 0);
+  if (prices.some((price) => price < 0)) return { key: "validation.priceNegative" };
+  return nameProblem(draft.name) ?? descriptionProblem(draft.description);
+}
+
+/** The parent id a listed category sits under; "" for a main category. */
+function parentIdOf(categories: readonly TreeCategory[], c: TreeCategory): string {
+  if (isRootCategory(categories, c)) return "";
+  const parent = findParent(categories, c);
+  return parent ? String(parent.id ?? "") : "";
+}
+
+/**
+ * Why a category save is refused, or null (an empty name is the form's own
+ * check): the name fits and no other category under the same parent has it,
+ * since products and the till find a category by its name.
+ */
+export function categoryProblem(
+  draft: MenuCategoryDraft,
+  categories: readonly (TreeCategory & { id: string; name: string })[],
+  editingId: string | null,
+): InputProblem | null {
+  const siblings = categories
+    .filter((c) => c.id !== editingId && parentIdOf(categories, c) === draft.parent_category_id)
+    .map((c) => c.name);
+  return nameProblem(draft.name, siblings) ?? descriptionProblem(draft.description);
 }
 
 function named(list: readonly NamedPrice[], priced: boolean): { id: string; name: string; price: number }[] {
@@ -418,7 +460,8 @@ export function savedProduct(draft: MenuProductDraft, context: SaveContext): Jso
   // The category goes by id: the chosen name's category, else the opened product's own
   // when its category was not changed, else the chosen name itself.
   const chosen = draft.category.trim();
-  const byName = categories.find((c) => c.name === chosen);
+  const byId = categories.find((c) => c.id === draft.category_id && c.name === chosen);
+  const byName = byId ?? categories.find((c) => c.name === chosen);
   const unchanged = opened !== null && productCategory(opened) === chosen;
   const categoryId = byName?.id || (unchanged ? opened?.category_id : null) || chosen;
   const product: JsonObject = {
@@ -492,6 +535,26 @@ export function fillStepFromLibrary(
     name: step.name.trim() === "" ? "Choose " + group : step.name,
     options: [...kept, ...added.map((e) => ({ ...emptyOption(), id: e.id, name: e.name, price: e.price }))],
   };
+}
+
+export interface CategoryChoice {
+  id: string;
+  name: string;
+  /** The name, with its parent's where another category has the same name. */
+  label: string;
+}
+
+/** The product form's category choices in tree order, told apart by id. */
+export function categoryChoices(
+  categories: readonly (TreeCategory & { id: string; name: string })[],
+): CategoryChoice[] {
+  const rows = categoryTreeRows(categories).map((r) => r.category);
+  const count = (name: string) => rows.filter((c) => c.name === name).length;
+  return rows.map((c) => {
+    const parent = isRootCategory(categories, c) ? undefined : findParent(categories, c);
+    const label = count(c.name) > 1 && parent ? c.name + " (" + parent.name + ")" : c.name;
+    return { id: c.id, name: c.name, label };
+  });
 }
 
 /** The Turkish note telling where a saved category now sits on the till. */

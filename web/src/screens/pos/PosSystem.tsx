@@ -33,9 +33,11 @@ import {
   POS_CART_KEY,
   pricedLines,
   pruneOutdatedLines,
-  restoreCart,
+  readCheckedCart,
+  repairHeldLines,
   setLineQuantity,
   storeCart,
+  type CheckedCart,
   type PosCartLine,
 } from "./cartLines";
 import { PaymentDialog, type CheckoutSnapshot } from "./checkout/PaymentDialog";
@@ -58,11 +60,11 @@ function campaignOrderType(type: PosOrderType): string {
   return type === "dine_in" ? "dine-in" : type;
 }
 
-function readStoredCart(): PosCartLine[] {
+function readStoredCart(): CheckedCart {
   try {
-    return restoreCart(localStorage.getItem(POS_CART_KEY));
+    return readCheckedCart(localStorage.getItem(POS_CART_KEY));
   } catch {
-    return [];
+    return { cart: [], held: [], dropped: 0 };
   }
 }
 
@@ -84,7 +86,14 @@ export default function PosSystem({
   const { isKitchenOpen } = useKitchenOpen(tenantId);
   const terminals = usePosStart(tenantId, settings);
 
-  const [cart, setCart] = useState<PosCartLine[]>(readStoredCart);
+  // A stored cart is checked before it can be sold: lines with a bad price
+  // wait for the menu's price, lines with a bad quantity are gone.
+  const [restored] = useState(readStoredCart);
+  const [cart, setCart] = useState<PosCartLine[]>(restored.cart);
+  const [heldLines, setHeldLines] = useState<PosCartLine[]>(restored.held);
+  const [cartNotice, setCartNotice] = useState<{ removed: number; repaired: number } | null>(
+    restored.held.length === 0 && restored.dropped > 0 ? { removed: restored.dropped, repaired: 0 } : null,
+  );
   const [selection, setSelection] = useState<CategorySelection>(NO_SELECTION);
   const [orderType, setOrderType] = useState<PosOrderType>("takeaway");
   const [tableNumber, setTableNumber] = useState<number | string | null>(null);
@@ -128,7 +137,8 @@ export default function PosSystem({
   const showVat = showVatLine(settings);
 
   // Every change is kept; an empty cart removes the key.
-  useEffect(() => storeCart(cart), [cart]);
+  // Lines waiting for the menu stay stored until it has decided on them.
+  useEffect(() => storeCart([...cart, ...heldLines]), [cart, heldLines]);
 
   // Lines whose product left the menu go as soon as a menu arrives. Each new
   // list is looked at once, during render; the warning follows in an effect.
@@ -136,12 +146,25 @@ export default function PosSystem({
   const [outdatedRemovals, setOutdatedRemovals] = useState(0);
   if (products !== seenMenu && products.length > 0) {
     setSeenMenu(products);
-    const { cart: kept, removed } = pruneOutdatedLines(cart, products);
+    let lines = cart;
+    if (heldLines.length > 0) {
+      const repaired = repairHeldLines(heldLines, products);
+      setHeldLines([]);
+      lines = [...cart, ...repaired.lines];
+      setCart(lines);
+      setCartNotice({ removed: restored.dropped + repaired.dropped, repaired: repaired.repaired });
+    }
+    const { cart: kept, removed } = pruneOutdatedLines(lines, products);
     if (removed) {
       setCart(kept);
       setOutdatedRemovals((n) => n + 1);
     }
   }
+  useEffect(() => {
+    if (cartNotice) notify(t("validation.cartRepaired", cartNotice), "warning");
+    // Said once per check, not again on a change of language.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [cartNotice]);
   useEffect(() => {
     if (outdatedRemovals > 0) notify(t("pos.outdated"), "warning");
     // Only a new removal warns, not a change of language.

@@ -3,9 +3,13 @@ import { describe, expect, it } from "vitest";
 import type { FinishedLine } from "../../shared/customization";
 import {
   addPlainProduct,
+  checkRestoredLines,
   customisedCartLine,
   lineAmount,
+  lineUnitPrice,
   pruneOutdatedLines,
+  readCheckedCart,
+  repairHeldLines,
   restoreCart,
   setLineQuantity,
   type PosCartLine,
@@ -83,5 +87,65 @@ describe("changing, keeping and pruning the cart", () => {
     expect(pruned.removed).toBe(true);
     expect(pruned.cart.map((l: PosCartLine) => l.product.id)).toEqual(["prd-cola"]);
     expect(pruneOutdatedLines(cart, []).removed).toBe(false);
+  });
+});
+
+describe("a restored cart is checked", () => {
+  const menu = [cola, pizza];
+  const line = (over: Record<string, unknown>, product: Record<string, unknown> = cola) =>
+    ({ lineId: "l", product, quantity: 1, modifications: [], ...over }) as unknown as PosCartLine;
+  const customised = { modifications: ["Toppings: Ham"], customized_inventory_items: [{}] };
+  it.each([
+    ["a good line", line({ quantity: 2 }), "kept", 2.5],
+    ["a customised line at its own price", line({ ...customised, total_price: 11 }, pizza), "kept", 11],
+    ["a free line", line({}, { ...cola, price: 0 }), "kept", 0],
+    ["quantity -2", line({ quantity: -2 }), "dropped", null],
+    ["quantity 0", line({ quantity: 0 }), "dropped", null],
+    ["quantity 2.5", line({ quantity: 2.5 }), "dropped", null],
+    ['quantity "3"', line({ quantity: "3" }), "dropped", null],
+    ["no product id", line({}, { name: "Mystery", price: 1 }), "dropped", null],
+    ["unit price -11, product on the menu", line({ total_price: -11 }), "repaired", 2.5],
+    ["product price -11, product on the menu", line({}, { ...cola, price: -11 }), "repaired", 2.5],
+    ['product price "2.5"', line({}, { ...cola, price: "2.5" }), "repaired", 2.5],
+    ["no price at all", line({}, { id: "prd-cola", name: "Cola" }), "repaired", 2.5],
+    [
+      "price -11, product gone from the menu",
+      line({}, { id: "prd-gone", name: "Gone", price: -11 }),
+      "dropped",
+      null,
+    ],
+    [
+      "a customised line with a bad own price",
+      line({ ...customised, total_price: -1 }, pizza),
+      "dropped",
+      null,
+    ],
+  ])("%s is %s", (_name, stored, outcome, unitPrice) => {
+    const checked = checkRestoredLines([stored]);
+    const repaired = repairHeldLines(checked.held, menu);
+    const lines = [...checked.cart, ...repaired.lines];
+    const result = checked.cart.length ? "kept" : repaired.repaired ? "repaired" : "dropped";
+    expect(result).toBe(outcome);
+    expect(lines.length === 0 ? null : lineUnitPrice(lines[0])).toBe(unitPrice);
+    expect(checked.dropped + repaired.dropped).toBe(outcome === "dropped" ? 1 : 0);
+  });
+
+  it("restores the rest of a corrupted cart and prices it from sound lines only", () => {
+    const stored = JSON.stringify([
+      line({ lineId: "a", quantity: -2 }),
+      line({ lineId: "b", quantity: 2.5 }),
+      line({ lineId: "c", quantity: "3" }),
+      line({ lineId: "d", quantity: 1, total_price: -11 }, pizza),
+      line({ lineId: "e", quantity: 2 }),
+    ]);
+    const checked = readCheckedCart(stored);
+    expect([checked.cart.map((l) => l.lineId), checked.held.map((l) => l.lineId), checked.dropped]).toEqual([
+      ["e"],
+      ["d"],
+      3,
+    ]);
+    const repaired = repairHeldLines(checked.held, menu);
+    const lines = [...checked.cart, ...repaired.lines];
+    expect(lines.reduce((sum, l) => sum + lineAmount(l), 0)).toBe(2 * 2.5 + 9.5);
   });
 });

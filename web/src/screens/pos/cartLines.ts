@@ -126,6 +126,78 @@ export function restoreCart(stored: string | null): PosCartLine[] {
     );
 }
 
+/** What a stored cart gives back once checked: lines to sell, lines waiting for the menu's price, and lines dropped. */
+export interface CheckedCart {
+  cart: PosCartLine[];
+  /** Right in all but the price; the menu's price repairs them, else they go. */
+  held: PosCartLine[];
+  dropped: number;
+}
+
+function wholePositive(value: unknown): boolean {
+  return typeof value === "number" && Number.isInteger(value) && value >= 1;
+}
+
+function priceOk(value: unknown, required: boolean): boolean {
+  if (value === undefined || value === null) return !required;
+  return finite(value) !== undefined && (value as number) >= 0;
+}
+
+function idOk(id: unknown): boolean {
+  return (typeof id === "string" && id.trim() !== "") || (typeof id === "number" && Number.isFinite(id));
+}
+
+function lineHasGoodPrice(line: PosCartLine): boolean {
+  return priceOk(line.product.price, true) && priceOk(line.total_price, false);
+}
+
+/**
+ * Checks the lines read back from storage, which anything may have written: a
+ * quantity that is not a positive whole number drops the line (no menu knows
+ * how many were meant), a price that is not a non-negative number holds it for
+ * the menu to repair.
+ */
+export function checkRestoredLines(lines: readonly PosCartLine[]): CheckedCart {
+  const checked: CheckedCart = { cart: [], held: [], dropped: 0 };
+  for (const line of lines) {
+    if (!wholePositive(line.quantity) || !idOk(line.product.id)) {
+      checked.dropped++;
+    } else if (lineHasGoodPrice(line)) checked.cart.push(line);
+    else checked.held.push(line);
+  }
+  return checked;
+}
+
+/**
+ * Held lines take the menu's price for their product. A customised line whose
+ * own unit price is bad is dropped: its extras' share cannot be known again.
+ */
+export function repairHeldLines(
+  held: readonly PosCartLine[],
+  menu: readonly { id: string; price: unknown }[],
+): { lines: PosCartLine[]; repaired: number; dropped: number } {
+  const out = { lines: [] as PosCartLine[], repaired: 0, dropped: 0 };
+  for (const line of held) {
+    const product = menu.find((p) => String(p.id) === String(line.product.id));
+    const price = product && priceOk(product.price, true) ? (product.price as number) : undefined;
+    const ownPriceBad = !priceOk(line.total_price, false);
+    if (price === undefined || (ownPriceBad && !isPlain(line))) {
+      out.dropped++;
+      continue;
+    }
+    const repaired: PosCartLine = { ...line, product: { ...line.product, price } };
+    if (ownPriceBad || line.total_price === undefined) repaired.total_price = price;
+    out.lines.push(repaired);
+    out.repaired++;
+  }
+  return out;
+}
+
+/** The stored cart, read and checked; unreadable storage is an empty cart. */
+export function readCheckedCart(stored: string | null): CheckedCart {
+  return checkRestoredLines(restoreCart(stored));
+}
+
 /** Written after every change; an empty cart removes the key. */
 export function storeCart(cart: readonly PosCartLine[], storage: Storage = localStorage): void {
   try {

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import type { OutcodeSuggestion } from "../../geo";
 import type { DeliveryCheckArea } from "../../settings";
-import { CheckSetting, NumberSetting, Section } from "./fields";
+import { CheckSetting, DeferredTextInput, NumberSetting, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { findPostcodeAreas } from "./restaurantLocation";
 import { addAllOutcodes, hasOutcode, NUMBER_RULES, postcodeEntry, toggleOutcode } from "./settingsRules";
@@ -128,17 +128,15 @@ export function DeliveryTab() {
           <div className="cvl-settings-stack">
             {area.postcodes.map((code, index) => (
               <div key={index} className="cvl-bo-row">
-                <input
+                <DeferredTextInput
                   name={"deliveryCheckArea.postcodes." + index}
                   aria-label={t("settingsScreen.delivery.postcode")}
                   value={code}
                   maxLength={10}
-                  onChange={(e) =>
+                  save={(text) =>
                     saveArea({
                       ...area,
-                      postcodes: area.postcodes.map((p, i) =>
-                        i === index ? postcodeEntry(e.target.value) : p,
-                      ),
+                      postcodes: area.postcodes.map((p, i) => (i === index ? postcodeEntry(text) : p)),
                     })
                   }
                 />

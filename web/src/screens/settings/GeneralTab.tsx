@@ -12,6 +12,7 @@ import { OrderBroadcastService } from "../../live/orderBroadcastService";
 import { getPanelLanguage, setPanelLanguage } from "../../i18n/i18nStore";
 import { LANGUAGE_PANELS, LANGUAGES } from "../../i18n/languages";
 import { useTranslation } from "../../i18n/useTranslation";
+import { nameProblem, textProblem } from "../../shared/inputRules";
 import { NumberSetting, Section, SelectSetting, TextSetting } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { minuteInZone, newStationKey, NUMBER_RULES, openStateAt, type OpenState } from "./settingsRules";
@@ -309,7 +310,7 @@ export function GeneralTab() {
     <div className="cvl-settings-tab" data-tab="general">
       <Section title={t("settingsScreen.general.restaurant")} id="restaurant">
         <div className="cvl-bo-fields">
-          <TextSetting field="restaurantName" label={t("settingsScreen.general.name")} />
+          <TextSetting field="restaurantName" label={t("settingsScreen.general.name")} check={nameProblem} />
           <TextSetting field="restaurantEmail" type="email" label={t("settingsScreen.general.email")} />
           <TextSetting field="restaurantPhone" type="tel" label={t("settingsScreen.general.phone")} />
           <TextSetting
@@ -319,7 +320,12 @@ export function GeneralTab() {
             placeholder="L1 6DT"
           />
         </div>
-        <TextSetting field="restaurantAddress" multiline label={t("settingsScreen.general.address")} />
+        <TextSetting
+          field="restaurantAddress"
+          multiline
+          label={t("settingsScreen.general.address")}
+          check={textProblem}
+        />
         <p className="cvl-bo-muted" data-coordinates={coords ? "set" : "unset"}>
           {coords
             ? t("settingsScreen.general.locationSet", {

@@ -1,5 +1,5 @@
 // The notifications tab: the station's alerts and the customer e-mails.
-import { CheckSetting, NumberSetting, Section } from "./fields";
+import { CheckSetting, DeferredTextInput, NumberSetting, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { emailEdit, NUMBER_RULES } from "./settingsRules";
 import { isSecretMarker } from "../../settings";
@@ -30,12 +30,12 @@ function EmailSection() {
               return (
                 <label key={key} className="cvl-bo-field">
                   {t("settingsScreen.notifications.fields." + key)}
-                  <input
+                  <DeferredTextInput
                     name={"emailSettings." + key}
                     type={secret ? "password" : key === "fromEmail" ? "email" : "text"}
                     autoComplete={secret ? "off" : undefined}
                     value={secret && isSecretMarker(raw) ? "" : raw}
-                    onChange={(e) => save(key, e.target.value)}
+                    save={(text) => save(key, text)}
                   />
                 </label>
               );

@@ -1,7 +1,7 @@
 // The payments tab: the online payment methods and the Stripe connection test.
 import { useState } from "react";
 import { isSecretMarker, settingsApi, type PaymentMethods } from "../../settings";
-import { Section } from "./fields";
+import { DeferredTextInput, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { stripeFailure, stripeKeyEntered } from "./settingsRules";
 
@@ -72,12 +72,12 @@ function MemberSection({ form }: { form: MemberForm }) {
     return (
       <label key={key} className="cvl-bo-field">
         {t("settingsScreen.payments.fields." + key)}
-        <input
+        <DeferredTextInput
           name={"paymentMethods." + form.member + "." + key}
           type={secret ? "password" : "text"}
           autoComplete={secret ? "off" : undefined}
           value={value}
-          onChange={(e) => save(key, key === "currency" ? e.target.value.toUpperCase() : e.target.value)}
+          save={(text) => save(key, key === "currency" ? text.toUpperCase() : text)}
         />
       </label>
     );

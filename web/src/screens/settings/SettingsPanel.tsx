@@ -37,6 +37,7 @@ export default function SettingsPanel({ onNotification }: { onNotification?: Not
   const [saving, setSaving] = useState(false);
   const { record, saveField, saveFields, saveAll, monitorCount } = useSettingsRecord(tenantId, notify, {
     fieldFailed: (key) => t("settingsScreen.saveFieldFailed", { key }),
+    restored: (key) => t("validation.fieldRestored", { field: key }),
     saved: t("settingsScreen.saved"),
     allFailed: t("settingsScreen.saveFailed"),
   });

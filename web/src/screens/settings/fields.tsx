@@ -1,8 +1,11 @@
 // The settings screen's form controls: each one shows a field of the shown
-// record and saves it as it is edited.
-import type { ReactNode } from "react";
+// record and saves it once per edit: a typed value when the field is left or
+// typing pauses, a choice at once.
+import { useState, type InputHTMLAttributes, type ReactNode } from "react";
 import { isSecretMarker, type CompleteRestaurantSettings } from "../../settings";
+import { type InputProblem } from "../../shared/inputRules";
 import { NumberField } from "../../shared/NumberField";
+import { useDeferredCommit, useDeferredText } from "./deferredSave";
 import type { NumberRule } from "./settingsRules";
 import { useSettingsForm } from "./settingsForm";
 
@@ -10,6 +13,16 @@ type FieldKey = keyof CompleteRestaurantSettings & string;
 
 function valueOf(record: CompleteRestaurantSettings, key: string): unknown {
   return (record as unknown as Record<string, unknown>)[key];
+}
+
+function FieldProblem({ problem }: { problem: InputProblem | null }) {
+  const { t } = useSettingsForm();
+  if (!problem) return null;
+  return (
+    <span className="cvl-bo-error" role="alert">
+      {t(problem.key, problem.values)}
+    </span>
+  );
 }
 
 export function Section({ title, children, id }: { title: string; children: ReactNode; id?: string }) {
@@ -29,6 +42,7 @@ export function TextSetting({
   maxLength,
   placeholder,
   transform,
+  check,
 }: {
   field: FieldKey;
   label: string;
@@ -37,12 +51,15 @@ export function TextSetting({
   maxLength?: number;
   placeholder?: string;
   transform?: (text: string) => string;
+  /** A problem keeps the typed text from being saved and is shown under the field. */
+  check?: (text: string) => InputProblem | null;
 }) {
   const { record, saveField } = useSettingsForm();
   const raw = valueOf(record, field);
   // Secrets the vault has not given back show as empty, never as the placeholder.
   const value = type === "password" && isSecretMarker(raw) ? "" : typeof raw === "string" ? raw : "";
-  const onChange = (text: string) => void saveField(field, transform ? transform(text) : text);
+  const text = useDeferredText(value, (typed) => void saveField(field, typed), check);
+  const onChange = (typed: string) => text.onChange(transform ? transform(typed) : typed);
   return (
     <label className="cvl-bo-field">
       {label}
@@ -50,22 +67,46 @@ export function TextSetting({
         <textarea
           name={field}
           rows={3}
-          value={value}
+          value={text.value}
           placeholder={placeholder}
           onChange={(e) => onChange(e.target.value)}
+          onBlur={text.onBlur}
         />
       ) : (
         <input
           name={field}
           type={type}
-          value={value}
+          value={text.value}
           maxLength={maxLength}
           placeholder={placeholder}
           autoComplete={type === "password" ? "off" : undefined}
           onChange={(e) => onChange(e.target.value)}
+          onBlur={text.onBlur}
         />
       )}
+      <FieldProblem problem={text.problem} />
     </label>
+  );
+}
+
+/** A plain text input over a value that `save` stores, saved once per edit. */
+export function DeferredTextInput({
+  value,
+  save,
+  ...rest
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "onBlur"> & {
+  value: string;
+  save: (text: string) => void;
+  name: string;
+}) {
+  const text = useDeferredText(value, save);
+  return (
+    <input
+      {...rest}
+      value={text.value}
+      onChange={(e) => text.onChange(e.target.value)}
+      onBlur={text.onBlur}
+    />
   );
 }
 
@@ -113,7 +154,11 @@ export function SelectSetting({
   );
 }
 
-/** A number input that saves while typing and settles (0 when emptied, then the clamp) when left. */
+/**
+ * A number input saved once per edit: a typed number after a pause, and the
+ * settled value (0 when emptied, then the clamp) when the field is left. A
+ * number the rule's check refuses is shown as a problem and not saved.
+ */
 export function NumberSetting({
   name,
   label,
@@ -129,6 +174,8 @@ export function NumberSetting({
   onSave: (value: number | "") => void;
   step?: number;
 }) {
+  const [problem, setProblem] = useState<InputProblem | null>(null);
+  const { schedule, flush, cancel } = useDeferredCommit<number>(onSave);
   const shown =
     value === "" ? "" : typeof value === "number" && Number.isFinite(value) ? value : rule.fallback;
   return (
@@ -141,8 +188,17 @@ export function NumberSetting({
         emptyValue={0}
         clamp={rule.clamp}
         step={step}
-        onChange={onSave}
+        onChange={(typed) => {
+          // A half-typed or emptied field waits for the value it settles on.
+          if (typed === "" || typed === shown) return cancel();
+          const found = rule.check?.(typed) ?? null;
+          setProblem(found);
+          if (found) cancel();
+          else schedule(typed);
+        }}
+        onBlur={flush}
       />
+      <FieldProblem problem={problem} />
     </label>
   );
 }

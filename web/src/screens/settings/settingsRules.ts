@@ -2,6 +2,7 @@
 // fields follow others, number clamps, the location query, postcode areas,
 // the receipt preview, the VAT example and the open-now test.
 import type { OutcodeSuggestion } from "../../geo";
+import { vatRateProblem, type InputProblem } from "../../shared/inputRules";
 import {
   SETTINGS_SCREEN_DEFAULTS,
   type CompleteRestaurantSettings,
@@ -109,6 +110,8 @@ export interface NumberRule {
   /** What a text that is no number becomes (an emptied field becomes 0). */
   fallback: number;
   clamp?: (n: number) => number;
+  /** A value refused with a problem instead of being saved. */
+  check?: (n: number) => InputProblem | null;
 }
 
 const clampTo = (min: number, max: number, round: boolean) => (n: number) =>
@@ -117,7 +120,7 @@ const clampTo = (min: number, max: number, round: boolean) => (n: number) =>
 export const NUMBER_RULES = {
   posServerPort: { fallback: SETTINGS_SCREEN_DEFAULTS.posServerPort, clamp: clampTo(1024, 65535, true) },
   resetOffset: { fallback: 0, clamp: clampTo(0, 120, true) },
-  vatRate: { fallback: 20 },
+  vatRate: { fallback: 20, check: vatRateProblem },
   smtpPort: { fallback: 587 },
   radius: { fallback: 3, clamp: clampTo(0.5, 30, false) },
 } satisfies Record<string, NumberRule>;

@@ -1,5 +1,7 @@
 // The record the settings screen shows: built once per tenant, saved field by
 // field as it is edited, with the mirror and `print_settings` kept beside it.
+// Saves go to the cloud one after another, in the order they were made, so the
+// cloud ends with the newest value and a failure can be matched to its field.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getMonitorCount } from "../../customer-screen";
 import { readStoredPrintSettings, PRINT_SETTINGS_KEY } from "../../printing/printSettings";
@@ -16,6 +18,7 @@ import {
   type CompleteRestaurantSettings,
   type RestaurantSettings,
 } from "../../settings";
+import { AcceptedSettings } from "./acceptedSettings";
 import {
   AUTO_PRINT_CHANNELS,
   autoPrintFlags,
@@ -72,6 +75,8 @@ export interface SettingsRecord {
 
 export interface SaveTexts {
   fieldFailed: (key: string) => string;
+  /** Said after a failed save put a field back to the value the cloud holds. */
+  restored: (key: string) => string;
   saved: string;
   allFailed: string;
 }
@@ -90,6 +95,8 @@ export function useSettingsRecord(
   const [monitorCount, setMonitorCount] = useState<number | null>(null);
   const current = useRef<CompleteRestaurantSettings | null>(null);
   const builtFor = useRef<string | null>(null);
+  const accepted = useRef<AcceptedSettings | null>(null);
+  const queue = useRef<Promise<unknown>>(Promise.resolve());
   const textsRef = useRef(texts);
   useEffect(() => {
     textsRef.current = texts;
@@ -106,6 +113,7 @@ export function useSettingsRecord(
     const mirror = readRestaurantSettingsLocal() ?? initialMirror;
     const printSettings = storedPrintSettings();
     const opened = openingRecord(loader.settings, mirror, printSettings);
+    accepted.current = new AcceptedSettings(opened);
     setRecord(opened);
     saveRestaurantSettingsLocal(opened);
     mergePrintSettings(autoPrintFlags(loader.settings as unknown as Stored, printSettings));
@@ -129,6 +137,7 @@ export function useSettingsRecord(
         if (changed.length === 0) return;
         const next: Stored = { ...now };
         for (const key of changed) next[key] = after[key];
+        accepted.current?.seed(Object.fromEntries(changed.map((key) => [key, after[key]])));
         setRecord(next as unknown as CompleteRestaurantSettings);
       })
       .catch(() => undefined);
@@ -145,25 +154,46 @@ export function useSettingsRecord(
   }, []);
 
   const send = useCallback(
-    async (edit: Stored, failure: string, printKey?: string): Promise<boolean> => {
-      const previous = current.current;
-      if (!previous) return false;
-      setRecord({ ...previous, ...edit } as CompleteRestaurantSettings);
-      try {
-        const partial: Stored = {};
-        for (const [key, value] of Object.entries(edit)) partial[key] = await prepareSettingValue(key, value);
-        await updateSettings(partial as Partial<RestaurantSettings>);
-        if (current.current) saveRestaurantSettingsLocal(current.current);
-        for (const [key, value] of Object.entries(edit)) {
-          const print = printSettingsOf(printKey ?? key, value);
-          if (print) mergePrintSettings(print);
+    (edit: Stored, failure: string, printKey?: string): Promise<boolean> => {
+      const shown = current.current;
+      const tracker = accepted.current;
+      if (!shown || !tracker) return Promise.resolve(false);
+      setRecord({ ...shown, ...edit } as CompleteRestaurantSettings);
+      const ticket = tracker.begin(edit);
+      const run = async (): Promise<boolean> => {
+        try {
+          const partial: Stored = {};
+          for (const [key, value] of Object.entries(edit))
+            partial[key] = await prepareSettingValue(key, value);
+          await updateSettings(partial as Partial<RestaurantSettings>);
+          tracker.accept(ticket, edit);
+          // The mirror holds what the cloud has, not edits still on their way.
+          saveRestaurantSettingsLocal(tracker.record() as unknown as CompleteRestaurantSettings);
+          for (const [key, value] of Object.entries(edit)) {
+            const print = printSettingsOf(printKey ?? key, value);
+            if (print) mergePrintSettings(print);
+          }
+          return true;
+        } catch (e) {
+          const restore = tracker.reject(ticket, edit);
+          const keys = Object.keys(restore);
+          const now = current.current;
+          if (keys.length > 0 && now && accepted.current === tracker) {
+            setRecord({ ...now, ...restore } as CompleteRestaurantSettings);
+          }
+          const cause = messageOf(e);
+          notify(
+            keys.length > 0
+              ? [cause, textsRef.current.restored(keys[0])].filter(Boolean).join(" ")
+              : cause || failure,
+            "error",
+          );
+          return false;
         }
-        return true;
-      } catch (e) {
-        notify(messageOf(e) || failure, "error");
-        setRecord(previous);
-        return false;
-      }
+      };
+      const result = queue.current.then(run, run);
+      queue.current = result;
+      return result;
     },
     [notify, setRecord, updateSettings],
   );
@@ -187,6 +217,7 @@ export function useSettingsRecord(
     if (!shown) return false;
     try {
       await updateSettings(shown);
+      accepted.current?.acceptAll(shown);
       saveRestaurantSettingsLocal(shown);
       const flags: Stored = {};
       for (const key of AUTO_PRINT_CHANNELS) flags[key] = shown[key] !== false;

@@ -38,7 +38,9 @@ function StaffCard({ member, onOpen }: { member: StaffMember; onOpen: () => void
           {initials(member.name)}
         </span>
         <div className="cvl-staff-who">
-          <strong>{member.name}</strong>
+          <strong className="cvl-bo-clip" title={member.name}>
+            {member.name}
+          </strong>
           <div className="cvl-bo-row">
             <span className="cvl-bo-badge cvl-staff-role">{roleLabel(t, member.role)}</span>
             <span
@@ -249,7 +251,9 @@ function DetailsDialog({
           <span className="cvl-staff-initials" aria-hidden="true">
             {initials(member.name)}
           </span>
-          <h3>{member.name}</h3>
+          <h3 className="cvl-bo-clip" title={member.name}>
+            {member.name}
+          </h3>
         </div>
         <table className="cvl-bo-table">
           <tbody>

@@ -136,13 +136,20 @@ describe("adding and editing", () => {
     ["no name", { name: "  " }, "t", "staff.missingFields"],
     ["no password", { password: "" }, "t", "staff.missingFields"],
     ["a short password", { password: "12345" }, "t", "staff.passwordShort"],
+    ["a 2,000-character name", { name: "n".repeat(2000) }, "t", "validation.nameTooLong"],
     ["complete", {}, "t", null],
+    ["a 120-character name", { name: "n".repeat(120) }, "t", null],
   ])("%s", (_, change, tenant, key) => {
     const result = newStaffRequest({ ...filled, ...change }, tenant);
-    if (key) expect(result).toEqual({ error: { key } });
+    if (key) expect(result).toEqual({ error: expect.objectContaining({ key }) });
     else
       expect(result).toEqual({
-        member: expect.objectContaining({ name: "Ivy", email: "ivy@x.test", role: "Waiter", salary: 0 }),
+        member: expect.objectContaining({
+          name: (change.name ?? filled.name).trim(),
+          email: "ivy@x.test",
+          role: "Waiter",
+          salary: 0,
+        }),
       });
   });
 
@@ -155,6 +162,9 @@ describe("adding and editing", () => {
     expect("changes" in request && "permissions" in request.changes).toBe(false);
     expect(editRequest({ ...formOf(waiter), password: "abc" }, waiter)).toEqual({
       error: { key: "staff.passwordShort" },
+    });
+    expect(editRequest({ ...formOf(waiter), name: "n".repeat(121) }, waiter)).toEqual({
+      error: { key: "validation.nameTooLong", values: { max: 120 } },
     });
   });
 

@@ -15,6 +15,7 @@ import {
   type StaffStatus,
 } from "../../staff/staffApi";
 import { ADD_STAFF_FAILED } from "../../staff/useStaffData";
+import { nameProblem } from "../../shared/inputRules";
 
 export const ALL = "All";
 
@@ -123,6 +124,8 @@ export function newStaffRequest(
     return { error: { key: "staff.missingFields" } };
   }
   if (form.password.length < MIN_PASSWORD_LENGTH) return { error: { key: "staff.passwordShort" } };
+  const tooLong = nameProblem(form.name);
+  if (tooLong) return { error: tooLong };
   return {
     member: {
       name: form.name.trim(),
@@ -146,6 +149,8 @@ export function editRequest(
   if (password !== "" && password.length < MIN_PASSWORD_LENGTH) {
     return { error: { key: "staff.passwordShort" } };
   }
+  const tooLong = nameProblem(form.name);
+  if (tooLong) return { error: tooLong };
   const changes: StaffChanges = {
     name: form.name.trim(),
     email: form.email.trim(),
