@@ -58,6 +58,11 @@ export async function invoke<T = unknown>(name: string, args: Record<string, unk
   return (await host.invoke(name, args)) as T;
 }
 
+/** True inside a host whose shell offers the HTTP facility. */
+export function hasHostHttp(): boolean {
+  return typeof window !== "undefined" && Boolean(window.__CVL_HOST__?.http);
+}
+
 /** Sends one request through the shell's HTTP facility; rejects when the host has none. */
 export async function hostHttpFetch(request: HostHttpRequest): Promise<HostHttpResponse> {
   const http = window.__CVL_HOST__?.http;
