@@ -16,4 +16,19 @@ export default tseslint.config(
       "react-refresh/only-export-components": ["warn", { allowConstantExport: true }],
     },
   },
+  {
+    // The bridge global belongs to src/host; every other module goes through its wrappers.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/host/**", "src/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector:
+            "MemberExpression[property.name='__CVL_HOST__'], MemberExpression[property.value='__CVL_HOST__']",
+          message: "Reach the host through web/src/host, not through window.__CVL_HOST__.",
+        },
+      ],
+    },
+  },
 );

@@ -443,7 +443,7 @@ Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::
   if (ec) {
     std::string text = "Port " + port_text + " bağlanamadı: " + ec.message() + ". Port zaten kullanımda olabilir.";
     if (is_address_in_use(ec, text))
-      return error("Port " + port_text + " zaten kullanımda. Server zaten çalışıyor olabilir.");
+      return error("Port " + port_text + " zaten kullanımda. Server zaten çalışıyor olabilir.", "already_running");
     return error(text);
   }
   const std::uint16_t bound = acceptor.local_endpoint().port();

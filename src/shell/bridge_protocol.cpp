@@ -36,13 +36,15 @@ constexpr std::string_view kScriptTail = R"JS(";
   function describe(e) {
     return toText(e && e.message !== undefined ? e.message : e);
   }
-  function invoke(name, args) {
+  // Sends one call; a failure is rejected as `failed` makes it of the
+  // host's text and its kind (undefined when the failure has none).
+  function send(name, args, failed) {
     return new PromiseType(function (resolve, reject) {
       var payload;
       try {
         payload = stringify({ name: toText(name), args: args === undefined ? {} : args });
       } catch (e) {
-        reject(describe(e));
+        reject(failed(describe(e)));
         return;
       }
       post(key + "\n" + payload).then(function (text) {
@@ -50,15 +52,29 @@ constexpr std::string_view kScriptTail = R"JS(";
         try {
           answer = parse(text);
         } catch (e) {
-          reject("invalid answer from the host");
+          reject(failed("invalid answer from the host"));
           return;
         }
         if (answer.ok) resolve(answer.value);
-        else reject(answer.error);
+        else reject(failed(answer.error, answer.code));
       }, function (e) {
-        reject(describe(e));
+        reject(failed(describe(e)));
       });
     });
+  }
+  function textOnly(text) {
+    return text;
+  }
+  function textAndKind(text, code) {
+    return code === undefined ? { error: text } : { error: text, code: toText(code) };
+  }
+  // Rejects with the host's error text.
+  function invoke(name, args) {
+    return send(name, args, textOnly);
+  }
+  // Rejects with {error, code}: the host's text and, when it gives one, the error's kind.
+  function call(name, args) {
+    return send(name, args, textAndKind);
   }
   function facility(name, args) {
     // kFacilityPrefix
@@ -102,6 +118,7 @@ constexpr std::string_view kScriptTail = R"JS(";
   }
   var host = {
     invoke: invoke,
+    call: call,
     facility: facility,
     listen: listen,
     http: Object.freeze({
@@ -172,6 +189,7 @@ std::string bridge_answer_text(const Result<json>& answer) {
   } else {
     envelope["ok"] = false;
     envelope["error"] = answer.error();
+    if (!answer.error_code().empty()) envelope["code"] = answer.error_code();
   }
   // Invalid UTF-8 in an answer must not throw; it is replaced instead.
   return envelope.dump(-1, ' ', false, json::error_handler_t::replace);

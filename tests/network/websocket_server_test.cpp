@@ -105,6 +105,7 @@ TEST_F(WebSocketServerTest, SecondStartAndPortInUse) {
   WebSocketState other;
   auto busy = start_websocket_server(other, port, io_);
   EXPECT_EQ(busy.error(), "Port " + std::to_string(port) + " zaten kullanımda. Server zaten çalışıyor olabilir.");
+  EXPECT_EQ(busy.error_code(), "already_running");
   EXPECT_FALSE(other.running->load());
   EXPECT_FALSE(other.sender->channel);
 }

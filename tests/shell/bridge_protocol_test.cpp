@@ -42,6 +42,9 @@ TEST(BridgeProtocol, AnswerEnvelope) {
   EXPECT_EQ(bridge_answer_text(json("1.2.20")), R"({"ok":true,"value":"1.2.20"})");
   EXPECT_EQ(bridge_answer_text(json(nullptr)), R"({"ok":true,"value":null})");
   EXPECT_EQ(bridge_answer_text(error("command x not found")), R"({"ok":false,"error":"command x not found"})");
+  // An error's kind travels beside its unchanged text.
+  EXPECT_EQ(bridge_answer_text(error("Port 1 zaten kullanımda.", "already_running")),
+            R"({"ok":false,"error":"Port 1 zaten kullanımda.","code":"already_running"})");
   // Bad UTF-8 in an answer is replaced, not thrown.
   EXPECT_EQ(bridge_answer_text(json(std::string("a\xFF"))), "{\"ok\":true,\"value\":\"a\xEF\xBF\xBD\"}");
 }

@@ -87,7 +87,8 @@ class PageScript : public ::testing::Test {
   PageScript() : context_(jsc_context_new()) {
     run("var window = this; window.top = window; var posted = [];"
         "window.webkit = {messageHandlers: {cvl_bridge: {postMessage: function (m) {"
-        "  posted.push(m); return new Promise(function () {}); }}}};");
+        "  posted.push(m);"
+        "  return window.reply === undefined ? new Promise(function () {}) : Promise.resolve(window.reply); }}}};");
     run(bridge_user_script(kSecret));
   }
   ~PageScript() override { g_object_unref(context_); }
@@ -114,13 +115,25 @@ class PageScript : public ::testing::Test {
 TEST_F(PageScript, OffersTheFacilitiesOnAFrozenGlobal) {
   EXPECT_EQ(run("JSON.stringify([Object.keys(__CVL_HOST__), Object.isFrozen(__CVL_HOST__),"
                 " Object.isFrozen(__CVL_HOST__.http), typeof __CVL_HOST__.http.fetch])"),
-            json::parse(R"([["invoke","facility","listen","http"],true,true,"function"])"));
+            json::parse(R"([["invoke","call","facility","listen","http"],true,true,"function"])"));
   run("__CVL_HOST__.facility('fs.exists', {path: 'a'}); __CVL_HOST__.http.fetch({url: 'u'});"
       "window.__CVL_HOST__ = null; __CVL_HOST__.listen = null;");
   EXPECT_EQ(run("JSON.stringify(posted)"),
             json::array({kSecret + "\n{\"name\":\"facility:fs.exists\",\"args\":{\"path\":\"a\"}}",
                          kSecret + "\n{\"name\":\"facility:http.fetch\",\"args\":{\"url\":\"u\"}}"}));
   EXPECT_EQ(run("JSON.stringify(typeof __CVL_HOST__.listen)"), "function");
+}
+
+TEST_F(PageScript, CallRejectsWithTheTextAndItsKindWhereInvokeRejectsWithTheText) {
+  run(std::string("window.reply = ") +
+      json(bridge_answer_text(error("Port 1 zaten kullanımda.", "already_running"))).dump() +
+      "; var got = [];"
+      "__CVL_HOST__.call('x').catch(function (e) { got.push(e); });"
+      "__CVL_HOST__.invoke('x').catch(function (e) { got.push(e); });");
+  run(std::string("window.reply = ") + json(bridge_answer_text(error("command x not found"))).dump() +
+      "; __CVL_HOST__.call('x').catch(function (e) { got.push(e); });");
+  EXPECT_EQ(run("JSON.stringify(got)"), json::parse(R"([{"error":"Port 1 zaten kullanımda.","code":"already_running"},
+      "Port 1 zaten kullanımda.", {"error":"command x not found"}])"));
 }
 
 TEST_F(PageScript, HostEventsReachTheListenersAndOnlyFromTheHost) {

@@ -4,7 +4,8 @@
 //
 // Each line on standard input is one call, {"id": n, "name": ..., "args": {...}};
 // each answer is one line on standard output, "= " followed by
-// {"id": n, "ok": true, "value": ...} or {"id": n, "ok": false, "error": ...}.
+// {"id": n, "ok": true, "value": ...} or {"id": n, "ok": false, "error": ..., "code": ...}
+// (the code only when the error has a kind).
 // The server's own log lines share standard output, one line each. The end of
 // standard input ends the process at once, as a station that is shut down.
 #include <cstdio>
@@ -43,6 +44,7 @@ int main() {
              out["value"] = *answer;
            else
              out["error"] = answer.error();
+           if (!answer.ok() && !answer.error_code().empty()) out["code"] = answer.error_code();
            cvl::log_out("= " + out.dump());
            // The page test waits for each answer.
            cvl::log_flush();

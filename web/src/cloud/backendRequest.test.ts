@@ -114,6 +114,42 @@ describe("backendRequest", () => {
     expect(error.status).toBe(404);
   });
 
+  it.each<[string, Partial<TransportResponse>, string]>([
+    ["400", { status: 400, text: '{"error":"Name is required"}' }, "invalid"],
+    ["422", { status: 422 }, "invalid"],
+    ["403", { status: 403, text: '{"error":"Forbidden"}' }, "refused"],
+    ["404", { status: 404, statusText: "Not Found" }, "not_found"],
+    ["405", { status: 405 }, "method_not_allowed"],
+    [
+      "a 400 whose text says the method is not allowed",
+      { status: 400, text: '{"error":"Method Not Allowed here"}' },
+      "method_not_allowed",
+    ],
+    [
+      "a 500 whose text names a 405",
+      { status: 500, text: '{"error":"Request failed (405)"}' },
+      "method_not_allowed",
+    ],
+    ["503", { status: 503, statusText: "Service Unavailable" }, "failed"],
+    ["409", { status: 409, text: '{"error":"Already exists"}' }, "failed"],
+  ])("gives the HTTP failure %s its kind", async (_, answer, code) => {
+    queue(answer);
+    expect((await failureOf(backendRequest("/a"))).code).toBe(code);
+  });
+
+  it("gives failures without an HTTP answer their kinds", async () => {
+    const controller = new AbortController();
+    controller.abort();
+    expect((await failureOf(backendRequest("/a", { signal: controller.signal }))).code).toBe("cancelled");
+    queue(new TypeError("Failed to fetch"));
+    expect((await failureOf(backendRequest("/a"))).code).toBe("unreachable");
+    vi.useFakeTimers();
+    queue("hang");
+    const pending = failureOf(backendRequest("/a", { timeoutMs: 500 }));
+    await vi.advanceTimersByTimeAsync(500);
+    expect((await pending).code).toBe("timed_out");
+  });
+
   it("a request cancelled before it starts sends nothing", async () => {
     const requests = queue();
     const controller = new AbortController();
@@ -208,7 +244,8 @@ describe("refresh and retry after 401", () => {
     ["a second 401", [{ status: 200, text: '{"token":"new"}' }, unauthorised], true],
   ])("%s signs the station out", async (_, answers, signsOut) => {
     queue(unauthorised, ...answers);
-    expect((await failureOf(backendRequest("/orders"))).message).toBe("Session expired. Please login again.");
+    const error = await failureOf(backendRequest("/orders"));
+    expect([error.message, error.code]).toEqual(["Session expired. Please login again.", "session_expired"]);
     expect(expired).toHaveBeenCalledTimes(signsOut ? 1 : 0);
     expect(localStorage.getItem("cvl.station.pos.auth_token")).toBeNull();
     expect(localStorage.getItem("cvl.station.pos.refresh_token")).toBeNull();

@@ -36,13 +36,44 @@ export interface RequestOptions {
   signal?: AbortSignal;
 }
 
-/** A failed request: the English text, and the status when an HTTP answer caused it. */
+/**
+ * The kind of a failed request, for callers to branch on; the text is for
+ * people and may be reworded. An HTTP answer's kind comes from its status,
+ * except that a cloud saying in its own words that it takes no such method
+ * counts as `method_not_allowed` whatever the status.
+ */
+export type BackendErrorCode =
+  | "cancelled"
+  | "timed_out"
+  | "unreachable"
+  | "session_expired"
+  | "invalid"
+  | "refused"
+  | "not_found"
+  | "method_not_allowed"
+  | "failed";
+
+/** The kind of a failed HTTP answer with this status and text. */
+export function httpFailureCode(status: number, text: string): BackendErrorCode {
+  const lower = text.toLowerCase();
+  if (status === 405 || lower.includes("request failed (405)") || lower.includes("method not allowed")) {
+    return "method_not_allowed";
+  }
+  if (status === 400 || status === 422) return "invalid";
+  if (status === 401 || status === 403) return "refused";
+  if (status === 404) return "not_found";
+  return "failed";
+}
+
+/** A failed request: the English text, its kind, and the status when an HTTP answer caused it. */
 export class BackendError extends Error {
   readonly status?: number;
-  constructor(message: string, status?: number) {
+  readonly code: BackendErrorCode;
+  constructor(message: string, status?: number, code?: BackendErrorCode) {
     super(message);
     this.name = "BackendError";
     this.status = status;
+    this.code = code ?? (status !== undefined ? httpFailureCode(status, message) : "failed");
   }
 }
 
@@ -97,9 +128,15 @@ async function transfer(
       guards,
     ]);
   } catch (e) {
-    if (e instanceof Cancelled || signal?.aborted) throw new BackendError(REQUEST_CANCELLED);
-    if (e instanceof TimedOut || isAbortOrTimeout(e)) throw new BackendError(REQUEST_TIMED_OUT);
-    throw new BackendError(("Network error — could not reach " + url + ". " + messageOf(e).trim()).trim());
+    if (e instanceof Cancelled || signal?.aborted)
+      throw new BackendError(REQUEST_CANCELLED, undefined, "cancelled");
+    if (e instanceof TimedOut || isAbortOrTimeout(e))
+      throw new BackendError(REQUEST_TIMED_OUT, undefined, "timed_out");
+    throw new BackendError(
+      ("Network error — could not reach " + url + ". " + messageOf(e).trim()).trim(),
+      undefined,
+      "unreachable",
+    );
   } finally {
     performanceSampler.noteApi(performance.now() - started);
     clearTimeout(timer);
@@ -137,12 +174,12 @@ function failure(response: TransportResponse): BackendError {
 function signOut(): never {
   tokenManager.clear();
   window.dispatchEvent(new Event(SESSION_EXPIRED_EVENT));
-  throw new BackendError(SESSION_EXPIRED);
+  throw new BackendError(SESSION_EXPIRED, undefined, "session_expired");
 }
 
 /** The parsed JSON answer, or undefined for an empty answer. */
 export async function backendRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
-  if (options.signal?.aborted) throw new BackendError(REQUEST_CANCELLED);
+  if (options.signal?.aborted) throw new BackendError(REQUEST_CANCELLED, undefined, "cancelled");
   const timeoutMs = options.timeoutMs ?? DEFAULT_TIMEOUT_MS;
   const method = options.method ?? "GET";
   const url = apiUrl(path);

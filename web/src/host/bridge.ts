@@ -30,8 +30,16 @@ export interface HostHttp {
 /** Undoes one `listen`. */
 export type Unlisten = () => void;
 
+/** What the bridge's `call` rejects with: the host's text and, when it gives one, the error's kind. */
+export interface HostFailure {
+  error: string;
+  code?: string;
+}
+
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Like `invoke`, but rejects with a `HostFailure`. */
+  call?(name: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Calls one of the shell's facilities (files, paths, window, dialogs, …). */
   facility?(name: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Listens for a host event; the handler gets the event's JSON payload. */
@@ -56,6 +64,50 @@ export async function invoke<T = unknown>(name: string, args: Record<string, unk
   const host = window.__CVL_HOST__;
   if (!host) throw "not running inside the station host";
   return (await host.invoke(name, args)) as T;
+}
+
+/** True inside a host whose shell offers the HTTP facility. */
+export function hasHostHttp(): boolean {
+  return typeof window !== "undefined" && Boolean(window.__CVL_HOST__?.http);
+}
+
+/**
+ * A failed host command whose kind the caller may branch on, such as
+ * "already_running"; the message is the host's text, unchanged, and so is
+ * the error's text form.
+ */
+export class HostCommandError extends Error {
+  readonly code?: string;
+  constructor(message: string, code?: string) {
+    super(message);
+    this.name = "HostCommandError";
+    this.code = code;
+  }
+  override toString(): string {
+    return this.message;
+  }
+}
+
+function hostCommandError(failure: unknown): HostCommandError {
+  if (failure !== null && typeof failure === "object" && "error" in failure) {
+    const { error, code } = failure as { error: unknown; code?: unknown };
+    return new HostCommandError(String(error), typeof code === "string" ? code : undefined);
+  }
+  return new HostCommandError(failure instanceof Error ? failure.message : String(failure));
+}
+
+/** Calls a host command; rejects with a `HostCommandError` that carries the failure's kind when the host gives one. */
+export async function invokeWithKind<T = unknown>(
+  name: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  const host = window.__CVL_HOST__;
+  if (!host) throw new HostCommandError("not running inside the station host");
+  try {
+    return (await (host.call ? host.call(name, args) : host.invoke(name, args))) as T;
+  } catch (e) {
+    throw hostCommandError(e);
+  }
 }
 
 /** Sends one request through the shell's HTTP facility; rejects when the host has none. */

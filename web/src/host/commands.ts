@@ -3,9 +3,11 @@
 // modules call the host through these, never by a command name of their own.
 //
 // Every call rejects with the host's error text (a string), and outside the
-// host with "not running inside the station host". Arguments a command marks
-// optional may be left out; the host then uses its default.
-import { invoke } from "./bridge";
+// host with "not running inside the station host"; a call whose failures the
+// page tells apart rejects instead with a HostCommandError, whose message is
+// that same text and whose `code` is the failure's kind. Arguments a command
+// marks optional may be left out; the host then uses its default.
+import { invoke, invokeWithKind } from "./bridge";
 
 /** A JSON object as the host writes it; its fields belong to the record. */
 export type HostRecord = Record<string, unknown>;
@@ -531,7 +533,9 @@ export function startLocalWebsocketServer(args: {
   /** The restaurant's station key; without one every station is admitted. */
   stationKey?: string;
 }): Promise<null> {
-  return invoke("start_local_websocket_server", args);
+  // A HostCommandError; "already_running" when the port is held, by this
+  // station's server or another process's.
+  return invokeWithKind("start_local_websocket_server", args);
 }
 
 export function getLocalIpAddress(): Promise<string> {

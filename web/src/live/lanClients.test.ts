@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { HostFailure } from "../host/bridge";
 import { LocalWebSocketClient } from "./localWebSocketClient";
 import { OrderBroadcastService } from "./orderBroadcastService";
 
@@ -145,16 +146,16 @@ describe("OrderBroadcastService", () => {
     calls.length = 0;
     startAnswers = [];
     OrderBroadcastService.resetForTests();
-    window.__CVL_HOST__ = {
-      invoke: async (name, args = {}) => {
-        calls.push({ name, args });
-        if (name === "start_local_websocket_server" && startAnswers.length > 0) {
-          const answer = startAnswers.shift();
-          if (answer !== null) throw answer;
-        }
-        return null;
-      },
+    // The bridge's `call` rejects with the host's text and the failure's kind.
+    const answer = async (name: string, args: Record<string, unknown> = {}) => {
+      calls.push({ name, args });
+      if (name === "start_local_websocket_server" && startAnswers.length > 0) {
+        const failure = startAnswers.shift();
+        if (failure !== null) throw failure;
+      }
+      return null;
     };
+    window.__CVL_HOST__ = { invoke: answer, call: answer };
   });
   afterEach(() => {
     delete window.__CVL_HOST__;
@@ -186,23 +187,32 @@ describe("OrderBroadcastService", () => {
     localStorage.removeItem("restaurant_settings");
   });
 
-  it.each([
-    ["Port 8765 zaten kullanımda", true],
-    ["bind: AddrInUse", true],
-    ["Permission denied", false],
-  ])("a start failing with %j counts as started: %s", async (text, started) => {
-    startAnswers = [text];
+  it.each<[string, HostFailure, boolean]>([
+    [
+      "the port held",
+      { error: "Port 8765 zaten kullanımda. Server zaten çalışıyor olabilir.", code: "already_running" },
+      true,
+    ],
+    // Its words say the port may be in use, but the bind failed for another reason.
+    [
+      "another bind failure",
+      { error: "Port 8765 bağlanamadı: Permission denied. Port zaten kullanımda olabilir." },
+      false,
+    ],
+    ["a failure of no kind", { error: "Permission denied" }, false],
+  ])("a start failing with %s counts as started: %s", async (_, failure, started) => {
+    startAnswers = [failure];
     const service = OrderBroadcastService.getInstance();
     const outcome = await service.initialize().then(
       () => "ok",
-      (e) => e,
+      (e: unknown) => String(e),
     );
     expect(service.isServerRunning()).toBe(started);
-    expect(outcome).toBe(started ? "ok" : text);
+    expect(outcome).toBe(started ? "ok" : failure.error);
   });
 
   it("broadcasts after starting, and swallows every failure", async () => {
-    startAnswers = ["Permission denied"];
+    startAnswers = [{ error: "Permission denied" }];
     const service = OrderBroadcastService.getInstance("kitchen");
     await service.broadcastOrder({ id: "o1" }, "pos");
     expect(calls.map((c) => c.name)).toEqual(["start_local_websocket_server"]);

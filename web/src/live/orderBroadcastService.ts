@@ -1,5 +1,6 @@
 // Asks this station's host to run the LAN server and to broadcast order
 // events to the screens listening on it. One instance per page.
+import { HostCommandError } from "../host/bridge";
 import { broadcastOrder, broadcastOrderStatusUpdate, startLocalWebsocketServer } from "../host/commands";
 import { readRestaurantSettingsLocal } from "../settings/settingsMirror";
 
@@ -11,17 +12,10 @@ function mirroredStationKey(): string | undefined {
   return key === "" ? undefined : key;
 }
 
-function errorText(e: unknown): string {
-  if (typeof e === "string") return e;
-  if (e instanceof Error) return e.message;
-  return String(e);
-}
-
-// The host's bind failure when the port is taken, in the server's own words
-// or the system's: the server then runs already, here or in another process.
+// The host's bind failure when the port is taken: the server then runs
+// already, here or in another process. Other bind failures are failures.
 function meansAlreadyRunning(e: unknown): boolean {
-  const text = errorText(e);
-  return text.includes("zaten") || text.includes("already") || text.includes("AddrInUse");
+  return e instanceof HostCommandError && e.code === "already_running";
 }
 
 export class OrderBroadcastService {

@@ -216,9 +216,7 @@ export function updateStaffBody(changes: StaffChanges, currentRole?: string): Js
 
 /** A cloud that does not take this way of sending an update. */
 function refusesMethod(e: unknown): boolean {
-  if (e instanceof BackendError && e.status === 405) return true;
-  const text = (e instanceof Error ? e.message : String(e ?? "")).toLowerCase();
-  return text.includes("request failed (405)") || text.includes("method not allowed");
+  return e instanceof BackendError && e.code === "method_not_allowed";
 }
 
 function staffPath(tenantId: string, id?: string, tail = ""): string {

@@ -24,6 +24,7 @@ interface HostAnswer {
   ok: boolean;
   value?: unknown;
   error?: string;
+  code?: string;
 }
 
 // One run of the host program: calls go in on standard input, answers and
@@ -231,4 +232,28 @@ it("with a station key set, admits the listener that carries it and refuses the 
   await new Promise((resolve) => setTimeout(resolve, 200));
   assert.deepEqual(await bare.evaluate(() => window.cvlLan.received.new_order ?? []), []);
   assert.equal(await bare.evaluate(() => window.cvlLan.connected()), false);
+});
+
+it("counts the LAN port held by another station process as a server that runs already", async () => {
+  await host?.stop();
+  const holder = StationHost.start();
+  host = holder;
+  const first = await openPage(false);
+  await first.evaluate(() => window.cvlLan.service().initialize());
+  assert.equal(
+    holder.count("✅ Local WebSocket server started on port " + lanPort),
+    1,
+    holder.log.join("\n"),
+  );
+
+  // A second station process on the same machine: its bind finds the port taken.
+  host = StationHost.start();
+  const second = await openPage(false);
+  const running = await second.evaluate(async () => {
+    await window.cvlLan.service().initialize();
+    return window.cvlLan.service().isServerRunning();
+  });
+  assert.equal(running, true);
+  assert.equal(host.count("✅ Local WebSocket server started"), 0, host.log.join("\n"));
+  await holder.stop();
 });

@@ -8,6 +8,7 @@ interface HostAnswer {
   ok: boolean;
   value?: unknown;
   error?: string;
+  code?: string;
 }
 
 // Every socket the page makes and every one that opens, to count connection attempts.
@@ -21,11 +22,18 @@ class CountingWebSocket extends WebSocket {
 }
 window.WebSocket = CountingWebSocket;
 
-// The host bridge answers with the value or rejects with the host's error text.
+// The host bridge answers with the value or rejects with the host's error
+// text (`invoke`) or with the text and its kind (`call`).
 window.__CVL_HOST__ = {
   async invoke(name, args = {}) {
     const answer = await window.cvlHostInvoke!(name, args);
     if (!answer.ok) throw answer.error;
+    return answer.value;
+  },
+  async call(name, args = {}) {
+    const answer = await window.cvlHostInvoke!(name, args);
+    if (!answer.ok)
+      throw answer.code === undefined ? { error: answer.error } : { error: answer.error, code: answer.code };
     return answer.value;
   },
 };

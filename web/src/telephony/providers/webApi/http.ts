@@ -1,7 +1,7 @@
 // Requests to a phone system's web API: through the shell's HTTP facility
 // inside the station (whose scope admits the saved phone-system server), the
 // browser's fetch elsewhere. Every request gives up after 2,500 ms.
-import { hostHttpFetch, isInsideHost } from "../../../host/bridge";
+import { hasHostHttp, hostHttpFetch } from "../../../host/bridge";
 
 export const REQUEST_TIMEOUT_MS = 2500;
 
@@ -103,7 +103,7 @@ const fetchRequester: WebRequester = (url, request) =>
 
 /** The shell's facility inside the station, the browser's fetch elsewhere, or null without either. */
 export function defaultRequester(): WebRequester | null {
-  if (isInsideHost() && window.__CVL_HOST__?.http) return hostRequester;
+  if (hasHostHttp()) return hostRequester;
   if (typeof fetch === "function") return fetchRequester;
   return null;
 }

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ServiceLog } from "../../serviceLog";
 import type { CallEvent, ProviderListener } from "../../types";
 import { amiHeader, ringingCall, splitBlocks, type AmiSocket, type AmiSocketFactory } from "./ami";
-import { requestUrl, type WebAnswer, type WebRequest, type WebRequester } from "./http";
+import { defaultRequester, requestUrl, type WebAnswer, type WebRequest, type WebRequester } from "./http";
 import { createWebApiProviders, type WebApiContext } from "./webApiProvider";
 
 function listen() {
@@ -231,6 +231,45 @@ describe("web requests", () => {
       "https://pbx.example:8443/webclient/api/Login/GetAccessToken",
       "http://127.0.0.1:5070/api/authenticate",
     ]);
+  });
+
+  it("sends through the station's HTTP facility inside the host, through fetch elsewhere", async () => {
+    const sent: unknown[] = [];
+    window.__CVL_HOST__ = {
+      invoke: async () => null,
+      http: {
+        fetch: async (request) => {
+          sent.push(request);
+          return { status: 200, data: '{"ok":true}' };
+        },
+      },
+    };
+    const fetched = vi.fn(async () => new Response("{}", { status: 201 }));
+    vi.stubGlobal("fetch", fetched);
+    try {
+      const inside = await defaultRequester()!("http://127.0.0.1:5070/api", {
+        method: "POST",
+        path: "/api",
+        form: { user: "a b" },
+      });
+      expect(inside).toMatchObject({ status: 200, ok: true, data: { ok: true } });
+      expect(sent).toEqual([
+        expect.objectContaining({
+          method: "POST",
+          body: "user=a+b",
+          headers: expect.objectContaining({ "Content-Type": "application/x-www-form-urlencoded" }),
+        }),
+      ]);
+      expect(fetched).not.toHaveBeenCalled();
+
+      window.__CVL_HOST__ = { invoke: async () => null };
+      const outside = await defaultRequester()!("http://127.0.0.1:5070/api", { method: "GET", path: "/api" });
+      expect(outside.status).toBe(201);
+      expect(fetched).toHaveBeenCalledOnce();
+    } finally {
+      delete window.__CVL_HOST__;
+      vi.unstubAllGlobals();
+    }
   });
 
   it("fails without any HTTP facility", async () => {
