@@ -108,7 +108,10 @@ async function cachedBuild(cacheDir: string, root: string, suffix: string): Prom
     .filter(([name]) => name.startsWith("CVL_") && !(URL_SETTINGS as readonly string[]).includes(name))
     .filter(([name]) => name !== "CVL_PAGE_CACHE")
     .sort(([a], [b]) => a.localeCompare(b));
-  const key = createHash("sha256").update(JSON.stringify({ root, suffix, settings })).digest("hex").slice(0, 16);
+  const key = createHash("sha256")
+    .update(JSON.stringify({ root, suffix, settings }))
+    .digest("hex")
+    .slice(0, 16);
   const done = join(cacheDir, key);
   const lock = join(cacheDir, key + ".lock");
   for (;;) {
