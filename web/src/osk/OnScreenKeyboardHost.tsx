@@ -167,13 +167,28 @@ export function OnScreenKeyboardHost() {
     const el = board.current;
     const update = () => root.style.setProperty("--cvl-osk-height", el.offsetHeight + "px");
     update();
+    root.setAttribute("data-osk-open", "");
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(update) : null;
     observer?.observe(el);
     return () => {
       observer?.disconnect();
+      root.removeAttribute("data-osk-open");
       root.style.removeProperty("--cvl-osk-height");
     };
   }, [open, settings.enabled]);
+
+  // A field that leaves the page (its dialog closed, the sign-in finished)
+  // takes no focus-out with it: close as if the focus had moved to a button.
+  useEffect(() => {
+    if (!target || typeof MutationObserver === "undefined") return;
+    const observer = new MutationObserver(() => {
+      if (target.isConnected) return;
+      setOpen(false);
+      setTarget(null);
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    return () => observer.disconnect();
+  }, [target]);
 
   const pad: Pad = target ? padFor(target) : "letters";
 
