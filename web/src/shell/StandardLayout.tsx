@@ -70,6 +70,10 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
         </ErrorBoundary>
       )}
       <div className="cvl-main">
+        {/* In the column, above the header: it pushes the screen down rather than covering it. */}
+        <Overlay>
+          <UpdateNotificationSlot />
+        </Overlay>
         {headOfficeView ? (
           <ErrorBoundary>
             <Suspense fallback={<LoadingView />}>
@@ -107,9 +111,6 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
         <BackgroundModule id="incoming-alerts" props={{ onNotification: shell.notifications.notify }} />
       )}
       {entry !== "customer" && <BackgroundModule id="auto-print" />}
-      <Overlay>
-        <UpdateNotificationSlot />
-      </Overlay>
       {entry === "admin" && (
         <ErrorBoundary fallback={<CommunicationRecovered />}>
           <CallerPopupHost

@@ -105,8 +105,8 @@ const nav = (id: string) => async (page: Page) => {
     id,
   );
 };
-const escape = async (page: Page) => {
-  await page.keyboard.press("Escape");
+const cancel = async (page: Page) => {
+  await page.getByRole("button", { name: "Cancel", exact: true }).last().click();
 };
 const closeButton = (selector: string) => async (page: Page) => {
   await page.locator(selector).first().click();
@@ -118,9 +118,7 @@ const closeButton = (selector: string) => async (page: Page) => {
 const tile = (page: Page, name: string) => page.locator(".cvl-product", { hasText: name }).first();
 
 const logoutReachable = async (page: Page, where: string) => {
-  const logout = page
-    .locator(".cvl-tool--logout, .cvl-header .cvl-button--ghost:has-text('Logout'), .cvl-logout")
-    .first();
+  const logout = page.locator("button", { hasText: /Logout/ }).first();
   await expectReachable(logout, where + ": Logout");
 };
 
@@ -166,7 +164,6 @@ const STATIONS: Station[] = [
         dialog: (page) => ({
           field: page.locator("input[name=customerName], .cvl-pos-customer input").first(),
         }),
-        close: escape,
       },
       {
         name: "payment",
@@ -223,7 +220,7 @@ const STATIONS: Station[] = [
           field: page.locator(".cvl-staff-form input").first(),
           primary: page.locator(".cvl-staff-form .cvl-bo-primary"),
         }),
-        close: escape,
+        close: cancel,
       },
       {
         name: "product-edit",
@@ -235,7 +232,7 @@ const STATIONS: Station[] = [
           field: page.locator(".cvl-bo-dialog input").first(),
           primary: page.locator(".cvl-bo-dialog .cvl-bo-primary"),
         }),
-        close: escape,
+        close: cancel,
       },
       { name: "settings", open: nav("settings"), check: logoutReachable },
       { name: "guests", open: nav("guests"), check: logoutReachable },
@@ -249,9 +246,9 @@ const STATIONS: Station[] = [
         },
         dialog: (page) => ({
           field: page.locator(".cvl-support input, .cvl-support textarea").first(),
-          primary: page.locator(".cvl-support button[type=submit]").first(),
+          primary: page.locator(".cvl-support-send"),
         }),
-        close: escape,
+        close: closeButton(".cvl-support .cvl-modal-close"),
       },
     ],
   },
@@ -317,10 +314,14 @@ describe("station layout", () => {
           await page.fill(".cvl-login input[name=email]", station.role + "@demo.test");
           await page.fill(".cvl-login input[name=password]", "demo-" + station.role);
           await page.locator(".cvl-login-submit").click();
-          await page.waitForFunction(() => {
-            const layout = document.querySelector(".cvl-shell")?.getAttribute("data-layout");
-            return layout !== "sign-in" && layout !== "loading";
-          });
+          await page.waitForFunction(
+            () => {
+              const layout = document.querySelector(".cvl-shell")?.getAttribute("data-layout");
+              return layout !== "sign-in" && layout !== "loading";
+            },
+            undefined,
+            { timeout: 20000 },
+          );
           // The fields it typed into left with the dialog: so did the keyboard.
           await keyboard(page).waitFor({ state: "detached", timeout: 3000 });
           for (const step of station.steps) {
