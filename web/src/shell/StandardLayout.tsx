@@ -74,6 +74,10 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
         <Overlay>
           <UpdateNotificationSlot />
         </Overlay>
+        {/* The newest alert's banner is a strip in the column too: the screen moves down under it. */}
+        {(entry === "pos" || entry === "tablet" || entry === "admin") && (
+          <BackgroundModule id="incoming-alerts" props={{ onNotification: shell.notifications.notify }} />
+        )}
         {headOfficeView ? (
           <ErrorBoundary>
             <Suspense fallback={<LoadingView />}>
@@ -107,9 +111,6 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       <Overlay>
         <ToastStack toasts={shell.notifications.toasts} onClose={shell.notifications.closeToast} />
       </Overlay>
-      {(entry === "pos" || entry === "tablet" || entry === "admin") && (
-        <BackgroundModule id="incoming-alerts" props={{ onNotification: shell.notifications.notify }} />
-      )}
       {entry !== "customer" && <BackgroundModule id="auto-print" />}
       {entry === "admin" && (
         <ErrorBoundary fallback={<CommunicationRecovered />}>

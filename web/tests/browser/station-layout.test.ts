@@ -178,6 +178,36 @@ const STATIONS: Station[] = [
         close: closeButton(".cvl-modal-backdrop .cvl-modal-close"),
       },
       {
+        // A takeaway without a name: the dialog closes onto the field it asks for,
+        // and the error toast leaves the order type and "Process Payment" free.
+        name: "name-missing",
+        open: async (page) => {
+          await page.locator(".cvl-pos-pay").click();
+          await page.locator(".cvl-checkout-buttons .cvl-button--primary").click();
+          await page.locator(".cvl-modal-backdrop").waitFor({ state: "detached" });
+          await page.locator(".cvl-toast").first().waitFor();
+        },
+        check: async (page, where) => {
+          const focused = await page.evaluate(() => {
+            const el = document.activeElement;
+            return [el?.getAttribute("name"), el?.getAttribute("aria-invalid")].join(" ");
+          });
+          if (focused !== "customer_name true") problems.push(`${where}: the focus is on ${focused}`);
+          await keyboard(page).waitFor({ state: "visible" });
+          await expectReachable(page.locator("input[name=customer_name]"), where + ": the name field");
+          await page.locator(".cvl-osk [aria-label='Close keyboard'], .cvl-osk-header button").last().click();
+          for (const type of ["Dine In", "Takeaway", "Delivery"])
+            await expectReachable(
+              page.locator(".cvl-pos-types button", { hasText: type }),
+              where + ": " + type,
+            );
+          await expectReachable(page.locator(".cvl-pos-pay"), where + ": Process Payment");
+        },
+        close: async (page) => {
+          await page.locator(".cvl-toast-close").first().click();
+        },
+      },
+      {
         name: "tables",
         open: nav("tables"),
         check: logoutReachable,
