@@ -55,7 +55,6 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
 
   return (
     <div className={"cvl-standard" + (withSidebar ? " cvl-standard--sidebar" : "")}>
-      <OfflineIndicator />
       {!flags.compactToolbar && !headOfficeView && (
         <div className="cvl-floating-fullscreen">
           <FullscreenButton isFullscreen={shell.isFullscreen} onToggle={shell.toggleFullscreen} />
@@ -70,7 +69,8 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
         </ErrorBoundary>
       )}
       <div className="cvl-main">
-        {/* In the column, above the header: it pushes the screen down rather than covering it. */}
+        {/* In the column, above the header: they push the screen down rather than covering it. */}
+        <OfflineIndicator />
         <Overlay>
           <UpdateNotificationSlot />
         </Overlay>

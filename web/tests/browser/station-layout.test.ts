@@ -108,12 +108,12 @@ const nav = (id: string) => async (page: Page) => {
 const cancel = async (page: Page) => {
   await page.getByRole("button", { name: "Cancel", exact: true }).last().click();
 };
+// A tap on the dialog's close button while the keyboard is up must land on it,
+// although the keyboard closes under the press and the dialog moves.
 const closeButton = (selector: string) => async (page: Page) => {
-  await page.locator(selector).first().click();
-  await page
-    .locator(".cvl-osk")
-    .waitFor({ state: "detached", timeout: 3000 })
-    .catch(() => {});
+  const button = page.locator(selector).first();
+  await button.click();
+  await button.waitFor({ state: "detached", timeout: 3000 });
 };
 const tile = (page: Page, name: string) => page.locator(".cvl-product", { hasText: name }).first();
 
@@ -231,7 +231,64 @@ const STATIONS: Station[] = [
         },
         close: closeButton(".cvl-modal-backdrop .cvl-modal-close"),
       },
-      { name: "all-orders", open: nav("all-orders"), check: logoutReachable },
+      {
+        // The split-bill editor of a table's payment: the part amounts and "Process Payment".
+        name: "split-bill",
+        open: async (page) => {
+          await page
+            .locator(`.cvl-table-card[data-table="4"]`)
+            .getByRole("button", { name: "Process Payment" })
+            .click();
+          await page
+            .getByRole("dialog", { name: "Process Payment - Table 4" })
+            .getByText("Split Bill")
+            .click();
+        },
+        dialog: (page) => {
+          const dialog = page.getByRole("dialog", { name: "Process Payment - Table 4" });
+          return {
+            field: dialog.getByRole("textbox", { name: "Amount" }).first(),
+            primary: dialog.getByRole("button", { name: "Process Payment" }),
+          };
+        },
+        close: closeButton(".cvl-modal-backdrop .cvl-modal-close"),
+      },
+      {
+        name: "all-orders",
+        open: async (page) => {
+          await nav("all-orders")(page);
+          await page.locator(".cvl-ao-row").first().waitFor();
+        },
+        check: logoutReachable,
+      },
+      {
+        name: "order-edit",
+        open: async (page) => {
+          await page.locator(`.cvl-ao-row[data-order-id="ord-demo-1"]`).click();
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Edit items" }).click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-ao-dialog .cvl-ao-edit-line input").first(),
+          primary: page.locator(".cvl-ao-dialog").getByRole("button", { name: "Save changes" }),
+        }),
+        close: async (page) => {
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Close" }).first().click();
+        },
+      },
+      {
+        name: "refund",
+        open: async (page) => {
+          await page.locator(`.cvl-ao-row[data-order-id="ord-past-2"]`).click();
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Refund", exact: true }).click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-ao-dialog").getByLabel("Amount"),
+          primary: page.locator(".cvl-ao-dialog").getByRole("button", { name: "Confirm refund" }),
+        }),
+        close: async (page) => {
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Close" }).first().click();
+        },
+      },
       { name: "hardware", open: nav("hardware"), check: logoutReachable },
     ],
   },
@@ -264,11 +321,46 @@ const STATIONS: Station[] = [
         }),
         close: cancel,
       },
-      { name: "settings", open: nav("settings"), check: logoutReachable },
-      { name: "guests", open: nav("guests"), check: logoutReachable },
-      { name: "growth", open: nav("growth"), check: logoutReachable },
-      { name: "group-orders", open: nav("group-orders"), check: logoutReachable },
-      { name: "delivery", open: nav("delivery"), check: logoutReachable },
+      {
+        name: "category-new",
+        open: async (page) => {
+          await page.click(
+            '.cvl-bo[data-screen=menu-manager] > .cvl-bo-tabs [role=tab]:text-is("Categories")',
+          );
+          await page.getByRole("button", { name: "Add Category" }).first().click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-bo-dialog input").first(),
+          primary: page.locator(".cvl-bo-dialog .cvl-bo-primary"),
+        }),
+        close: cancel,
+      },
+      {
+        name: "group-order-new",
+        open: async (page) => {
+          await nav("group-orders")(page);
+          await page.click('button:text-is("Create Group Order")');
+        },
+        dialog: (page) => ({
+          field: page.locator("[role=dialog] input").first(),
+          primary: page.locator('[role=dialog] button:text-is("Create Group Order")'),
+        }),
+        close: cancel,
+      },
+      ...[
+        "settings",
+        "guests",
+        "growth",
+        "delivery",
+        "communication",
+        "website",
+        "tables",
+        "all-orders",
+        "kitchen",
+        "customer-display",
+        "mobile-order",
+        "hardware",
+      ].map((id): Step => ({ name: id, open: nav(id), check: logoutReachable })),
       {
         name: "support",
         open: async (page) => {
@@ -307,6 +399,18 @@ const STATIONS: Station[] = [
           primary: page.locator(".cvl-kiosk-checkout"),
         }),
       },
+      {
+        name: "kiosk-pay",
+        open: async (page) => {
+          await page.fill("input[name=customerName]", "Ava");
+          await page.fill("input[name=customerPhone]", "07700 900999");
+          await page.click(".cvl-kiosk-checkout");
+          await page.locator(".cvl-kiosk-method").first().waitFor();
+        },
+        check: async (page, where) => {
+          await expectReachable(page.locator(".cvl-kiosk-place"), where + ": place the order");
+        },
+      },
     ],
   },
   {
@@ -318,7 +422,19 @@ const STATIONS: Station[] = [
   {
     mode: "tablet",
     role: "waiter",
-    steps: [{ name: "staff-order", open: async () => {} }],
+    steps: [
+      {
+        name: "staff-order",
+        open: async (page) => {
+          await page.selectOption(".cvl-waiter select[name=table]", "4");
+          for (const name of ["Cola", "Skin-on fries", "Cloudy lemonade"])
+            await page.locator(".cvl-menu-card", { hasText: name }).locator(".cvl-menu-card-add").click();
+        },
+        check: async (page, where) => {
+          await expectReachable(page.locator(".cvl-waiter-place"), where + ": send the order");
+        },
+      },
+    ],
   },
 ];
 
@@ -369,12 +485,18 @@ describe("station layout", () => {
               problems.push(`${where}: ${(error as Error).message.split("\n")[0]}`);
             }
             await shot(page, `${label}-${step.name}`);
-            if (step.close) await step.close(page).catch(() => {});
+            if (step.close)
+              await step.close(page).catch((error: Error) => {
+                problems.push(`${where}: closing: ${error.message.split("\n")[0]}`);
+              });
             await page
               .locator("body")
               .click({ position: { x: 1, y: 1 } })
               .catch(() => {});
           }
+        } catch (error) {
+          await shot(page, label + "-failed");
+          throw error;
         } finally {
           await opened.close();
         }
