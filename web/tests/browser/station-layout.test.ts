@@ -339,6 +339,7 @@ const STATIONS: Station[] = [
         name: "group-order-new",
         open: async (page) => {
           await nav("group-orders")(page);
+          await page.click('[role=tab]:text-is("Group Orders")');
           await page.click('button:text-is("Create Group Order")');
         },
         dialog: (page) => ({
@@ -353,9 +354,7 @@ const STATIONS: Station[] = [
         "growth",
         "delivery",
         "communication",
-        "website",
         "tables",
-        "all-orders",
         "kitchen",
         "customer-display",
         "mobile-order",
