@@ -47,6 +47,25 @@ async function expectReachable(target: Locator, what: string): Promise<void> {
   if (why) problems.push(what + ": " + why);
 }
 
+/** Controls in the window smaller than a fingertip (44 × 44 px). */
+async function smallTargets(page: Page, where: string): Promise<void> {
+  const small = await page.evaluate(() => {
+    const found = new Set<string>();
+    for (const el of document.querySelectorAll("button, [role=tab], select")) {
+      // The keyboard's field button is the small one its design asks for.
+      if (el.closest(".cvl-osk-open")) continue;
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0 || r.bottom < 0 || r.top > innerHeight) continue;
+      if (getComputedStyle(el).visibility === "hidden") continue;
+      if (r.width >= 43.5 && r.height >= 43.5) continue;
+      const name = (el.className || el.tagName).toString().split(" ")[0];
+      found.add(`${name} ${Math.round(r.width)}×${Math.round(r.height)}`);
+    }
+    return [...found];
+  });
+  if (small.length > 0) problems.push(`${where}: small touch targets: ${small.join(", ")}`);
+}
+
 async function noSidewaysScroll(page: Page, where: string): Promise<void> {
   const [scroll, width] = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
   if (scroll > width) problems.push(`${where}: the document scrolls sideways (${scroll} > ${width})`);
@@ -480,6 +499,7 @@ describe("station layout", () => {
               }
               await step.check?.(page, where);
               await noSidewaysScroll(page, where);
+              await smallTargets(page, where);
             } catch (error) {
               problems.push(`${where}: ${(error as Error).message.split("\n")[0]}`);
             }
