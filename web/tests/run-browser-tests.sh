@@ -39,6 +39,7 @@ files=(
   tests/browser/printing.test.ts
   tests/browser/settings.test.ts
   tests/browser/signin.test.ts
+  tests/browser/station-layout.test.ts
   tests/browser/staff.test.ts
   tests/browser/tables.test.ts
   tests/browser/telephony-providers.test.ts

@@ -9,6 +9,10 @@ import { normaliseDirect, opportunityAction, opportunityText } from "./directFig
 import { readCommissionInput } from "./commissionInput";
 import { growthPresetRange } from "./growthPeriod";
 import { loadGrowthOverview } from "./loadGrowthOverview";
+import { en } from "../i18n/dictionaries/en";
+import it_ from "../i18n/dictionaries/it";
+import { translate } from "../i18n/translate";
+import { channelLabel } from "./growthRecords";
 
 describe("growthPresetRange", () => {
   it.each([
@@ -184,5 +188,20 @@ describe("direct-order figures", () => {
     ["loyalty_inactive", "", "loyalty", "qr"],
   ])("%s / %j → %s text, %s button", (key, cta, text, action) => {
     expect([opportunityText(key), opportunityAction(cta)]).toEqual([text, action]);
+  });
+});
+
+describe("sales channel names", () => {
+  const inItalian = (key: string) => translate(key, it_, en);
+  it.each([
+    ["tables", it_.growth.salesChannels.tables],
+    ["uber_eats", "Uber Eats"],
+    // A channel the dictionaries do not know keeps its readable English form.
+    ["call_centre", "call centre"],
+  ])("%s reads %s in Italian", (channel, shown) => {
+    expect(channelLabel(channel, inItalian)).toBe(shown);
+  });
+  it("is not the English name in Italian", () => {
+    expect(channelLabel("other", inItalian)).not.toBe("Other");
   });
 });

@@ -33,8 +33,13 @@ export const CHANNEL_LABELS: Record<SalesChannel, string> = {
 export const CHANNEL_GROUPS = ["direct", "marketplace", "in_store", "other"] as const;
 export type ChannelGroup = (typeof CHANNEL_GROUPS)[number];
 
-export function channelLabel(channel: string): string {
-  return (CHANNEL_LABELS as Record<string, string>)[channel] ?? channel.replace(/_/g, " ");
+/** A sales channel's name: in the interface language when `t` is given and knows it. */
+export function channelLabel(channel: string, t?: (key: string) => string): string {
+  const english = (CHANNEL_LABELS as Record<string, string>)[channel] ?? channel.replace(/_/g, " ");
+  if (!t) return english;
+  const key = "growth.salesChannels." + channel;
+  const text = t(key);
+  return text === key ? english : text;
 }
 
 export interface GroupFigures {

@@ -105,14 +105,33 @@ export function OnScreenKeyboardHost() {
       setTarget(el);
       if (shouldAutoOpen(settingsRef.current)) setOpen(true);
     };
+    // A press that takes the focus from the field (a dialog's button) must
+    // land where it began: closing the keyboard gives its room back and moves
+    // the dialog, so the closing waits until the press is over.
+    let pressing = false;
+    let afterPress: (() => void) | null = null;
+    const onPressStart = () => {
+      pressing = true;
+    };
+    const onPressEnd = () => {
+      pressing = false;
+      const settle = afterPress;
+      afterPress = null;
+      // After the click this press makes.
+      if (settle) setTimeout(settle, 0);
+    };
     const onFocusOut = (event: FocusEvent) => {
       // A field whose focus an idle dialog let go still waits for typing:
       // its keyboard button stays where it was.
       const idle = event.target instanceof Element && event.target.hasAttribute(IDLE_FOCUS_ATTRIBUTE);
-      setTimeout(() => {
+      const settle = () => {
         if (isEligibleField(document.activeElement)) return;
         setOpen(false);
         if (!idle) setTarget(null);
+      };
+      setTimeout(() => {
+        if (pressing) afterPress = settle;
+        else settle();
       }, 0);
     };
     const onKey = (event: KeyboardEvent) => {
@@ -125,12 +144,18 @@ export function OnScreenKeyboardHost() {
     };
     window.addEventListener("touchstart", onTouch, { passive: true, capture: true });
     window.addEventListener("pointerdown", onTouch, { capture: true });
+    window.addEventListener("pointerdown", onPressStart, { capture: true });
+    window.addEventListener("pointerup", onPressEnd, { capture: true });
+    window.addEventListener("pointercancel", onPressEnd, { capture: true });
     document.addEventListener("focusin", onFocusIn);
     document.addEventListener("focusout", onFocusOut);
     window.addEventListener("keydown", onKey, true);
     return () => {
       window.removeEventListener("touchstart", onTouch, { capture: true });
       window.removeEventListener("pointerdown", onTouch, { capture: true });
+      window.removeEventListener("pointerdown", onPressStart, { capture: true });
+      window.removeEventListener("pointerup", onPressEnd, { capture: true });
+      window.removeEventListener("pointercancel", onPressEnd, { capture: true });
       document.removeEventListener("focusin", onFocusIn);
       document.removeEventListener("focusout", onFocusOut);
       window.removeEventListener("keydown", onKey, true);
@@ -167,13 +192,28 @@ export function OnScreenKeyboardHost() {
     const el = board.current;
     const update = () => root.style.setProperty("--cvl-osk-height", el.offsetHeight + "px");
     update();
+    root.setAttribute("data-osk-open", "");
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(update) : null;
     observer?.observe(el);
     return () => {
       observer?.disconnect();
+      root.removeAttribute("data-osk-open");
       root.style.removeProperty("--cvl-osk-height");
     };
   }, [open, settings.enabled]);
+
+  // A field that leaves the page (its dialog closed, the sign-in finished)
+  // takes no focus-out with it: close as if the focus had moved to a button.
+  useEffect(() => {
+    if (!target || typeof MutationObserver === "undefined") return;
+    const observer = new MutationObserver(() => {
+      if (target.isConnected) return;
+      setOpen(false);
+      setTarget(null);
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    return () => observer.disconnect();
+  }, [target]);
 
   const pad: Pad = target ? padFor(target) : "letters";
 

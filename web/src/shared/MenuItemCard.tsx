@@ -18,14 +18,10 @@ export function MenuItemCard({ product, description, placeholder, addLabel, onAd
   const [failed, setFailed] = useState(false);
   const image = failed ? null : productImage(product);
   return (
-    <article className="cvl-menu-card">
-      <button
-        type="button"
-        className="cvl-menu-card-picture"
-        onClick={onAdd}
-        tabIndex={-1}
-        aria-hidden="true"
-      >
+    // A tap anywhere on the card adds the product: the picture and "Add"
+    // pass their clicks up to it, so one tap adds one.
+    <article className="cvl-menu-card" onClick={onAdd}>
+      <button type="button" className="cvl-menu-card-picture" tabIndex={-1} aria-hidden="true">
         {image ? (
           <img src={image} alt="" loading="lazy" onError={() => setFailed(true)} />
         ) : (
@@ -37,7 +33,7 @@ export function MenuItemCard({ product, description, placeholder, addLabel, onAd
         {description ? <p className="cvl-menu-card-description">{description}</p> : null}
         <div className="cvl-menu-card-foot">
           <span className="cvl-menu-card-price">{formatMoney(product.price)}</span>
-          <button type="button" className="cvl-button cvl-button--primary cvl-menu-card-add" onClick={onAdd}>
+          <button type="button" className="cvl-button cvl-button--primary cvl-menu-card-add">
             {addLabel}
           </button>
         </div>

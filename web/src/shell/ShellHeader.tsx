@@ -9,7 +9,7 @@ import { getAvailablePanels, shellAccessGranted } from "../staff/accessRules";
 import { LazyCommunicationStatusChip } from "../telephony/lazyCommunication";
 import { FullscreenButton } from "./FullscreenButton";
 import type { ShellState } from "./shellState";
-import { compactToolbarScreens, navItem } from "./shellRules";
+import { compactToolbarScreens, navItem, roleLabel } from "./shellRules";
 import { clearOperateHq, isOperatingHq } from "./headOffice";
 
 function screenLabel(t: (key: string) => string, id: string): string {
@@ -135,7 +135,7 @@ export function FullHeader({ shell }: { shell: ShellState }) {
         <span className="cvl-welcome">
           <span className="cvl-welcome-word">{t("shell.welcome")}</span>
           <strong>{staff.name}</strong>
-          <span className="cvl-role">{staff.role}</span>
+          <span className="cvl-role">{roleLabel(t, staff.role)}</span>
         </span>
         {showHqButton && (
           <button

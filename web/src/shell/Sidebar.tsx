@@ -3,7 +3,7 @@
 import { useTranslation } from "../i18n/useTranslation";
 import { productName } from "./stationPackage";
 import type { ShellState } from "./shellState";
-import { sidebarItems } from "./shellRules";
+import { roleLabel, sidebarItems } from "./shellRules";
 
 export interface SidebarHelp {
   openTour?: () => void;
@@ -63,7 +63,7 @@ export function Sidebar({ shell, help }: { shell: ShellState; help?: SidebarHelp
             </span>
             <span>
               <strong>{shell.staff.name}</strong>
-              <small>{shell.staff.role}</small>
+              <small>{roleLabel(t, shell.staff.role)}</small>
             </span>
           </div>
         )}

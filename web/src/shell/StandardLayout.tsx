@@ -55,7 +55,6 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
 
   return (
     <div className={"cvl-standard" + (withSidebar ? " cvl-standard--sidebar" : "")}>
-      <OfflineIndicator />
       {!flags.compactToolbar && !headOfficeView && (
         <div className="cvl-floating-fullscreen">
           <FullscreenButton isFullscreen={shell.isFullscreen} onToggle={shell.toggleFullscreen} />
@@ -70,6 +69,15 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
         </ErrorBoundary>
       )}
       <div className="cvl-main">
+        {/* In the column, above the header: they push the screen down rather than covering it. */}
+        <OfflineIndicator />
+        <Overlay>
+          <UpdateNotificationSlot />
+        </Overlay>
+        {/* The newest alert's banner is a strip in the column too: the screen moves down under it. */}
+        {(entry === "pos" || entry === "tablet" || entry === "admin") && (
+          <BackgroundModule id="incoming-alerts" props={{ onNotification: shell.notifications.notify }} />
+        )}
         {headOfficeView ? (
           <ErrorBoundary>
             <Suspense fallback={<LoadingView />}>
@@ -103,13 +111,7 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
       <Overlay>
         <ToastStack toasts={shell.notifications.toasts} onClose={shell.notifications.closeToast} />
       </Overlay>
-      {(entry === "pos" || entry === "tablet" || entry === "admin") && (
-        <BackgroundModule id="incoming-alerts" props={{ onNotification: shell.notifications.notify }} />
-      )}
       {entry !== "customer" && <BackgroundModule id="auto-print" />}
-      <Overlay>
-        <UpdateNotificationSlot />
-      </Overlay>
       {entry === "admin" && (
         <ErrorBoundary fallback={<CommunicationRecovered />}>
           <CallerPopupHost

@@ -3,7 +3,11 @@ import { describe, expect, it } from "vitest";
 import { STATION_MODE_TABLE } from "../boot/stationModes";
 import type { StationMode } from "../shared/stationMode";
 import { effectivePermissions, normaliseServerPermissions, type StaffRecord } from "../staff/accessRules";
+import tr from "../i18n/dictionaries/tr";
+import { en } from "../i18n/dictionaries/en";
+import { translate } from "../i18n/translate";
 import {
+  roleLabel,
   chooseLayout,
   compactToolbarScreens,
   contentGate,
@@ -239,5 +243,21 @@ describe("content", () => {
     ["Manager", "inventory", "admin", "inventory"],
   ])("%s asking for %s on %s is shown %s", (role, id, entry, shown) => {
     expect(displayedScreen(id, { staff: DEMO[role], config: STATION_MODE_TABLE[entry] })).toBe(shown);
+  });
+});
+
+describe("role names", () => {
+  const inTurkish = (key: string) => translate(key, tr, en);
+  it.each([
+    ["Cashier", inTurkish("staff.roles.Cashier")],
+    ["CustomerDisplay", inTurkish("staff.roles.CustomerDisplay")],
+    // A role the dictionaries do not know is shown as stored, not as a key.
+    ["Sommelier", "Sommelier"],
+  ])("%s reads %s", (role, shown) => {
+    expect(roleLabel(inTurkish, role)).toBe(shown);
+    expect(shown).not.toMatch(/^staff\./);
+  });
+  it("is not the English name in Turkish", () => {
+    expect(roleLabel(inTurkish, "Cashier")).not.toBe("Cashier");
   });
 });

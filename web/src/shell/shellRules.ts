@@ -4,6 +4,13 @@ import type { StationModeConfig } from "../boot/stationModes";
 import type { StationMode } from "../shared/stationMode";
 import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
 
+/** A staff role's name in the interface language; a role the dictionaries do not know shows as stored. */
+export function roleLabel(t: (key: string) => string, role: string): string {
+  const key = "staff.roles." + role;
+  const text = t(key);
+  return text === key ? role : text;
+}
+
 /** The build's screen switch. */
 export const SCREEN_ENABLED: Readonly<Record<string, boolean>> = {
   pos: true,

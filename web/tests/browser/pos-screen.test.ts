@@ -179,7 +179,9 @@ describe("point-of-sale screen", () => {
   });
 
   it("puts the order panel below the products on a narrow screen, at most 42 % of the height", async () => {
-    await page.setViewportSize({ width: 800, height: 600 });
+    // A portrait tablet; the station's 800 × 600 keeps the panel beside the
+    // products (the station layout suite checks that).
+    await page.setViewportSize({ width: 640, height: 800 });
     await tile("Cola").click();
     await tile("Cloudy lemonade").click();
     await page.waitForTimeout(300);
@@ -190,8 +192,8 @@ describe("point-of-sale screen", () => {
     assert.ok(panel.y >= products.y + products.height - 1, "the panel sits below the products");
     assert.ok(panel.height <= body.height * 0.42 + 1, panel.height + " of " + body.height);
     const pay = await page.locator(".cvl-pos-pay").boundingBox();
-    assert.ok(pay && pay.y + pay.height <= 600, "Process Payment stays on screen");
-    if (shots) await page.screenshot({ path: join(shots, "pos-800x600.png") });
+    assert.ok(pay && pay.y + pay.height <= 800, "Process Payment stays on screen");
+    if (shots) await page.screenshot({ path: join(shots, "pos-640x800.png") });
   });
 
   it("restores the cart after a reload, less the lines whose product left the menu", async () => {

@@ -1016,6 +1016,19 @@ const ar: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "نقطة البيع",
+      tables: "الطاولات",
+      kiosk: "الكشك",
+      staff: "طلب الموظفين",
+      website: "الموقع الإلكتروني",
+      qr: "قائمة QR",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "أخرى",
+    },
     title: "نمِّ مطعمك",
     subtitle: "عزّز علامتك التجارية، وأعد العملاء، وزد الطلبات المباشرة.",
     tabs: {

@@ -1024,6 +1024,19 @@ const ckb: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "خاڵی فرۆشتن",
+      tables: "مێزەکان",
+      kiosk: "کیۆسک",
+      staff: "داواکاری کارمەند",
+      website: "ماڵپەڕ",
+      qr: "مینیوی QR",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "ئەوانی تر",
+    },
     title: "چێشتخانەکەت گەشە پێبدە",
     subtitle: "براندەکەت بەهێز بکە، کڕیاران بگەڕێنەوە و داواکارییە ڕاستەوخۆکان زیاد بکە.",
     tabs: {

@@ -1039,6 +1039,19 @@ const de: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "Kasse",
+      tables: "Tische",
+      kiosk: "Kiosk",
+      staff: "Personalbestellung",
+      website: "Website",
+      qr: "QR-Menü",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "Sonstige",
+    },
     title: "Lassen Sie Ihr Restaurant wachsen",
     subtitle: "Stärken Sie Ihre Marke, holen Sie Gäste zurück und steigern Sie Direktbestellungen.",
     tabs: {

@@ -1021,6 +1021,19 @@ export const en = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "POS",
+      tables: "Tables",
+      kiosk: "Kiosk",
+      staff: "Staff order",
+      website: "Website",
+      qr: "QR menu",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "Other",
+    },
     title: "Grow Your Restaurant",
     subtitle: "Strengthen your brand, bring customers back, and grow direct orders.",
     tabs: {

@@ -1032,6 +1032,19 @@ const es: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "TPV",
+      tables: "Mesas",
+      kiosk: "Quiosco",
+      staff: "Pedido del personal",
+      website: "Sitio web",
+      qr: "Menú QR",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "Otros",
+    },
     title: "Haz crecer tu restaurante",
     subtitle: "Refuerza tu marca, haz que los clientes vuelvan y aumenta los pedidos directos.",
     tabs: {

@@ -1038,6 +1038,19 @@ const fr: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "Caisse",
+      tables: "Tables",
+      kiosk: "Borne",
+      staff: "Commande du personnel",
+      website: "Site web",
+      qr: "Menu QR",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "Autre",
+    },
     title: "Développez votre restaurant",
     subtitle: "Renforcez votre marque, faites revenir vos clients et augmentez vos commandes directes.",
     tabs: {

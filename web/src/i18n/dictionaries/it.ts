@@ -1034,6 +1034,19 @@ const it: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "Cassa",
+      tables: "Tavoli",
+      kiosk: "Chiosco",
+      staff: "Ordine del personale",
+      website: "Sito web",
+      qr: "Menu QR",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "Altro",
+    },
     title: "Fai crescere il tuo ristorante",
     subtitle: "Rafforza il tuo marchio, fai tornare i clienti e aumenta gli ordini diretti.",
     tabs: {

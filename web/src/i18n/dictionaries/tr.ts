@@ -1027,6 +1027,19 @@ const tr: Dictionary = {
     },
   },
   growth: {
+    salesChannels: {
+      pos: "POS",
+      tables: "Masalar",
+      kiosk: "Kiosk",
+      staff: "Personel siparişi",
+      website: "Web sitesi",
+      qr: "QR menü",
+      uber_eats: "Uber Eats",
+      deliveroo: "Deliveroo",
+      just_eat: "Just Eat",
+      woocommerce: "WooCommerce",
+      other: "Diğer",
+    },
     title: "Restoranınızı Büyütün",
     subtitle: "Markanızı güçlendirin, müşterilerinizi geri getirin ve doğrudan siparişlerinizi artırın.",
     tabs: {

@@ -87,7 +87,7 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
         <div key={channel} className="cvl-bo-section" data-commission={channel}>
           <div className="cvl-bo-spread">
             <div>
-              <h3>{channelLabel(channel)}</h3>
+              <h3>{channelLabel(channel, t)}</h3>
               <p>
                 {current
                   ? t("growth.commission.current", { rate: termsText(current), date: current.effectiveFrom })
@@ -127,7 +127,7 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
           </div>
           {stopping === channel && (
             <div className="cvl-bo-warning" role="alertdialog">
-              <p>{t("growth.commission.stopConfirm", { channel: channelLabel(channel) })}</p>
+              <p>{t("growth.commission.stopConfirm", { channel: channelLabel(channel, t) })}</p>
               <button
                 type="button"
                 className="cvl-bo-button cvl-bo-danger"
@@ -201,7 +201,7 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
           <tbody>
             {rates.history.map((h) => (
               <tr key={h.id}>
-                <td>{channelLabel(h.channel)}</td>
+                <td>{channelLabel(h.channel, t)}</td>
                 <td>{h.ratePercent}%</td>
                 <td>{formatMoney(h.fixedFee ?? 0)}</td>
                 <td>{h.effectiveFrom}</td>

@@ -179,7 +179,7 @@ function OverviewFigures({
           <tbody>
             {overview.channels.map((c) => (
               <tr key={c.channel} data-channel={c.channel}>
-                <td>{channelLabel(c.channel)}</td>
+                <td>{channelLabel(c.channel, t)}</td>
                 <td>{formatMoney(c.sales)}</td>
                 <td>{c.orders}</td>
                 <td>{pct(c.salesPercent)}</td>
@@ -209,7 +209,7 @@ function OverviewFigures({
             <tbody>
               {commission.channels.map((c) => (
                 <tr key={c.channel} data-channel={c.channel}>
-                  <td>{channelLabel(c.channel)}</td>
+                  <td>{channelLabel(c.channel, t)}</td>
                   <td>{c.ratePercent === null ? "—" : c.ratePercent + "%"}</td>
                   <td>{c.fixedFee === null ? "—" : formatMoney(c.fixedFee)}</td>
                   <td>{c.estimatedCommission === null ? "—" : formatMoney(c.estimatedCommission)}</td>
@@ -225,7 +225,7 @@ function OverviewFigures({
             <span className="cvl-bo-muted">
               {t("growth.commission.avoided", {
                 rate: commission.estimatedAvoidedCommission.ratePercentUsed,
-                channel: channelLabel(commission.estimatedAvoidedCommission.basisChannel),
+                channel: channelLabel(commission.estimatedAvoidedCommission.basisChannel, t),
               })}
             </span>
           </p>

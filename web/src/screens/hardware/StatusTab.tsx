@@ -51,7 +51,7 @@ function DeviceCard({
   return (
     <div className="cvl-bo-card cvl-hw-device" data-connected={connected}>
       <div className="cvl-bo-spread">
-        <h3>{device?.name || fallbackName}</h3>
+        <h3>{deviceName(device?.name, fallbackName)}</h3>
         <span className={"cvl-bo-badge" + (status === "ready" ? "" : " cvl-bo-badge-off")}>
           {t("hardware.statuses." + status)}
         </span>
@@ -62,6 +62,14 @@ function DeviceCard({
       </button>
     </div>
   );
+}
+
+// The names the host gives a device it knows nothing more about; the card
+// shows them in the interface language.
+const HOST_GENERIC_NAMES = ["Printer", "Receipt Printer", "Cash Drawer"];
+
+function deviceName(name: string | undefined, fallbackName: string): string {
+  return !name || HOST_GENERIC_NAMES.includes(name) ? fallbackName : name;
 }
 
 function HealthRow({ name, item, text }: { name: string; item?: HealthItem; text?: string }) {

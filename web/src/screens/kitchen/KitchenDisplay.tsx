@@ -15,6 +15,7 @@ import {
 } from "./kitchenRules";
 import { useKitchenBoard, type KitchenNotify } from "./useKitchenBoard";
 import "./kitchen.css";
+import { orderSourceText } from "../../i18n/translateKnown";
 
 type Rec = Record<string, unknown>;
 type T = (key: string, values?: Record<string, string | number>) => string;
@@ -190,7 +191,7 @@ function OrderCard({ order, t, now, edited, ringing, onStatus, onCancel, onStopA
               🪑 {t("kitchen.card.table")} {String(table)}
             </span>
           )}
-          {source && <span className="cvl-kds-tag">{source.toUpperCase()}</span>}
+          {source && <span className="cvl-kds-tag">{orderSourceText(t, source).toUpperCase()}</span>}
           {Boolean(order.customer_address) && fulfilment === "delivery" && (
             <span className="cvl-kds-tag">🚚 {t("kitchen.card.delivery")}</span>
           )}

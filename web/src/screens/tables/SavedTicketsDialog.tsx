@@ -6,6 +6,7 @@ import type { AppOrder } from "../../orders/mapCloudOrder";
 import { ordersService } from "../../orders/ordersService";
 import { formatMoney } from "../../pricing/round2";
 import { TablesModal } from "./TablesModal";
+import { orderStatusText, translateKnown, valueKey } from "../../i18n/translateKnown";
 
 export const SAVED_TICKETS_LIMIT = 100;
 
@@ -58,8 +59,13 @@ export function SavedTicketsDialog({
                     hour: "2-digit",
                     minute: "2-digit",
                   })}{" "}
-                  · {textOf(o.status)} · {textOf(o.payment_method)} ·{" "}
-                  {formatMoney(numberOf(o.total_amount) ?? 0)}
+                  · {orderStatusText(t, textOf(o.status))} ·{" "}
+                  {translateKnown(
+                    t,
+                    ["pricing.split." + valueKey(textOf(o.payment_method))],
+                    textOf(o.payment_method),
+                  )}{" "}
+                  · {formatMoney(numberOf(o.total_amount) ?? 0)}
                 </span>
                 <small>
                   {o.items

@@ -13,6 +13,7 @@ import {
   type TableStatus,
 } from "../../tables";
 import { orderTotal } from "./tablesRules";
+import { orderStatusText } from "../../i18n/translateKnown";
 
 export type TableAction =
   "free" | "occupy" | "maintenance" | "reservation" | "takeOrder" | "pay" | "view" | "edit" | "delete";
@@ -111,7 +112,10 @@ export function TableCard({
           <p className="cvl-table-orders-list">
             {activeOrders
               .slice(0, 2)
-              .map((o) => `${orderLabel(o)} ${textOf(o.status)} ${formatMoney(orderTotal(o))}`)
+              .map(
+                (o) =>
+                  `${orderLabel(o)} ${orderStatusText(t, textOf(o.status))} ${formatMoney(orderTotal(o))}`,
+              )
               .join(" · ")}
             {activeOrders.length > 2 ? ` +${activeOrders.length - 2} ${t("tables.more")}` : ""}
           </p>

@@ -143,7 +143,7 @@ export function CustomerDrawer({
               <ul className="cvl-gc-list">
                 {detail.channels.map((c) => (
                   <li key={c.channel}>
-                    <span>{channelLabel(c.channel)}</span>
+                    <span>{channelLabel(c.channel, t)}</span>
                     <span>
                       {t("growth.cards.orders", { count: c.orders })} · {formatMoney(c.spend)}
                     </span>
@@ -186,7 +186,7 @@ export function CustomerDrawer({
                 {orders.map((o) => (
                   <li key={o.orderId} data-order={o.orderId} className={o.counted ? "" : "cvl-gc-uncounted"}>
                     <span>
-                      {day(o.createdAt)} · {channelLabel(o.channel)}
+                      {day(o.createdAt)} · {channelLabel(o.channel, t)}
                       {o.orderNumber ? " · #" + o.orderNumber : ""}
                     </span>
                     <span>

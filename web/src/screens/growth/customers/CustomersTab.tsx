@@ -256,7 +256,7 @@ function CustomerRow({ customer: c, onOpen }: { customer: GrowthCustomer; onOpen
       <td>{last ? t(last.key, last.values) : "—"}</td>
       <td>{c.totalOrders}</td>
       <td>{formatMoney(c.totalSpend)}</td>
-      <td>{c.favouriteChannel ? channelLabel(c.favouriteChannel) : "—"}</td>
+      <td>{c.favouriteChannel ? channelLabel(c.favouriteChannel, t) : "—"}</td>
       <td>{c.loyalty?.member ? t("growthCustomers.points", { points: c.loyalty.points }) : "—"}</td>
     </tr>
   );

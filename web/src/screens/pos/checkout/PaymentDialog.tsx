@@ -38,6 +38,7 @@ import { realCheckoutServices } from "./checkoutServices";
 import "./checkout.css";
 import { startPendingOrderUpdates } from "./pendingOrderUpdates";
 import { QrPaymentDialog } from "./QrPaymentDialog";
+import { markCustomerField } from "./markCustomerField";
 
 export type { CheckoutCompletion, CheckoutCustomer, CheckoutSnapshot } from "./checkoutRun";
 
@@ -252,6 +253,11 @@ export function PaymentDialog(props: PaymentDialogProps) {
     openTablePicker: () => {
       close();
       props.onOpenTablePicker?.();
+    },
+    showCustomerField: (field) => {
+      close();
+      // After the dialog has gone, so the field is reachable and takes the focus.
+      requestAnimationFrame(() => markCustomerField(field));
     },
     openQrPayment: setQrOrder,
     completed: (completion) => {

@@ -118,6 +118,8 @@ export interface CheckoutUi {
   closeDialog(): void;
   reopenDialog(): void;
   openTablePicker(): void;
+  /** Closes the dialog onto the customer field a sale still lacks. */
+  showCustomerField?(field: "name" | "phone" | "address"): void;
   openQrPayment(order: QrOrder): void;
   completed(completion: CheckoutCompletion): void;
   restore(snapshot: CheckoutSnapshot): void;
@@ -270,6 +272,7 @@ export class PosCheckout {
     if (problem) {
       ui.notify(t(FIELD_KEYS[problem]), "error");
       if (problem === "table") ui.openTablePicker();
+      else ui.showCustomerField?.(problem);
       this.forceIdle();
       return;
     }

@@ -1,0 +1,526 @@
+// Every screen of every launch mode at the station's own window (800 × 600)
+// and at 1280 × 800, with the on-screen keyboard opening by itself as it does
+// on a station: the focused field and the dialog's primary button are inside
+// the window and not covered, and the document never scrolls sideways. One
+// browser and one stand-in for the whole file; a screenshot of every step goes
+// to test-artefacts/station-layout (git-ignored) for a person to look at.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { describe, it } from "node:test";
+import type { Locator, Page } from "playwright-core";
+import { openStation, standinSuite, WEB_DIR } from "./browserHarness";
+
+const suite = standinSuite();
+const SHOTS = process.env.CVL_SCREENSHOT_DIR ?? join(WEB_DIR, "test-artefacts", "station-layout");
+mkdirSync(SHOTS, { recursive: true });
+
+const SIZES = [
+  { width: 800, height: 600 },
+  { width: 1280, height: 800 },
+] as const;
+
+/** Why `target` is not usable where it is: outside the window, covered, or "" when fine. */
+async function unreachable(target: Locator): Promise<string> {
+  await target.waitFor({ state: "visible", timeout: 8000 });
+  return target.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    const label = (el.textContent ?? "").trim().slice(0, 30) || el.getAttribute("name") || el.tagName;
+    if (r.top < 0 || r.left < 0 || r.bottom > innerHeight + 1 || r.right > innerWidth + 1)
+      return `"${label}" lies outside the window at ${Math.round(r.left)},${Math.round(r.top)}`;
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || !(hit === el || el.contains(hit) || hit.contains(el)))
+      return `"${label}" is covered by ${hit?.className || hit?.tagName}`;
+    return "";
+  });
+}
+
+/** What a station's run found wrong; the suite reports them all at once. */
+let problems: string[] = [];
+
+async function expectReachable(target: Locator, what: string): Promise<void> {
+  const why = await unreachable(target).catch(
+    (e: Error) => `"${what}" not found (${e.message.split("\n")[0]})`,
+  );
+  if (why) problems.push(what + ": " + why);
+}
+
+/** Controls in the window smaller than a fingertip (44 × 44 px). */
+async function smallTargets(page: Page, where: string): Promise<void> {
+  const small = await page.evaluate(() => {
+    const found = new Set<string>();
+    for (const el of document.querySelectorAll("button, [role=tab], select")) {
+      // The keyboard's field button is the small one its design asks for.
+      if (el.closest(".cvl-osk-open")) continue;
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0 || r.bottom < 0 || r.top > innerHeight) continue;
+      if (getComputedStyle(el).visibility === "hidden") continue;
+      if (r.width >= 43.5 && r.height >= 43.5) continue;
+      const name = (el.className || el.tagName).toString().split(" ")[0];
+      found.add(`${name} ${Math.round(r.width)}×${Math.round(r.height)}`);
+    }
+    return [...found];
+  });
+  if (small.length > 0) problems.push(`${where}: small touch targets: ${small.join(", ")}`);
+}
+
+async function noSidewaysScroll(page: Page, where: string): Promise<void> {
+  const [scroll, width] = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
+  if (scroll > width) problems.push(`${where}: the document scrolls sideways (${scroll} > ${width})`);
+}
+
+const keyboard = (page: Page) => page.locator(".cvl-osk");
+
+/**
+ * Focuses `field` the way a tap does, waits for the keyboard that opens by
+ * itself and for the field's scroll into view, then checks the field and the
+ * primary action.
+ */
+async function checkDialog(page: Page, where: string, field: Locator, primary?: Locator): Promise<void> {
+  await field.focus();
+  await keyboard(page).waitFor({ state: "visible", timeout: 5000 });
+  await page.waitForTimeout(150);
+  await expectReachable(field, where + ": focused field");
+  if (primary) await expectReachable(primary, where + ": primary action");
+  // The keyboard's room: every layer of the page ends at its top edge.
+  const [shellBottom, keyboardTop] = await page.evaluate(() => [
+    document.querySelector(".cvl-shell")!.getBoundingClientRect().bottom,
+    document.querySelector(".cvl-osk")!.getBoundingClientRect().top,
+  ]);
+  if (Math.abs(shellBottom - keyboardTop) > 1)
+    problems.push(`${where}: the page ends at ${shellBottom}, the keys start at ${keyboardTop}`);
+}
+
+async function shot(page: Page, name: string): Promise<void> {
+  await page.screenshot({ path: join(SHOTS, name + ".png") });
+}
+
+interface Step {
+  /** Screenshot and message name. */
+  name: string;
+  /** Gets the page to the step (navigates, opens the dialog). */
+  open(page: Page): Promise<void>;
+  /** For a dialog: its first field and primary button. */
+  dialog?: (page: Page) => { field: Locator; primary?: Locator };
+  /** Extra checks of the step. */
+  check?(page: Page, where: string): Promise<void>;
+  /** Leaves the step (closes its dialog). */
+  close?(page: Page): Promise<void>;
+}
+
+interface Station {
+  mode: string;
+  role: string;
+  steps: Step[];
+}
+
+const nav = (id: string) => async (page: Page) => {
+  const button = page.locator(`[data-nav="${id}"]`).first();
+  await button.click();
+  await page.waitForFunction(
+    (s) => document.querySelector(".cvl-shell")?.getAttribute("data-screen") === s,
+    id,
+  );
+};
+const cancel = async (page: Page) => {
+  await page.getByRole("button", { name: "Cancel", exact: true }).last().click();
+};
+// A tap on the dialog's close button while the keyboard is up must land on it,
+// although the keyboard closes under the press and the dialog moves.
+const closeButton = (selector: string) => async (page: Page) => {
+  const button = page.locator(selector).first();
+  await button.click();
+  await button.waitFor({ state: "detached", timeout: 3000 });
+};
+const tile = (page: Page, name: string) => page.locator(".cvl-product", { hasText: name }).first();
+
+const logoutReachable = async (page: Page, where: string) => {
+  const logout = page.locator("button", { hasText: /Logout/ }).first();
+  await expectReachable(logout, where + ": Logout");
+};
+
+const STATIONS: Station[] = [
+  {
+    mode: "pos",
+    role: "cashier",
+    steps: [
+      {
+        name: "till",
+        open: async (page) => {
+          await tile(page, "Cola").waitFor();
+          for (const name of ["Cola", "Skin-on fries", "Cloudy lemonade", "Cola"])
+            await tile(page, name).click();
+          await tile(page, "Margherita").click();
+          await page.locator(".cvl-custom-actions .cvl-button--primary").click();
+        },
+        check: async (page, where) => {
+          await logoutReachable(page, where);
+          const lines = await page.locator(".cvl-pos-line").evaluateAll(
+            (els) =>
+              els.filter((el) => {
+                const r = el.getBoundingClientRect();
+                return (
+                  r.top >= 0 &&
+                  r.bottom <= innerHeight &&
+                  document.elementFromPoint(r.left + 8, r.top + r.height / 2) !== null &&
+                  el.contains(document.elementFromPoint(r.left + 8, r.top + r.height / 2))
+                );
+              }).length,
+          );
+          if (lines < 4) problems.push(`${where}: ${lines} order lines in sight, not 4`);
+          await expectReachable(
+            page.locator(".cvl-product-name, .cvl-product-title").first(),
+            where + ": a tile's name",
+          );
+          await expectReachable(page.locator(".cvl-pos-pay"), where + ": Pay");
+        },
+      },
+      {
+        name: "till-customer",
+        open: async () => {},
+        dialog: (page) => ({
+          field: page.locator("input[name=customerName], .cvl-pos-customer input").first(),
+        }),
+      },
+      {
+        name: "payment",
+        open: async (page) => {
+          await page.locator(".cvl-pos-pay").click();
+          await page.locator(".cvl-checkout-buttons").waitFor();
+        },
+        check: async (page, where) => {
+          await expectReachable(page.locator("[data-testid=checkout-total]"), where + ": Total Amount");
+          await expectReachable(page.locator(".cvl-checkout-buttons button").last(), where + ": pay");
+        },
+        close: closeButton(".cvl-modal-backdrop .cvl-modal-close"),
+      },
+      {
+        // A takeaway without a name: the dialog closes onto the field it asks for,
+        // and the error toast leaves the order type and "Process Payment" free.
+        name: "name-missing",
+        open: async (page) => {
+          await page.locator(".cvl-pos-pay").click();
+          await page.locator(".cvl-checkout-buttons .cvl-button--primary").click();
+          await page.locator(".cvl-modal-backdrop").waitFor({ state: "detached" });
+          await page.locator(".cvl-toast").first().waitFor();
+        },
+        check: async (page, where) => {
+          const focused = await page.evaluate(() => {
+            const el = document.activeElement;
+            return [el?.getAttribute("name"), el?.getAttribute("aria-invalid")].join(" ");
+          });
+          if (focused !== "customer_name true") problems.push(`${where}: the focus is on ${focused}`);
+          await keyboard(page).waitFor({ state: "visible" });
+          await expectReachable(page.locator("input[name=customer_name]"), where + ": the name field");
+          await page.locator(".cvl-osk [aria-label='Close keyboard'], .cvl-osk-header button").last().click();
+          for (const type of ["Dine In", "Takeaway", "Delivery"])
+            await expectReachable(
+              page.locator(".cvl-pos-types button", { hasText: type }),
+              where + ": " + type,
+            );
+          await expectReachable(page.locator(".cvl-pos-pay"), where + ": Process Payment");
+        },
+        close: async (page) => {
+          await page.locator(".cvl-toast-close").first().click();
+        },
+      },
+      {
+        name: "tables",
+        open: nav("tables"),
+        check: logoutReachable,
+      },
+      {
+        name: "take-order",
+        open: async (page) => {
+          await page
+            .locator(`.cvl-table-card[data-table="2"]`)
+            .getByRole("button", { name: "Take Order" })
+            .click();
+          const dialog = page.getByRole("dialog", { name: "Take Order - Table 2" });
+          await dialog.locator(".cvl-product", { hasText: "Cola" }).first().click();
+        },
+        check: async (page, where) => {
+          const dialog = page.getByRole("dialog", { name: "Take Order - Table 2" });
+          await expectReachable(
+            dialog.getByRole("button", { name: "Confirm Order" }),
+            where + ": Confirm Order",
+          );
+        },
+        close: closeButton(".cvl-modal-backdrop .cvl-modal-close"),
+      },
+      {
+        // The split-bill editor of a table's payment: the part amounts and "Process Payment".
+        name: "split-bill",
+        open: async (page) => {
+          await page
+            .locator(`.cvl-table-card[data-table="4"]`)
+            .getByRole("button", { name: "Process Payment" })
+            .click();
+          await page
+            .getByRole("dialog", { name: "Process Payment - Table 4" })
+            .getByText("Split Bill")
+            .click();
+        },
+        dialog: (page) => {
+          const dialog = page.getByRole("dialog", { name: "Process Payment - Table 4" });
+          return {
+            field: dialog.getByRole("textbox", { name: "Amount" }).first(),
+            primary: dialog.getByRole("button", { name: "Process Payment" }),
+          };
+        },
+        close: closeButton(".cvl-modal-backdrop .cvl-modal-close"),
+      },
+      {
+        name: "all-orders",
+        open: async (page) => {
+          await nav("all-orders")(page);
+          await page.locator(".cvl-ao-row").first().waitFor();
+        },
+        check: logoutReachable,
+      },
+      {
+        name: "order-edit",
+        open: async (page) => {
+          await page.locator(`.cvl-ao-row[data-order-id="ord-demo-1"]`).click();
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Edit items" }).click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-ao-dialog .cvl-ao-edit-line input").first(),
+          primary: page.locator(".cvl-ao-dialog").getByRole("button", { name: "Save changes" }),
+        }),
+        close: async (page) => {
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Close" }).first().click();
+        },
+      },
+      {
+        name: "refund",
+        open: async (page) => {
+          await page.locator(`.cvl-ao-row[data-order-id="ord-past-2"]`).click();
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Refund", exact: true }).click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-ao-dialog").getByLabel("Amount"),
+          primary: page.locator(".cvl-ao-dialog").getByRole("button", { name: "Confirm refund" }),
+        }),
+        close: async (page) => {
+          await page.locator(".cvl-ao-dialog").getByRole("button", { name: "Close" }).first().click();
+        },
+      },
+      { name: "hardware", open: nav("hardware"), check: logoutReachable },
+    ],
+  },
+  {
+    mode: "admin",
+    role: "manager",
+    steps: [
+      { name: "pos", open: nav("pos"), check: logoutReachable },
+      {
+        name: "staff-add",
+        open: async (page) => {
+          await nav("staff")(page);
+          await page.click("text=+ Add staff member");
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-staff-form input").first(),
+          primary: page.locator(".cvl-staff-form .cvl-bo-primary"),
+        }),
+        close: cancel,
+      },
+      {
+        name: "product-edit",
+        open: async (page) => {
+          await nav("menu-manager")(page);
+          await page.click("[data-product=prd-fries] >> text=Edit");
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-bo-dialog input").first(),
+          primary: page.locator(".cvl-bo-dialog .cvl-bo-primary"),
+        }),
+        close: cancel,
+      },
+      {
+        name: "category-new",
+        open: async (page) => {
+          await page.click(
+            '.cvl-bo[data-screen=menu-manager] > .cvl-bo-tabs [role=tab]:text-is("Categories")',
+          );
+          await page.getByRole("button", { name: "Add Category" }).first().click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-bo-dialog input").first(),
+          primary: page.locator(".cvl-bo-dialog .cvl-bo-primary"),
+        }),
+        close: cancel,
+      },
+      {
+        name: "group-order-new",
+        open: async (page) => {
+          await nav("group-orders")(page);
+          await page.click('[role=tab]:text-is("Group Orders")');
+          await page.click('button:text-is("Create Group Order")');
+        },
+        dialog: (page) => ({
+          field: page.locator("[role=dialog] input").first(),
+          primary: page.locator('[role=dialog] button:text-is("Create Group Order")'),
+        }),
+        close: cancel,
+      },
+      ...[
+        "settings",
+        "guests",
+        "growth",
+        "delivery",
+        "communication",
+        "tables",
+        "kitchen",
+        "customer-display",
+        "mobile-order",
+        "hardware",
+      ].map((id): Step => ({ name: id, open: nav(id), check: logoutReachable })),
+      {
+        name: "support",
+        open: async (page) => {
+          await page.locator(".cvl-sidebar-support").click();
+        },
+        dialog: (page) => ({
+          field: page.locator(".cvl-support input, .cvl-support textarea").first(),
+          primary: page.locator(".cvl-support-send"),
+        }),
+        close: closeButton(".cvl-support .cvl-modal-close"),
+      },
+    ],
+  },
+  {
+    mode: "kiosk",
+    role: "kiosk",
+    steps: [
+      {
+        name: "kiosk",
+        open: async (page) => {
+          await page.locator(".cvl-kiosk .cvl-menu-card").first().waitFor();
+          // A tap on the card's name adds the product, as one on its picture does.
+          await page
+            .locator(".cvl-menu-card", { hasText: "Cloudy lemonade" })
+            .locator("h3, .cvl-menu-card-name")
+            .first()
+            .click();
+          await page.locator(".cvl-kiosk-line").first().waitFor({ timeout: 3000 });
+        },
+      },
+      {
+        name: "kiosk-phone",
+        open: async () => {},
+        dialog: (page) => ({
+          field: page.locator("input[name=customerPhone]"),
+          primary: page.locator(".cvl-kiosk-checkout"),
+        }),
+      },
+      {
+        name: "kiosk-pay",
+        open: async (page) => {
+          await page.fill("input[name=customerName]", "Ava");
+          await page.fill("input[name=customerPhone]", "07700 900999");
+          await page.click(".cvl-kiosk-checkout");
+          await page.locator(".cvl-kiosk-method").first().waitFor();
+        },
+        check: async (page, where) => {
+          await expectReachable(page.locator(".cvl-kiosk-place"), where + ": place the order");
+        },
+      },
+    ],
+  },
+  {
+    mode: "kitchen",
+    role: "chef",
+    steps: [{ name: "kitchen", open: async () => {}, check: logoutReachable }],
+  },
+  { mode: "customer", role: "display", steps: [{ name: "customer-display", open: async () => {} }] },
+  {
+    mode: "tablet",
+    role: "waiter",
+    steps: [
+      {
+        name: "staff-order",
+        open: async (page) => {
+          await page.selectOption(".cvl-waiter select[name=table]", "4");
+          for (const name of ["Cola", "Skin-on fries", "Cloudy lemonade"])
+            await page.locator(".cvl-menu-card", { hasText: name }).locator(".cvl-menu-card-add").click();
+        },
+        check: async (page, where) => {
+          await expectReachable(page.locator(".cvl-waiter-place"), where + ": send the order");
+        },
+      },
+    ],
+  },
+];
+
+describe("station layout", () => {
+  for (const station of STATIONS) {
+    for (const size of SIZES) {
+      const label = `${station.mode}-${size.width}x${size.height}`;
+      it(`${station.mode} as ${station.role} at ${size.width} × ${size.height}`, async () => {
+        const opened = await openStation(suite.browser, suite.server.url, station.mode, { viewport: size });
+        const { page } = opened;
+        page.setDefaultTimeout(5000);
+        problems = [];
+        try {
+          // Sign-in with the keyboard up over the dialog.
+          await page.waitForSelector(".cvl-login input[name=email]", { timeout: 10000 });
+          await checkDialog(
+            page,
+            label + " sign-in",
+            page.locator(".cvl-login input[name=email]"),
+            page.locator(".cvl-login-submit"),
+          );
+          await shot(page, label + "-sign-in");
+          await page.fill(".cvl-login input[name=email]", station.role + "@demo.test");
+          await page.fill(".cvl-login input[name=password]", "demo-" + station.role);
+          await page.locator(".cvl-login-submit").click();
+          await page.waitForFunction(
+            () => {
+              const layout = document.querySelector(".cvl-shell")?.getAttribute("data-layout");
+              return layout !== "sign-in" && layout !== "loading";
+            },
+            undefined,
+            { timeout: 20000 },
+          );
+          // The fields it typed into left with the dialog: so did the keyboard.
+          await keyboard(page).waitFor({ state: "detached", timeout: 3000 });
+          for (const step of station.steps) {
+            const where = `${label} ${step.name}`;
+            try {
+              await step.open(page);
+              await page.waitForTimeout(300);
+              if (step.dialog) {
+                const { field, primary } = step.dialog(page);
+                await checkDialog(page, where, field, primary);
+              }
+              await step.check?.(page, where);
+              await noSidewaysScroll(page, where);
+              await smallTargets(page, where);
+            } catch (error) {
+              problems.push(`${where}: ${(error as Error).message.split("\n")[0]}`);
+            }
+            await shot(page, `${label}-${step.name}`);
+            if (step.close)
+              await step.close(page).catch((error: Error) => {
+                problems.push(`${where}: closing: ${error.message.split("\n")[0]}`);
+              });
+            await page
+              .locator("body")
+              .click({ position: { x: 1, y: 1 } })
+              .catch(() => {});
+          }
+        } catch (error) {
+          await shot(page, label + "-failed");
+          throw error;
+        } finally {
+          await opened.close();
+        }
+        assert.deepEqual(problems, []);
+      });
+    }
+  }
+});
