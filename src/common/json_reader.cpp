@@ -1,8 +1,10 @@
 #include "common/json_reader.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <functional>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/number_format.hpp"
@@ -100,9 +102,11 @@ namespace {
 // builder inserts each key through the insertion-ordered object's lookup,
 // which scans every earlier key: an object of many keys then costs the square
 // of its size, and one frame from a peer could hold a thread for seconds.
-// Here each object appends its keys and finds repeats through a hash index
-// once it has more than a few keys; order and values come out as before (a
-// repeated key, when allowed, keeps its first place and its last value).
+// Here an open object gathers its members in a plain list (keys and values
+// move, never copy, as it grows) and finds repeats through a small hash index
+// once it has more than a few keys; on closing, the members move into the
+// object in one go. Order and values come out as before: a repeated key,
+// when allowed, keeps its first place and its last value.
 class LinearBuilder {
  public:
   explicit LinearBuilder(bool refuse_duplicates) : refuse_duplicates_(refuse_duplicates) {}
@@ -115,31 +119,30 @@ class LinearBuilder {
   bool string(std::string& v) { return put(std::move(v)); }
   bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
 
-  bool start_object(std::size_t) { return open(json::object()); }
-  bool start_array(std::size_t) { return open(json::array()); }
-  bool end_object() { return close(); }
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool end_object() {
+    Open& top = open_.back();
+    auto& object = top.value->get_ref<json::object_t&>();
+    object.reserve(top.members.size());
+    for (auto& [k, v] : top.members) object.emplace_back(std::move(k), std::move(v));
+    return close();
+  }
   bool end_array() { return close(); }
 
   bool key(std::string& k) {
     Open& top = open_.back();
-    auto& members = top.value->get_ref<json::object_t&>();
-    if (const auto found = find_member(top, members, k)) {
+    if (const auto found = top.find(k)) {
       if (refuse_duplicates_) {
         duplicate_ = k;
         return false;
       }
-      slot_ = &(members.begin() + static_cast<std::ptrdiff_t>(*found))->second;
+      slot_ = &top.members[*found].second;
       return true;
     }
-    if (top.index) top.index->emplace(k, members.size());
-    members.emplace_back(std::move(k), nullptr);
-    if (!top.index && members.size() > kScanLimit) {
-      top.index.emplace();
-      top.index->reserve(members.size() * 2);
-      for (std::size_t i = 0; i < members.size(); ++i)
-        top.index->emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
-    }
-    slot_ = &members.back().second;
+    top.members.emplace_back(std::move(k), nullptr);
+    top.added();
+    slot_ = &top.members.back().second;
     return true;
   }
 
@@ -161,19 +164,44 @@ class LinearBuilder {
 
   struct Open {
     json* value;
-    std::optional<std::unordered_map<std::string, std::size_t>> index;
-  };
+    std::vector<std::pair<std::string, json>> members;  // objects only
+    // Open addressing over member positions (position + 1; 0 is free),
+    // a power of two at most half full.
+    std::vector<std::uint32_t> index;
 
-  static std::optional<std::size_t> find_member(const Open& top, const json::object_t& members, const std::string& k) {
-    if (top.index) {
-      auto it = top.index->find(k);
-      if (it == top.index->end()) return std::nullopt;
-      return it->second;
+    static std::size_t hash(std::string_view k) { return std::hash<std::string_view>{}(k); }
+
+    std::optional<std::size_t> find(const std::string& k) const {
+      if (index.empty()) {
+        for (std::size_t i = 0; i < members.size(); ++i)
+          if (members[i].first == k) return i;
+        return std::nullopt;
+      }
+      const std::size_t mask = index.size() - 1;
+      for (std::size_t at = hash(k) & mask;; at = (at + 1) & mask) {
+        if (index[at] == 0) return std::nullopt;
+        if (members[index[at] - 1].first == k) return index[at] - 1;
+      }
     }
-    for (std::size_t i = 0; i < members.size(); ++i)
-      if ((members.begin() + static_cast<std::ptrdiff_t>(i))->first == k) return i;
-    return std::nullopt;
-  }
+
+    void insert(std::size_t position) {
+      const std::size_t mask = index.size() - 1;
+      std::size_t at = hash(members[position].first) & mask;
+      while (index[at] != 0) at = (at + 1) & mask;
+      index[at] = static_cast<std::uint32_t>(position + 1);
+    }
+
+    // The newest member was appended: index it, growing the index as needed.
+    void added() {
+      if (members.size() <= kScanLimit) return;
+      if (members.size() * 2 > index.size()) {
+        index.assign(std::max<std::size_t>(64, index.size() * 4), 0);
+        for (std::size_t i = 0; i < members.size(); ++i) insert(i);
+        return;
+      }
+      insert(members.size() - 1);
+    }
+  };
 
   // Where the next value goes: the root, the end of the open array, or the
   // slot of the key just read.
@@ -199,8 +227,8 @@ class LinearBuilder {
 
   // A container's address stays put while it is open: nothing is added to
   // its parent until it closes.
-  bool open(json value) {
-    open_.push_back(Open{place(std::move(value)), std::nullopt});
+  bool open(json::value_t kind) {
+    open_.push_back(Open{place(json(kind)), {}, {}});
     return true;
   }
 
