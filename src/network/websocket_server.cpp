@@ -1,5 +1,6 @@
 #include "network/websocket_server.hpp"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +12,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cerrno>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -102,7 +106,14 @@ class Session : public std::enable_shared_from_this<Session> {
         peer_(peer_text(peer)),
         shared_(std::move(shared)) {}
 
-  ~Session() { shared_->clients.fetch_sub(1); }
+  ~Session() {
+    shared_->clients.fetch_sub(1);
+#if defined(__GLIBC__)
+    // The allocator keeps a large frame's freed buffers for later; once a
+    // peer that sent such frames is gone, they go back to the system.
+    if (largest_frame_ >= kLargeFrameBytes) malloc_trim(0);
+#endif
+  }
 
   void run() {
     net::dispatch(ws_.get_executor(), beast::bind_front_handler(&Session::read_handshake, shared_from_this()));
@@ -266,6 +277,7 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       return end();
     }
+    largest_frame_ = std::max(largest_frame_, buffer_.size());
     if (ws_.got_text()) {
       std::string text = beast::buffers_to_string(buffer_.data());
       log_out("📥 [WebSocket] Received message: " + text);
@@ -346,11 +358,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   static constexpr std::size_t kPeekBytes = 8192;
+  static constexpr std::size_t kLargeFrameBytes = 256 * 1024;
 
   websocket::stream<beast::tcp_stream> ws_;
   net::steady_timer handshake_timer_;
   net::steady_timer peek_timer_;
   bool request_read_ = false;
+  std::size_t largest_frame_ = 0;
   tcp::endpoint peer_endpoint_;
   std::string peer_;
   std::shared_ptr<ServerShared> shared_;
