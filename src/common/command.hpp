@@ -30,7 +30,8 @@ class Runtime;
 enum class RunsOn {
   main_thread,  // answered by the dispatcher itself; must stay short
   task,         // a task on the command pool
-  blocking,     // a task on the blocking pool (PowerShell, devices, sockets)
+  blocking,     // a task on the blocking pool (PowerShell, devices, sockets, downloads)
+  store,        // a task on the store's pool (orders, outbox, print jobs): never behind a device
 };
 
 struct CommandRow {

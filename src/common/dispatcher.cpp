@@ -35,10 +35,17 @@ void Dispatcher::invoke(CommandCall call) const {
     CommandContext ctx(row, std::move(shared->args), &states_, shell_, std::move(shared->window_label));
     shared->answer(run_command_body(body, ctx));
   };
+  std::optional<std::string> refused;
   if (row.runs_on == RunsOn::blocking)
-    runtime_.post_blocking(std::move(work));
+    refused = runtime_.post_blocking(std::move(work));
+  else if (row.runs_on == RunsOn::store)
+    refused = runtime_.post_store(std::move(work));
   else
-    runtime_.post_task(std::move(work));
+    refused = runtime_.post_task(std::move(work));
+  if (refused) {
+    log_err("[ERROR] " + failed_text("command " + std::string(row.name), EscapedException{*refused}));
+    shared->answer(error(failed_text(row.name, EscapedException{*refused})));
+  }
 }
 
 }  // namespace cvl

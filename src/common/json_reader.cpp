@@ -1,7 +1,10 @@
 #include "common/json_reader.hpp"
 
 #include <charconv>
-#include <set>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/number_format.hpp"
@@ -95,42 +98,157 @@ std::string json_exception_text(const json::exception& e) {
 
 namespace {
 
-Result<json> parse_checked_text(std::string_view text, bool refuse_duplicates) {
-  // One set of seen keys per open object; the parser callback reports keys
-  // before their values, so a repeated key is caught where it appears.
-  std::vector<std::set<std::string>> open_objects;
-  std::string duplicate;
-  auto callback = [&](int /*depth*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (refuse_duplicates && duplicate.empty() && !open_objects.empty()) {
-          auto key = parsed.get<std::string>();
-          if (!open_objects.back().insert(key).second) duplicate = key;
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  json value = json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (!duplicate.empty()) return error("duplicate field `" + duplicate + "`");
-  if (value.is_discarded()) {
-    // Name the cause the way a strict reader would; nlohmann does not say
-    // where without exceptions, so ask again for the message. The second
-    // parse throws whichever kind fits (a number beyond a double is an
-    // out_of_range), and every kind reads the same way.
-    const json strict = json::parse(text.begin(), text.end());
-    (void)strict;
-    return error("invalid JSON");
+// Builds the value in one pass, in time linear in the text. nlohmann's own
+// builder inserts each key through the insertion-ordered object's lookup,
+// which scans every earlier key: an object of many keys then costs the square
+// of its size, and one frame from a peer could hold a thread for seconds.
+// Here an open object gathers its members in a plain list (keys and values
+// move, never copy, as it grows) and finds repeats through a small hash index
+// once it has more than a few keys; on closing, the members move into the
+// object in one go. Order and values come out as before: a repeated key,
+// when allowed, keeps its first place and its last value.
+class LinearBuilder {
+ public:
+  explicit LinearBuilder(bool refuse_duplicates) : refuse_duplicates_(refuse_duplicates) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(json::number_integer_t v) { return put(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return put(v); }
+  bool number_float(json::number_float_t v, const std::string&) { return put(v); }
+  bool string(std::string& v) { return put(std::move(v)); }
+  bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool end_object() {
+    Open& top = open_.back();
+    auto& object = top.value->get_ref<json::object_t&>();
+    object.reserve(top.members.size());
+    for (auto& [k, v] : top.members) object.emplace_back(std::move(k), std::move(v));
+    return close();
   }
-  return value;
+  bool end_array() { return close(); }
+
+  bool key(std::string& k) {
+    Open& top = open_.back();
+    if (const auto found = top.find(k)) {
+      if (refuse_duplicates_) {
+        duplicate_ = k;
+        return false;
+      }
+      slot_ = &top.members[*found].second;
+      return true;
+    }
+    top.members.emplace_back(std::move(k), nullptr);
+    top.added();
+    slot_ = &top.members.back().second;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const json::exception& e) {
+    error_ = json_exception_text(e);
+    return false;
+  }
+
+  Result<json> finish(bool parsed) {
+    if (!duplicate_.empty()) return error("duplicate field `" + duplicate_ + "`");
+    if (!error_.empty()) return error(std::move(error_));
+    if (!parsed) return error("invalid JSON");
+    return std::move(root_);
+  }
+
+ private:
+  // Small objects are scanned; past this many keys they get an index.
+  static constexpr std::size_t kScanLimit = 8;
+
+  struct Open {
+    json* value;
+    std::vector<std::pair<std::string, json>> members;  // objects only
+    // Open addressing over member positions (position + 1; 0 is free),
+    // a power of two at most half full.
+    std::vector<std::uint32_t> index;
+
+    static std::size_t hash(std::string_view k) { return std::hash<std::string_view>{}(k); }
+
+    std::optional<std::size_t> find(const std::string& k) const {
+      if (index.empty()) {
+        for (std::size_t i = 0; i < members.size(); ++i)
+          if (members[i].first == k) return i;
+        return std::nullopt;
+      }
+      const std::size_t mask = index.size() - 1;
+      for (std::size_t at = hash(k) & mask;; at = (at + 1) & mask) {
+        if (index[at] == 0) return std::nullopt;
+        if (members[index[at] - 1].first == k) return index[at] - 1;
+      }
+    }
+
+    void insert(std::size_t position) {
+      const std::size_t mask = index.size() - 1;
+      std::size_t at = hash(members[position].first) & mask;
+      while (index[at] != 0) at = (at + 1) & mask;
+      index[at] = static_cast<std::uint32_t>(position + 1);
+    }
+
+    // The newest member was appended: index it, growing the index as needed.
+    void added() {
+      if (members.size() <= kScanLimit) return;
+      if (members.size() * 2 > index.size()) {
+        index.assign(std::max<std::size_t>(64, index.size() * 4), 0);
+        for (std::size_t i = 0; i < members.size(); ++i) insert(i);
+        return;
+      }
+      insert(members.size() - 1);
+    }
+  };
+
+  // Where the next value goes: the root, the end of the open array, or the
+  // slot of the key just read.
+  json* place(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json* parent = open_.back().value;
+    if (parent->is_array()) {
+      auto& items = parent->get_ref<json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+
+  bool put(json value) {
+    place(std::move(value));
+    return true;
+  }
+
+  // A container's address stays put while it is open: nothing is added to
+  // its parent until it closes.
+  bool open(json::value_t kind) {
+    open_.push_back(Open{place(json(kind)), {}, {}});
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  bool refuse_duplicates_;
+  json root_;
+  std::vector<Open> open_;
+  json* slot_ = nullptr;
+  std::string duplicate_;
+  std::string error_;
+};
+
+Result<json> parse_checked_text(std::string_view text, bool refuse_duplicates) {
+  LinearBuilder builder(refuse_duplicates);
+  const bool parsed = json::sax_parse(text.begin(), text.end(), &builder);
+  return builder.finish(parsed);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -54,8 +55,12 @@ struct Pipe {
   }
 };
 
-Result<pid_t> start(const std::vector<std::string>& argv, const ProcessOptions& options, Pipe* in, Pipe* out,
-                    Pipe* err) {
+// After a time-out's kill, how long the pipes may stay open before the read
+// ends without them (a process that left the group may hold them for ever).
+constexpr int kAfterKillMs = 500;
+
+Result<pid_t> start(const std::vector<std::string>& argv, const ProcessOptions& options, Pipe* in, Pipe* out, Pipe* err,
+                    bool own_group = false) {
   if (argv.empty()) return error("empty command");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -84,7 +89,13 @@ Result<pid_t> start(const std::vector<std::string>& argv, const ProcessOptions& 
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (own_group) {
+    // Its own group, so that a time-out reaches whatever it started too.
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
   std::vector<std::string> args(argv);
   auto env = child_environment(options);
@@ -105,7 +116,7 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
   Pipe out;
   Pipe err;
   if ((options.input && !in.open()) || !out.open() || !err.open()) return error(std::strerror(errno));
-  auto pid = start(argv, options, options.input ? &in : nullptr, &out, &err);
+  auto pid = start(argv, options, options.input ? &in : nullptr, &out, &err, /*own_group=*/true);
   if (!pid) return pid.take_error();
   in.close_end(0);
   out.close_end(1);
@@ -118,8 +129,8 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
     fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
     if (pending_input.empty()) in.close_end(1);
   }
-  auto deadline = options.timeout ? std::chrono::steady_clock::now() + *options.timeout
-                                  : std::chrono::steady_clock::time_point::max();
+  const auto timeout = options.timeout.value_or(kDefaultProcessTimeout);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
   bool killed = false;
   char buffer[8192];
   while (out.fd[0] >= 0 || err.fd[0] >= 0) {
@@ -127,17 +138,18 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
     if (out.fd[0] >= 0) fds.push_back({out.fd[0], POLLIN, 0});
     if (err.fd[0] >= 0) fds.push_back({err.fd[0], POLLIN, 0});
     if (in.fd[1] >= 0) fds.push_back({in.fd[1], POLLOUT, 0});
-    int wait_ms = -1;
-    if (options.timeout && !killed) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      wait_ms = static_cast<int>(std::max<long long>(0, left.count()));
-    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (killed && left.count() <= 0) break;
+    const int wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, 24ll * 60 * 60 * 1000));
     int n = ::poll(fds.data(), fds.size(), wait_ms);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 && !killed) {
+    if (n == 0 && killed) break;  // the pipes outlived the group: stop reading them
+    if (n == 0) {
+      ::kill(-*pid, SIGKILL);
       ::kill(*pid, SIGKILL);
       killed = true;
       result.timed_out = true;
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAfterKillMs);
       continue;
     }
     for (auto& p : fds) {
@@ -161,6 +173,8 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const Pr
     }
   }
   in.close_end(1);
+  out.close_end(0);
+  err.close_end(0);
   int status = 0;
   while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -12,6 +12,8 @@
 
 namespace cvl {
 
+inline constexpr std::chrono::milliseconds kDefaultProcessTimeout{std::chrono::minutes(10)};
+
 struct ProcessOptions {
   // Variables set (or replaced) in the child's environment, on top of ours.
   std::map<std::string, std::string> set_env;
@@ -19,7 +21,9 @@ struct ProcessOptions {
   std::vector<std::string> unset_env;
   // Bytes written to the child's standard input; without it stdin is /dev/null.
   std::optional<std::string> input;
-  // Kill the child (SIGKILL) when it runs longer; no limit when absent.
+  // Kill the child and every process it started (SIGKILL to its process
+  // group) when it runs longer; kDefaultProcessTimeout when absent, so that
+  // no external program can hold a thread for ever.
   std::optional<std::chrono::milliseconds> timeout;
   // Working folder; ours when empty.
   std::string cwd;
@@ -32,9 +36,11 @@ struct ProcessOutput {
   std::string err;
 };
 
-// Runs argv[0] (searched on PATH when it has no '/') and waits for it,
-// collecting both output streams. An error only when the program could not
-// be started at all; the text is the system's ("No such file or directory").
+// Runs argv[0] (searched on PATH when it has no '/') in a process group of
+// its own and waits for it, collecting both output streams. An error only
+// when the program could not be started at all; the text is the system's
+// ("No such file or directory"). After a time-out the answer comes within a
+// moment even when a process outside the group still holds the pipes.
 Result<ProcessOutput> run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // Starts argv[0] without waiting for it; the child is reaped in the background.

@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,14 +48,27 @@ class LazyThreadPool {
  public:
   explicit LazyThreadPool(unsigned limit) : limit_(std::max(1u, limit)) {}
 
-  void post(std::function<void()> work) {
+  // The cause when the work cannot be taken: no thread could be started and
+  // none is there to take it later (the system's thread limit).
+  std::optional<std::string> post(std::function<void()> work) {
     std::lock_guard lock(mutex_);
-    if (stopped_) return;
+    if (stopped_) return std::nullopt;
     queue_.push_back(std::move(work));
-    if (queue_.size() > idle_ && threads_.size() < limit_)
-      threads_.emplace_back([this] { run(); });
-    else
+    if (queue_.size() > idle_ && threads_.size() < limit_) {
+      try {
+        threads_.emplace_back([this] { run(); });
+      } catch (const std::system_error& e) {
+        if (threads_.empty()) {
+          queue_.pop_back();
+          return std::string("cannot start a thread: ") + e.what();
+        }
+        // A started thread takes it once it is free.
+        log_err(std::string("⚠️ cannot start another thread: ") + e.what());
+      }
+    } else {
       wake_.notify_one();
+    }
+    return std::nullopt;
   }
 
   // Drops the work not yet begun; threads end after their current work.
@@ -99,23 +113,25 @@ class LazyThreadPool {
   bool stopped_ = false;
 };
 
-}  // namespace
-
-struct Runtime::Impl {
-  Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n)
-      : tasks(tasks_n), blocking(blocking_n), guard(boost::asio::make_work_guard(io)) {
-    for (unsigned i = 0; i < io_n; ++i) io_threads.emplace_back([this] { run_io(); });
-  }
-  LazyThreadPool tasks;
-  LazyThreadPool blocking;
+// An I/O context and the threads that run it.
+struct IoThreads {
   boost::asio::io_context io;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
-  std::vector<std::thread> io_threads;
-  bool stopped = false;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
+      boost::asio::make_work_guard(io)};
+  std::vector<std::thread> threads;
+
+  explicit IoThreads(unsigned n) {
+    // A thread that cannot be made leaves the others to run the context.
+    try {
+      for (unsigned i = 0; i < std::max(1u, n); ++i) threads.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+      log_err(std::string("[ERROR] cannot start an I/O thread: ") + e.what());
+    }
+  }
 
   // A handler's exception comes out of run(); the context stays usable, so
   // the thread logs it and goes on with the next handler.
-  void run_io() {
+  void run() {
     bool done = false;
     while (!done)
       run_logged("runtime I/O handler", [&] {
@@ -123,31 +139,57 @@ struct Runtime::Impl {
         done = true;
       });
   }
+
+  void stop() {
+    guard.reset();
+    io.stop();
+    for (auto& t : threads) t.join();
+    threads.clear();
+  }
 };
 
-Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads)
-    : impl_(std::make_unique<Impl>(task_threads, blocking_threads, io_threads)) {}
+}  // namespace
+
+struct Runtime::Impl {
+  Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n, unsigned store_n, unsigned lan_n)
+      : tasks(tasks_n), blocking(blocking_n), store(store_n), main_io(io_n), lan(lan_n) {}
+  LazyThreadPool tasks;
+  LazyThreadPool blocking;
+  LazyThreadPool store;
+  IoThreads main_io;
+  IoThreads lan;
+  bool stopped = false;
+};
+
+Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads, unsigned store_threads,
+                 unsigned lan_threads)
+    : impl_(std::make_unique<Impl>(task_threads, blocking_threads, io_threads, store_threads, lan_threads)) {}
 
 Runtime::~Runtime() { shutdown(); }
 
-void Runtime::post_task(std::function<void()> work) {
-  impl_->tasks.post([work = std::move(work)] { run_logged("runtime task", work); });
+std::optional<std::string> Runtime::post_task(std::function<void()> work) {
+  return impl_->tasks.post([work = std::move(work)] { run_logged("runtime task", work); });
 }
-void Runtime::post_blocking(std::function<void()> work) {
-  impl_->blocking.post([work = std::move(work)] { run_logged("runtime task", work); });
+std::optional<std::string> Runtime::post_blocking(std::function<void()> work) {
+  return impl_->blocking.post([work = std::move(work)] { run_logged("runtime task", work); });
 }
-boost::asio::io_context& Runtime::io() { return impl_->io; }
+std::optional<std::string> Runtime::post_store(std::function<void()> work) {
+  return impl_->store.post([work = std::move(work)] { run_logged("runtime task", work); });
+}
+boost::asio::io_context& Runtime::io() { return impl_->main_io.io; }
+boost::asio::io_context& Runtime::lan_io() { return impl_->lan.io; }
 
 void Runtime::shutdown() {
   if (impl_->stopped) return;
   impl_->stopped = true;
-  impl_->guard.reset();
-  impl_->io.stop();
-  for (auto& t : impl_->io_threads) t.join();
+  impl_->lan.stop();
+  impl_->main_io.stop();
   impl_->tasks.stop();
   impl_->blocking.stop();
+  impl_->store.stop();
   impl_->tasks.join();
   impl_->blocking.join();
+  impl_->store.join();
 }
 
 Runtime& Runtime::instance() {
@@ -156,7 +198,9 @@ Runtime& Runtime::instance() {
   // never fewer than four however small the machine; blocking work waits on
   // devices and sockets rather than on a core, so its limit is not the cores'.
   // Never destroyed: detached loops (alarm, sync worker) may still hold it at exit.
-  static auto* runtime = new Runtime(std::max(4u, cores), 32, 2);
+  // The store's commands only wait on the database, so a few threads serve;
+  // the LAN server gets two, as many as the shared I/O context.
+  static auto* runtime = new Runtime(std::max(4u, cores), 32, 2, 4, 2);
   return *runtime;
 }
 

@@ -1,7 +1,10 @@
-// The asynchronous runtime: a pool for command tasks, a separate pool for
-// blocking work (PowerShell, serial and HID, printer sockets) so that slow
-// commands never starve the others, and an I/O context for timers and
-// network servers. One runtime lives for the whole process.
+// The asynchronous runtime: a pool for command tasks, a pool of its own for
+// the local store's commands (orders, outbox, print jobs), a separate bounded
+// pool for blocking work (PowerShell, serial and HID, printer sockets,
+// downloads) so that slow devices and networks never hold an order, an I/O
+// context for timers and servers, and a second one for the LAN server alone,
+// so that a peer's costly frame cannot hold the sync worker's timers or the
+// SIP agent. One runtime lives for the whole process.
 #pragma once
 
 #include <functional>
@@ -34,15 +37,21 @@ std::string failed_text(std::string_view label, const EscapedException& escaped)
 
 class Runtime {
  public:
-  Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads);
+  Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads, unsigned store_threads = 2,
+          unsigned lan_threads = 1);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  void post_task(std::function<void()> work);
-  void post_blocking(std::function<void()> work);
+  // Each answers the cause when the work was not taken (no thread could be
+  // started for it); the work is then dropped and the caller answers.
+  std::optional<std::string> post_task(std::function<void()> work);
+  std::optional<std::string> post_blocking(std::function<void()> work);
+  std::optional<std::string> post_store(std::function<void()> work);
   // Timers, sockets and long-lived loops run on this context's threads.
   boost::asio::io_context& io();
+  // The LAN station server's own context.
+  boost::asio::io_context& lan_io();
 
   // Stops accepting work and joins every thread.
   void shutdown();

@@ -47,32 +47,52 @@ Result<std::string> SerialPortRegistry::open(const hardware::SerialConfig& confi
   if (!device) return fail(device.error());
   auto line = SerialLine::open(*device, serial_line_settings(config));
   if (!line) return fail(line.error());
-  std::unique_ptr<SerialLine> replaced;
+  auto fresh = std::make_shared<Port>();
+  fresh->line = std::move(line).value();
+  std::shared_ptr<Port> replaced;
   {
     std::lock_guard lock(mutex_);
     auto& slot = ports_[config.port];
     replaced = std::move(slot);
-    slot = std::move(line).value();
+    slot = std::move(fresh);
   }
-  replaced.reset();  // closes the earlier line outside the lock
+  if (replaced) {
+    // Closes the earlier line outside the map's lock, after any work on it.
+    std::lock_guard port_lock(replaced->mutex);
+    replaced->line.reset();
+  }
   return "Serial port " + config.port + " opened successfully";
 }
 
-Result<std::string> SerialPortRegistry::close(const std::string& port_name) {
+std::shared_ptr<SerialPortRegistry::Port> SerialPortRegistry::find(const std::string& port_name) {
   std::lock_guard lock(mutex_);
   auto it = ports_.find(port_name);
-  if (it == ports_.end()) return error(not_open(port_name));
-  ports_.erase(it);
+  return it == ports_.end() ? nullptr : it->second;
+}
+
+Result<std::string> SerialPortRegistry::close(const std::string& port_name) {
+  std::shared_ptr<Port> port;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = ports_.find(port_name);
+    if (it == ports_.end()) return error(not_open(port_name));
+    port = std::move(it->second);
+    ports_.erase(it);
+  }
+  std::lock_guard port_lock(port->mutex);
+  port->line.reset();
   return "Serial port " + port_name + " closed";
 }
 
 Result<std::string> SerialPortRegistry::send(const std::string& port_name, const std::string& command) {
-  std::lock_guard lock(mutex_);
-  auto it = ports_.find(port_name);
-  if (it == ports_.end()) return error(not_open(port_name));
-  auto written = it->second->write_all(command);
+  auto port = find(port_name);
+  if (!port) return error(not_open(port_name));
+  std::lock_guard port_lock(port->mutex);
+  // Closed or replaced while this call waited for the port.
+  if (!port->line) return error(not_open(port_name));
+  auto written = port->line->write_all(command);
   if (!written) return error("Failed to write to serial port: " + written.error());
-  auto flushed = it->second->flush();
+  auto flushed = port->line->flush();
   if (!flushed) return error("Failed to flush serial port: " + flushed.error());
   return "Command sent: " + command;
 }
@@ -80,10 +100,11 @@ Result<std::string> SerialPortRegistry::send(const std::string& port_name, const
 Result<std::string> SerialPortRegistry::read_line(const std::string& port_name,
                                                   std::optional<std::uint64_t> timeout_ms) {
   using Clock = std::chrono::steady_clock;
-  std::lock_guard lock(mutex_);
-  auto it = ports_.find(port_name);
-  if (it == ports_.end()) return error(not_open(port_name));
-  SerialLine& line = *it->second;
+  auto port = find(port_name);
+  if (!port) return error(not_open(port_name));
+  std::lock_guard port_lock(port->mutex);
+  if (!port->line) return error(not_open(port_name));
+  SerialLine& line = *port->line;
 
   auto ms = std::min(timeout_ms.value_or(kDefaultReadTimeoutMs), kMaxReadTimeoutMs);
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
@@ -117,9 +138,6 @@ Result<std::string> SerialPortRegistry::read_line(const std::string& port_name,
   return buffer;
 }
 
-bool SerialPortRegistry::is_open(const std::string& port_name) {
-  std::lock_guard lock(mutex_);
-  return ports_.count(port_name) != 0;
-}
+bool SerialPortRegistry::is_open(const std::string& port_name) { return find(port_name) != nullptr; }
 
 }  // namespace cvl

@@ -1,9 +1,11 @@
 // The process-wide registry of open serial sessions, keyed by the port text
 // the page opened them with (kept exactly, case included), and the four
-// session operations the page's terminal adapters use. One lock guards the
-// whole map: close, write and read hold it for their whole run, blocking
-// reads included, so commands on ports are strictly ordered; open takes it
-// only to insert the line it has already opened.
+// session operations the page's terminal adapters use. Each port has a lock
+// of its own: close, write and read hold their port's lock for their whole
+// run, blocking reads included, so commands on one port are strictly ordered,
+// while a card terminal waiting for its customer on one port never holds the
+// scale or the pole display on another. The map's own lock is held only to
+// find, insert or remove a port, never across a device wait.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +47,15 @@ class SerialPortRegistry {
   static SerialPortRegistry& instance();
 
  private:
+  struct Port {
+    std::mutex mutex;
+    std::unique_ptr<SerialLine> line;  // empty once closed or replaced
+  };
+  // The entry of an open port, not yet locked; null when none.
+  std::shared_ptr<Port> find(const std::string& port_name);
+
   std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<SerialLine>> ports_;
+  std::map<std::string, std::shared_ptr<Port>> ports_;
 };
 
 }  // namespace cvl

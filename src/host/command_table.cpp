@@ -6,30 +6,30 @@ const std::vector<CommandRow>& host_command_table() {
   // Matching order matters: the first equal name wins. The comment after a
   // row names the argument keys its body reads.
   static const std::vector<CommandRow> table = {
-      {"get_products", "db", RunsOn::blocking},
-      {"get_product_by_id", "db", RunsOn::blocking},            // productId
-      {"update_product_availability", "db", RunsOn::blocking},  // productId, isAvailable
-      {"sync_products_from_backend", "db", RunsOn::blocking},
-      {"get_orders", "db", RunsOn::blocking},
-      {"create_order_local_first", "db", RunsOn::blocking},        // order
-      {"create_reservation_local_first", "db", RunsOn::blocking},  // reservation
-      {"update_order_status", "db", RunsOn::blocking},             // orderId, status
-      {"sync_with_wordpress", "", RunsOn::blocking},               // url, username, password
+      {"get_products", "db", RunsOn::store},
+      {"get_product_by_id", "db", RunsOn::store},            // productId
+      {"update_product_availability", "db", RunsOn::store},  // productId, isAvailable
+      {"sync_products_from_backend", "db", RunsOn::store},
+      {"get_orders", "db", RunsOn::store},
+      {"create_order_local_first", "db", RunsOn::store},        // order
+      {"create_reservation_local_first", "db", RunsOn::store},  // reservation
+      {"update_order_status", "db", RunsOn::store},             // orderId, status
+      {"sync_with_wordpress", "", RunsOn::blocking},            // url, username, password
       {"get_kitchen_orders", "state", RunsOn::task},
       {"play_notification_sound", "", RunsOn::blocking},
       {"start_kitchen_alarm", "alarm", RunsOn::task},
       {"stop_kitchen_alarm", "alarm", RunsOn::task},
       {"trigger_sync_now", "db", RunsOn::blocking},
-      {"get_sync_queue_size", "db", RunsOn::blocking},
-      {"get_sync_queue_status", "db", RunsOn::blocking},
-      {"list_pending_sync_items", "db", RunsOn::blocking},  // limit, failed
-      {"mark_sync_item_synced", "db", RunsOn::blocking},    // id
-      {"mark_sync_item_failed", "db", RunsOn::blocking},    // id, error, unreachable
-      {"mark_sync_entity_synced", "db", RunsOn::blocking},  // entityId, entityType
-      {"enqueue_print_job", "db", RunsOn::task},            // orderId, orderNumber, template, payload
-      {"list_pending_print_jobs", "db", RunsOn::task},      // limit
-      {"mark_print_job_printed", "db", RunsOn::task},       // id
-      {"mark_print_job_failed", "db", RunsOn::task},        // id, error
+      {"get_sync_queue_size", "db", RunsOn::store},
+      {"get_sync_queue_status", "db", RunsOn::store},
+      {"list_pending_sync_items", "db", RunsOn::store},  // limit, failed
+      {"mark_sync_item_synced", "db", RunsOn::store},    // id
+      {"mark_sync_item_failed", "db", RunsOn::store},    // id, error, unreachable
+      {"mark_sync_entity_synced", "db", RunsOn::store},  // entityId, entityType
+      {"enqueue_print_job", "db", RunsOn::store},        // orderId, orderNumber, template, payload
+      {"list_pending_print_jobs", "db", RunsOn::store},  // limit
+      {"mark_print_job_printed", "db", RunsOn::store},   // id
+      {"mark_print_job_failed", "db", RunsOn::store},    // id, error
       {"get_args", "", RunsOn::task},
       {"get_device_mode", "", RunsOn::task},
       {"get_station_package", "", RunsOn::task},

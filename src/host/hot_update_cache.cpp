@@ -74,15 +74,28 @@ Result<std::string> read_hot_update_file(const std::filesystem::path& cache, std
   return bytes;
 }
 
-Result<std::string> download_file(const std::string& url) {
+Result<std::string> download_file(const std::string& url, std::uint64_t max_bytes) {
   HttpRequest req;
   req.url = url;
   req.connect_timeout = std::chrono::seconds(30);
   req.total_timeout = std::chrono::seconds(300);
+  std::string body;
+  bool too_large = false;
+  req.body_sink = [&](std::string_view piece, std::int64_t length) {
+    if ((length > 0 && static_cast<std::uint64_t>(length) > max_bytes) || body.size() + piece.size() > max_bytes) {
+      too_large = true;
+      return false;
+    }
+    if (body.empty() && length > 0) body.reserve(static_cast<std::size_t>(length));
+    body.append(piece);
+    return true;
+  };
   auto r = http_send(req);
+  if (too_large)
+    return error("Failed to download file: the file is larger than " + std::to_string(max_bytes) + " bytes");
   if (!r) return error("Failed to download file: " + r.error());
   if (r->status < 200 || r->status > 299) return error("HTTP " + http_status_text(r->status) + ": Request failed");
-  return std::move(r->body);
+  return body;
 }
 
 json bytes_to_json(std::string_view bytes) {

@@ -5,6 +5,7 @@
 // (symbolic links resolved) lies outside it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,8 +27,14 @@ Result<bool> check_hot_update_file_exists(const std::filesystem::path& cache, st
 // The file's bytes.
 Result<std::string> read_hot_update_file(const std::filesystem::path& cache, std::string_view relative);
 
-// The body of a GET of `url` (http or https only, 300 s in all).
-Result<std::string> download_file(const std::string& url);
+// The largest body download_file takes by default.
+inline constexpr std::uint64_t kDefaultDownloadMaxBytes = 512ull << 20;
+
+// The body of a GET of `url` (http or https only, 300 s in all). A body
+// larger than `max_bytes` is refused as soon as its announced length or the
+// bytes received pass the bound, rather than held whole first:
+// "Failed to download file: the file is larger than {max_bytes} bytes".
+Result<std::string> download_file(const std::string& url, std::uint64_t max_bytes = kDefaultDownloadMaxBytes);
 
 // Bytes as a JSON array of numbers 0 to 255.
 json bytes_to_json(std::string_view bytes);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "common/json_reader.hpp"
 #include "common/text.hpp"
@@ -28,22 +29,27 @@ Result<std::string> websocket_message_text(const WebSocketMessage& message) {
 Result<WebSocketMessage> parse_websocket_message(std::string_view text) {
   auto parsed = parse_json_text(text, true);
   if (!parsed) return parsed.take_error();
-  const json& v = *parsed;
+  json& v = *parsed;
   WebSocketMessage m;
+  // The data is moved out rather than copied: it may be most of a mebibyte.
   if (v.is_array()) {
     if (v.size() != 4) return error("invalid length, expected 4 elements");
     if (!v[0].is_string() || !v[2].is_string() || !v[3].is_string()) return error("invalid type, expected a string");
     m.message_type = v[0].get<std::string>();
-    m.data = v[1];
+    m.data = std::move(v[1]);
     m.source = v[2].get<std::string>();
     m.timestamp = v[3].get<std::string>();
     return m;
   }
+  json data;
+  if (v.is_object())
+    if (auto it = v.find("data"); it != v.end()) data = std::exchange(*it, json());
   CVL_TRY(f, FieldReader::open(v, "struct WebSocketMessage"));
   f.required("message_type", m.message_type);
   f.required("data", m.data);
   f.required("source", m.source);
   f.required("timestamp", m.timestamp);
+  m.data = std::move(data);
   return f.finish(std::move(m));
 }
 

@@ -1,13 +1,20 @@
 #include "network/websocket_server.hpp"
 
+#include <algorithm>
+#include <array>
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cerrno>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -92,22 +99,86 @@ bool admit_station_peer(const tcp::endpoint& peer, const http::request<http::str
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, tcp::endpoint peer, std::shared_ptr<ServerShared> shared)
-      : ws_(std::move(socket)), peer_endpoint_(peer), peer_(peer_text(peer)), shared_(std::move(shared)) {}
+      : ws_(std::move(socket)),
+        handshake_timer_(ws_.get_executor()),
+        peek_timer_(ws_.get_executor()),
+        peer_endpoint_(peer),
+        peer_(peer_text(peer)),
+        shared_(std::move(shared)) {}
 
-  ~Session() { shared_->clients.fetch_sub(1); }
+  ~Session() {
+    shared_->clients.fetch_sub(1);
+#if defined(__GLIBC__)
+    // The allocator keeps a large frame's freed buffers for later; once a
+    // peer that sent such frames is gone, they go back to the system.
+    if (largest_frame_ >= kLargeFrameBytes) malloc_trim(0);
+#endif
+  }
 
   void run() {
     net::dispatch(ws_.get_executor(), beast::bind_front_handler(&Session::read_handshake, shared_from_this()));
   }
 
  private:
+  // The upgrade request is read up to its blank line and no further: a peer
+  // may send its first frame in the same packet, and bytes read past the
+  // request here would never reach the WebSocket stream. The request's bytes
+  // are looked at first (without taking them), then exactly those are read.
   void read_handshake() {
-    beast::get_lowest_layer(ws_).expires_after(shared_->limits.handshake_timeout);
+    handshake_timer_.expires_after(shared_->limits.handshake_timeout);
+    handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+      if (ec) return;
+      if (auto self = weak.lock(); self && !self->request_read_) self->end();
+    });
+    wait_for_request();
+  }
+
+  void wait_for_request() {
+    auto& socket = beast::get_lowest_layer(ws_).socket();
+    socket.async_wait(tcp::socket::wait_read,
+                      net::bind_executor(ws_.get_executor(), [self = shared_from_this()](beast::error_code ec) {
+                        self->on_request_bytes(ec);
+                      }));
+  }
+
+  void on_request_bytes(beast::error_code ec) {
+    if (ec || ended_) return end();
+    auto& socket = beast::get_lowest_layer(ws_).socket();
+    std::array<char, kPeekBytes> peeked;
+    const std::size_t n = socket.receive(net::buffer(peeked), tcp::socket::message_peek, ec);
+    if (ec || n == 0) return end();
+    const std::string_view seen(peeked.data(), n);
+    const auto blank = seen.find("\r\n\r\n");
+    if (blank == std::string_view::npos) {
+      // Not all there yet. A request longer than the look is read as before.
+      if (n == peeked.size()) return read_request();
+      return retry_peek();
+    }
+    const std::size_t length = blank + 4;
+    net::read(socket, buffer_.prepare(length), net::transfer_exactly(length), ec);
+    if (ec) return end();
+    buffer_.commit(length);
+    read_request();
+  }
+
+  // The rest of a request that came in pieces: looked at again shortly, since
+  // the socket stays readable while the first piece waits.
+  void retry_peek() {
+    peek_timer_.expires_after(std::chrono::milliseconds(10));
+    peek_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->ended_) return self->end();
+      self->wait_for_request();
+    });
+  }
+
+  void read_request() {
     http::async_read(ws_.next_layer(), buffer_, request_,
                      beast::bind_front_handler(&Session::on_handshake_request, shared_from_this()));
   }
 
   void on_handshake_request(beast::error_code ec, std::size_t) {
+    request_read_ = true;
+    handshake_timer_.cancel();
     if (ec) return log_out("❌ WebSocket accept error: " + ec.message());
     if (!admit_station_peer(peer_endpoint_, request_, *shared_->station_key)) return refuse();
     beast::get_lowest_layer(ws_).expires_never();
@@ -206,6 +277,7 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       return end();
     }
+    largest_frame_ = std::max(largest_frame_, buffer_.size());
     if (ws_.got_text()) {
       std::string text = beast::buffers_to_string(buffer_.data());
       log_out("📥 [WebSocket] Received message: " + text);
@@ -250,7 +322,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (receiver_->wait(std::move(wake))) return;
         continue;
       }
-      log_out("📤 [WebSocket] Broadcasting to client " + peer_ + ": message_type=" + r.value->message.message_type);
+      log_out("📤 [WebSocket] Broadcasting to client " + peer_ + ": message_type=" + r.value->message_type);
       if (!r.value->text) {
         log_out("❌ [WebSocket] Failed to serialize message");
         continue;
@@ -278,12 +350,21 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ended_) return;
     ended_ = true;
     receiver_.reset();
+    handshake_timer_.cancel();
+    peek_timer_.cancel();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close();
   }
 
+  static constexpr std::size_t kPeekBytes = 8192;
+  static constexpr std::size_t kLargeFrameBytes = 256 * 1024;
+
   websocket::stream<beast::tcp_stream> ws_;
+  net::steady_timer handshake_timer_;
+  net::steady_timer peek_timer_;
+  bool request_read_ = false;
+  std::size_t largest_frame_ = 0;
   tcp::endpoint peer_endpoint_;
   std::string peer_;
   std::shared_ptr<ServerShared> shared_;
@@ -469,7 +550,7 @@ Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::
 }
 
 Result<json> start_local_websocket_server(WebSocketState& state, std::uint16_t port, const std::string& station_key) {
-  auto started = start_websocket_server(state, port, Runtime::instance().io(), {}, station_key);
+  auto started = start_websocket_server(state, port, Runtime::instance().lan_io(), {}, station_key);
   if (!started) return started.take_error();
   return json(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "common/json_reader.hpp"
 #include "common/number_format.hpp"
 #include "common/text.hpp"
+#include "printing/escpos.hpp"
 
 namespace cvl {
 
@@ -91,7 +92,7 @@ Result<std::string> build_label_bytes(const LabelData& label) {
   (void)width_ok;
   if (!label.title.empty()) {
     out += {ESC, 'a', 0x01, ESC, '!', 0x30};
-    out += label.title;
+    out += escpos_safe_text(label.title);
     out += '\n';
   }
   if (!label.barcode.empty()) {
@@ -102,7 +103,7 @@ Result<std::string> build_label_bytes(const LabelData& label) {
   }
   out += {ESC, '!', 0x00};
   for (const auto& line : label.text_lines) {
-    out += line;
+    out += escpos_safe_text(line);
     out += '\n';
   }
   if (label.price > 0) {

@@ -45,6 +45,14 @@ bool append_qr_store(std::string& out, std::string_view data);
 
 }  // namespace escpos
 
+// Text from outside (a customer's name, notes or address, item names, the
+// footer) as printable text only: every byte below 0x20 and DEL would reach
+// the printer as a command (ESC p opens the drawer, GS V cuts the paper).
+// Tabs, carriage returns and line feeds become a space, so that words stay
+// apart and a text cannot start lines of its own; the other control bytes
+// are dropped. Bytes from 0x80 up are UTF-8 text and pass unchanged.
+std::string escpos_safe_text(std::string_view text);
+
 // Appends GS ! n for character size 1 to 3: n = (s - 1) * 16 + (s - 1).
 // 0 counts as 1 and anything above 3 as 3.
 void escpos_text_size(std::string& out, std::uint8_t size);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,16 +79,24 @@ Result<json> scan_escpos_network_printers(const NetworkSweepOptions& options) {
   std::vector<std::string> hosts;
   std::vector<std::thread> probes;
   probes.reserve(254);
-  for (unsigned n = 1; n <= 254; ++n) {
+  std::string refused;
+  for (unsigned n = 1; n <= 254 && refused.empty(); ++n) {
     std::string host = prefix + "." + std::to_string(n);
     if (host == own) continue;
-    probes.emplace_back([&, host] {
-      if (!probe_tcp_port(host, options.port, options.connect_timeout)) return;
-      std::lock_guard lock(found_mutex);
-      hosts.push_back(host);
-    });
+    try {
+      probes.emplace_back([&, host] {
+        if (!probe_tcp_port(host, options.port, options.connect_timeout)) return;
+        std::lock_guard lock(found_mutex);
+        hosts.push_back(host);
+      });
+    } catch (const std::system_error& e) {
+      // Under a process limit: the probes already started still end, and
+      // the scan answers with the cause instead of ending the station.
+      refused = e.what();
+    }
   }
   for (auto& t : probes) t.join();
+  if (!refused.empty()) return error("Failed to scan the network: " + refused);
   std::sort(hosts.begin(), hosts.end());
 
   json list = json::array();

@@ -47,8 +47,10 @@ class ReceiptWriter {
   }
 
  private:
+  // Every text line goes through here, so no field can carry a printer
+  // command; the renderer's own commands are appended around the lines.
   void line(std::string_view text) {
-    out_ += text;
+    out_ += escpos_safe_text(text);
     out_ += '\n';
   }
   void equals_rule() { line(std::string(rule_length_, '=')); }
@@ -91,13 +93,9 @@ class ReceiptWriter {
     escpos_text_size(out_, title_size_);
     line(receipt_.restaurant_name);
     escpos_text_size(out_, body_size_);
-    std::string address;
-    if (!receipt_.address.empty()) address = receipt_.address;
-    if (given_and_not_empty(receipt_.postcode)) {
-      if (!address.empty()) address += '\n';
-      address += *receipt_.postcode;
-    }
-    if (!address.empty()) line(address);
+    // The address and the postcode: one line each.
+    if (!receipt_.address.empty()) line(receipt_.address);
+    if (given_and_not_empty(receipt_.postcode)) line(*receipt_.postcode);
     if (!receipt_.phone.empty()) line("Tel: " + receipt_.phone);
     equals_rule();
   }

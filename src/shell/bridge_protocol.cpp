@@ -172,8 +172,9 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   const std::string_view body = text.substr(newline + 1);
   // Refused before parsing: copying a value nested this deep would overflow the stack.
   if (json_depth_error(body)) return error("invalid bridge message");
-  json payload = json::parse(body, nullptr, false);
-  if (payload.is_discarded() || !payload.is_object()) return error("invalid bridge message");
+  auto parsed = parse_json_text(body, /*refuse_duplicates=*/false);
+  if (!parsed || !parsed->is_object()) return error("invalid bridge message");
+  const json& payload = *parsed;
   auto name = payload.find("name");
   if (name == payload.end() || !name->is_string()) return error("invalid bridge message");
   BridgeMessage message{name->get<std::string>(), json::object()};

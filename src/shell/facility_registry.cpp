@@ -28,7 +28,7 @@ void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
   add(std::move(name), [body = std::move(body)](FacilityCall call) {
     Runtime* runtime = call.runtime;
     auto shared = std::make_shared<FacilityCall>(std::move(call));
-    runtime->post_blocking([body, shared] {
+    auto refused = runtime->post_blocking([body, shared] {
       Result<json> answer = json(nullptr);
       if (auto escaped = run_guarded([&] { answer = body(*shared); })) {
         const std::string text = failed_text("facility " + shared->name, *escaped);
@@ -37,6 +37,11 @@ void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
       }
       shared->answer(std::move(answer));
     });
+    if (refused) {
+      const std::string text = failed_text("facility " + shared->name, EscapedException{*refused});
+      log_err("[ERROR] " + text);
+      shared->answer(error(text));
+    }
   });
 }
 

@@ -17,6 +17,7 @@
 #include "common/ids.hpp"
 #include "common/log.hpp"
 #include "common/managed_states.hpp"
+#include "common/private_files.hpp"
 #include "common/process_args.hpp"
 #include "common/runtime.hpp"
 #include "host/browser_arguments.hpp"
@@ -67,9 +68,11 @@ int main(int argc, char** argv) {
   }
 
   const auto data_dir = app_data_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  if (ec) fatal("cannot create " + data_dir.string() + ": " + ec.message());
+  if (auto failed = make_private_folder(data_dir); !failed.empty())
+    fatal("cannot create " + data_dir.string() + ": " + failed);
+  // The web view's storage (the page's local storage, IndexedDB, cookies)
+  // holds the same customers' data; earlier runs may have left it readable.
+  make_private_tree(data_dir / "webview");
 
   static AssetSource assets;
   const EmbeddedWebApp& app = embedded_web_app();

@@ -13,6 +13,7 @@
 
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
+#include "common/private_files.hpp"
 #include "host/browser_launcher.hpp"
 #include "shell/app_origin.hpp"
 #include "shell/asset_scheme.hpp"
@@ -410,8 +411,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 void StationShell::Impl::make_context() {
-  std::error_code ec;
-  std::filesystem::create_directories(options.website_data_dir, ec);
+  (void)make_private_folder(options.website_data_dir);
   const std::string data_dir = (options.website_data_dir / "data").string();
   const std::string cache_dir = (options.website_data_dir / "cache").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),

@@ -1,9 +1,15 @@
 #include "store/database_setup.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <system_error>
 
 #include "common/log.hpp"
+#include "common/private_files.hpp"
 #include "store/schema_migration.hpp"
 #include "store/sync_queue.hpp"
 #include "store/sync_worker.hpp"
@@ -19,10 +25,14 @@ std::filesystem::path local_database_folder(const std::filesystem::path& app_dat
 }
 
 Result<DbState> open_local_database(const std::filesystem::path& folder, DbOptions options) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) log_err("Failed to create app data dir: " + ec.message());
+  if (auto failed = make_private_folder(folder); !failed.empty()) log_err("Failed to create app data dir: " + failed);
   options.file = folder / kLocalDatabaseFileName;
+#ifndef _WIN32
+  // Made empty and private before SQLite sees it: SQLite would create it
+  // readable by every local user, and gives its WAL the database's mode.
+  if (const int fd = ::open(options.file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+#endif
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) make_private_file(options.file.string() + suffix);
   auto db = DbState::open(options);
   if (!db) return error("failed to open local sqlite db: " + db.error());
   if (auto migrated = migrate_local_database(*db); !migrated) return migrated.take_error();

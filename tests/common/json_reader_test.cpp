@@ -176,6 +176,36 @@ TEST(JsonReader, EveryKindOfNlohmannExceptionBecomesTheReadersText) {
   EXPECT_EQ(read_json<std::vector<Thrower>>(json::parse(R"([{}])")).error(), "key 'name' not found");
 }
 
+// Objects of many keys are built through the index, small ones by scanning:
+// both keep the text's order, and an allowed repeat keeps its first place
+// with its last value, as nlohmann's own builder does.
+TEST(JsonReader, ParsedObjectsKeepTheTextsOrderSmallOrLarge) {
+  std::string many = "{";
+  for (int i = 0; i < 95000; ++i) many += (i ? ",\"k" : "\"k") + std::to_string(95000 - i) + "\":" + std::to_string(i);
+  many += ",\"k95000\":\"last\"}";
+  EXPECT_EQ(parse_error_text(many), "duplicate field `k95000`");
+  auto loose = parse_json_text(many, /*refuse_duplicates=*/false);
+  ASSERT_TRUE(loose);
+  ASSERT_EQ(loose->size(), 95000u);
+  EXPECT_EQ(loose->begin().key(), "k95000");
+  EXPECT_EQ(loose->front(), "last");
+  EXPECT_EQ((*loose)["k1"], 94999);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"z":1,"a":{"y":[1,{"b":2,"a":3}],"x":null},"m":true})",
+       R"({"z":1,"a":{"y":[1,{"b":2,"a":3}],"x":null},"m":true})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {R"({"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k3":"again","k10":10})",
+       R"({"k1":1,"k2":2,"k3":"again","k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10})"},
+      {R"([{},[],"s",-1,18446744073709551615,1.5])", R"([{},[],"s",-1,18446744073709551615,1.5])"},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto parsed = parse_json_text(text, /*refuse_duplicates=*/false);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->dump(), expected);
+  }
+}
+
 TEST(JsonReader, KeepsInsertionOrder) {
   json j = json::object();
   j["zeta"] = 1;

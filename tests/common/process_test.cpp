@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace cvl {
 namespace {
 
@@ -27,6 +30,28 @@ TEST(Process, EnvironmentInputAndTimeout) {
   auto t = run_process({"sleep", "5"}, slow);
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->timed_out);
+}
+
+// A time-out ends the call even when the program's own children hold its
+// pipes: its whole group is killed, and a process that left the group only
+// keeps the pipes a moment longer.
+TEST(Process, ATimeOutEndsTheCallWhateverHoldsThePipes) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"a child in the group", {"sh", "-c", "sleep 30 & echo started; wait"}},
+      {"a child in a session of its own", {"sh", "-c", "setsid sleep 5 & echo started; wait"}},
+  };
+  for (const auto& [name, argv] : cases) {
+    SCOPED_TRACE(name);
+    ProcessOptions options;
+    options.timeout = std::chrono::milliseconds(200);
+    const auto started = std::chrono::steady_clock::now();
+    auto r = run_process(argv, options);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->timed_out);
+    EXPECT_EQ(r->out, "started\n");
+    EXPECT_LT(took, std::chrono::seconds(3));  // not the sleep's 5 s or 30 s
+  }
 }
 
 TEST(Process, MissingProgramIsAStartError) {

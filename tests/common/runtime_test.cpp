@@ -17,16 +17,17 @@ using namespace std::chrono_literals;
 // thread of its own, up to each pool's limit, and a fault in one piece of
 // work leaves its thread serving the next.
 TEST(Runtime, PoolsGrowToTheirLimitAndOutliveAFault) {
-  cvl::Runtime runtime(3, 2, 1);
+  cvl::Runtime runtime(3, 2, 1, 2, 1);
   struct Pool {
     const char* name;
     unsigned limit;
-    void (cvl::Runtime::*post)(std::function<void()>);
+    std::optional<std::string> (cvl::Runtime::*post)(std::function<void()>);
   };
   for (const Pool& pool :
-       {Pool{"tasks", 3, &cvl::Runtime::post_task}, Pool{"blocking", 2, &cvl::Runtime::post_blocking}}) {
+       {Pool{"tasks", 3, &cvl::Runtime::post_task}, Pool{"blocking", 2, &cvl::Runtime::post_blocking},
+        Pool{"store", 2, &cvl::Runtime::post_store}}) {
     SCOPED_TRACE(pool.name);
-    (runtime.*pool.post)([] { throw std::runtime_error("broken"); });
+    EXPECT_EQ((runtime.*pool.post)([] { throw std::runtime_error("broken"); }), std::nullopt);
     // Each piece waits until all have started (or gives up, so a failure
     // cannot hang the test).
     auto arrived = std::make_shared<std::atomic<unsigned>>(0);

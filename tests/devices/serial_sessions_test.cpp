@@ -59,6 +59,27 @@ TEST(SerialSessions, OpenWriteReadAndClose) {
   EXPECT_EQ(said(registry.read_line("COM9", 10)), "error: Serial port COM9 not open");
 }
 
+// A read waiting on one port holds that port alone: a send on another goes
+// out at once, and a send on the same port waits for the read to end.
+TEST(SerialSessions, AWaitingReadHoldsOnlyItsOwnPort) {
+  testing_support::PtyPair terminal;
+  testing_support::PtyPair display;
+  SerialPortRegistry registry;
+  ASSERT_TRUE(registry.open(config_for(terminal.port_device())).ok());
+  ASSERT_TRUE(registry.open(config_for(display.port_device())).ok());
+
+  const auto started = Clock::now();
+  auto waiting = std::async(std::launch::async, [&] { return said(registry.read_line(terminal.port_device(), 1500)); });
+  std::this_thread::sleep_for(100ms);  // the read holds its port by now
+  EXPECT_EQ(said(registry.send(display.port_device(), "TOTAL 4.50")), "Command sent: TOTAL 4.50");
+  EXPECT_LT(elapsed_ms(started), 1000);
+  EXPECT_EQ(display.read_device(), "TOTAL 4.50");
+
+  EXPECT_EQ(said(registry.send(terminal.port_device(), "X")), "Command sent: X");
+  EXPECT_GE(elapsed_ms(started), 1400);  // after the read's deadline
+  EXPECT_EQ(waiting.get(), "error: Read timeout - no data received");
+}
+
 TEST(SerialSessions, ReopeningReplacesTheLine) {
   testing_support::PtyPair device;
   SerialPortRegistry registry;

@@ -109,6 +109,11 @@ TEST(DownloadFile, AnswersTheBodyOrTheStatusText) {
   auto refused = download_file("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()) + "/");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Failed to download file: tcp connect error: connection refused");
+
+  // A body past the bound is refused.
+  EXPECT_EQ(*download_file(server.base_url() + "/app.zip", 3), std::string("\x01\x02\x00", 3));
+  EXPECT_EQ(download_file(server.base_url() + "/app.zip", 2).error(),
+            "Failed to download file: the file is larger than 2 bytes");
 }
 
 }  // namespace

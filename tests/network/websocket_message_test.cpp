@@ -88,7 +88,7 @@ TEST(BroadcastChannel, DeliversInOrderAndAppliesTheLagRule) {
   for (int i = 3; i <= 6; ++i) {
     auto r = slow->try_receive();
     ASSERT_EQ(r.kind, BroadcastReceiver::Received::message);
-    EXPECT_EQ(r.value->message.data, i);
+    EXPECT_EQ(json::parse(*r.value->text)["data"], i);
   }
   EXPECT_EQ(slow->try_receive().kind, BroadcastReceiver::Received::empty);
   EXPECT_FALSE(fast->wait([] {}));  // something to read already
@@ -96,7 +96,45 @@ TEST(BroadcastChannel, DeliversInOrderAndAppliesTheLagRule) {
   fast.reset();
   slow.reset();
   EXPECT_EQ(channel->receiver_count(), 0u);
+  EXPECT_EQ(channel->held_count(), 0u);
   EXPECT_FALSE(channel->send(msg(7)).ok());
+}
+
+// Large messages are bounded by their bytes as well as their count, and a
+// message is let go once every receiver has read it.
+TEST(BroadcastChannel, HoldsBoundedBytesAndOnlyWhatSomeoneHasYetToRead) {
+  const std::size_t size = make_channel_message({"k", std::string(1000, 'x'), "s", "t"})->text->size();
+  auto channel = BroadcastChannel::create(1024, 3 * size);
+  auto big = [](int i) {
+    return make_channel_message({"k", std::string(999, 'x') + std::to_string(i % 10), "s", "t"});
+  };
+  auto slow = channel->subscribe();
+  auto fast = channel->subscribe();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(channel->send(big(i)).ok());
+  EXPECT_EQ(channel->held_count(), 3u);
+  EXPECT_LE(channel->held_bytes(), 3 * size);
+
+  auto lost = slow->try_receive();
+  EXPECT_EQ(lost.kind, BroadcastReceiver::Received::lagged);
+  EXPECT_EQ(lost.missed, 7u);
+  for (int i = 7; i < 10; ++i) {
+    auto r = slow->try_receive();
+    ASSERT_EQ(r.kind, BroadcastReceiver::Received::message);
+    EXPECT_EQ(json::parse(*r.value->text)["data"].get<std::string>().back(), '0' + i);
+  }
+  EXPECT_EQ(channel->held_count(), 3u);  // the fast one has read none yet
+  while (fast->try_receive().kind != BroadcastReceiver::Received::empty) {
+  }
+  EXPECT_EQ(channel->held_count(), 0u);
+  EXPECT_EQ(channel->held_bytes(), 0u);
+
+  // One message larger than the whole bound still goes out.
+  ASSERT_TRUE(channel->send(make_channel_message({"k", std::string(10 * size, 'y'), "s", "t"})).ok());
+  EXPECT_EQ(slow->try_receive().kind, BroadcastReceiver::Received::message);
+  slow.reset();
+  EXPECT_EQ(channel->held_count(), 1u);
+  fast.reset();
+  EXPECT_EQ(channel->held_count(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "network/websocket_server.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/log.hpp"
 #include "host/command_table.hpp"
 #include "network/broadcast_commands.hpp"
 #include "network/network_commands.hpp"
@@ -455,6 +457,147 @@ TEST_F(WebSocketServerTest, DeepFramesDropTheirSenderAlone) {
     ++deep_drops;
   EXPECT_EQ(deep_drops, 2u) << dropped;
   EXPECT_EQ(dropped.rfind("❌ [WebSocket] Dropped malformed frame from client 127.0.0.1:", 0), 0u) << dropped;
+}
+
+// A frame of about a mebibyte holding 95,000 keys, all of them new.
+std::string frame_of_many_keys(const std::string& type) {
+  std::string data = "{";
+  char key[16];
+  for (int i = 0; i < 95000; ++i) {
+    std::snprintf(key, sizeof key, "%s\"%x\":0", i ? "," : "", i);
+    data += key;
+  }
+  data += "}";
+  return R"({"message_type":")" + type + R"(","data":)" + data + R"(,"source":"peer","timestamp":"t"})";
+}
+
+// Two such frames cost the server a pass over their text each, not the square
+// of their keys: another station's update still reaches the others at once,
+// and the frames go on with their keys in the peer's order.
+TEST_F(WebSocketServerTest, FramesOfManyKeysDoNotHoldAnotherStationsUpdate) {
+  std::uint16_t port = start();
+  auto sender = subscribed_client(port);
+  auto listener = std::make_unique<WsTestClient>(port, 20000);
+  ASSERT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 2; }));
+  auto peer = subscribed_client(port);
+  const std::string big = frame_of_many_keys("big");
+  ASSERT_LT(big.size(), WebSocketServerLimits{}.max_message_bytes);
+
+  testing_support::capture_stdout();
+  sender->send(big);
+  sender->send(big);
+  const auto sent = std::chrono::steady_clock::now();
+  peer->send(R"(["order_status_update",{"order_id":"Q"},"till","t"])");
+  std::size_t bigs = 0;
+  std::optional<std::chrono::steady_clock::duration> update_after;
+  while (bigs < 2 || !update_after) {
+    auto text = listener->read();
+    ASSERT_TRUE(text.has_value()) << "after " << bigs << " large frames";
+    if (text->rfind(R"({"message_type":"big","data":{"0":0,"1":0,"2":0,)", 0) == 0) {
+      ++bigs;
+      EXPECT_NE(text->find(R"("172ff":0,"17300":0,)"), std::string::npos);
+    } else if (!update_after) {
+      EXPECT_EQ(parsed(text)["data"]["order_id"], "Q");
+      update_after = std::chrono::steady_clock::now() - sent;
+    }
+  }
+  (void)testing_support::captured_stdout();
+  // Building each frame's object key by key through an ordered lookup took
+  // tens of seconds; a linear pass takes milliseconds, the relays included.
+  EXPECT_LT(*update_after, std::chrono::seconds(3));
+}
+
+std::size_t resident_bytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0, resident = 0;
+  if (f) {
+    if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The station's log of every frame goes nowhere while a peer floods it.
+class StdoutDiscarded {
+ public:
+  StdoutDiscarded() {
+    log_flush();
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~StdoutDiscarded() {
+    log_flush();
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// A peer's 300 frames of a mebibyte each are let go once delivered, rather
+// than kept (parsed and as text) for a ring of a thousand messages.
+TEST_F(WebSocketServerTest, APeersLargeFramesAreNotKeptAfterDelivery) {
+  std::uint16_t port = start();
+  auto listener = subscribed_client(port);
+  const std::string frame =
+      R"({"message_type":"big","data":[")" + std::string(1000000, 'x') + R"("],"source":"peer","timestamp":"t"})";
+  {
+    StdoutDiscarded quiet;
+    // A first round lets the allocator and the buffers reach their working size.
+    {
+      auto peer = subscribed_client(port);
+      peer->send(frame);
+      ASSERT_TRUE(listener->read().has_value());
+      ASSERT_TRUE(peer->read().has_value());
+    }
+    ASSERT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
+    const std::size_t quiet_rss = resident_bytes();
+    {
+      auto peer = subscribed_client(port);
+      for (int i = 0; i < 300; ++i) {
+        peer->send(frame);
+        ASSERT_TRUE(listener->read().has_value()) << i;
+        ASSERT_TRUE(peer->read().has_value()) << i;
+      }
+      EXPECT_LE(state_.sender->channel->held_bytes(), kBroadcastMaxBytes);
+      EXPECT_LT(resident_bytes(), quiet_rss + (64u << 20));
+    }
+    ASSERT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
+    EXPECT_EQ(state_.sender->channel->held_count(), 0u);
+    EXPECT_LT(resident_bytes(), quiet_rss + (16u << 20));
+  }
+}
+
+// A peer that sends its first frame in the same write as its upgrade
+// request: the frame is relayed like any other, not swallowed by the
+// request's read.
+TEST_F(WebSocketServerTest, AFirstFrameSentWithTheUpgradeRequestIsRelayed) {
+  std::uint16_t port = start();
+  auto listener = subscribed_client(port);
+  const std::string message = R"(["early",1,"tablet","t"])";
+  std::string bytes =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  // One masked text frame; a zero mask leaves the payload as it is.
+  bytes += static_cast<char>(0x81);
+  bytes += static_cast<char>(0x80 | message.size());
+  bytes += std::string(4, '\0');
+  bytes += message;
+
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(listener->read(), R"({"message_type":"early","data":1,"source":"tablet","timestamp":"t"})");
+  ::close(fd);
 }
 
 TEST(NetworkCommands, StartThroughTheCommandTable) {

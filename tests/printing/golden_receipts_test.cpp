@@ -8,6 +8,7 @@
 
 #include "escpos_decoder.hpp"
 #include "golden_fixtures.hpp"
+#include "printing/escpos.hpp"
 #include "printing/receipt_renderer.hpp"
 
 namespace cvl {
@@ -47,6 +48,47 @@ TEST(GoldenReceipts, RenderToTheStoredBytesAndPaper) {
     const std::string diff = testing::hex_diff(golden.bytes, bytes);
     EXPECT_TRUE(diff.empty()) << diff;
     EXPECT_EQ(*paper, golden.paper);
+  }
+}
+
+// Every text field of every golden request, given every control byte: the
+// stream is byte for byte the one for the same text with those bytes gone
+// (tabs and line breaks as spaces), so none reaches the printer beyond the
+// renderer's own commands. A note of ESC p 0 25 25 would open the drawer.
+TEST(GoldenReceipts, ControlBytesInTheirTextNeverReachThePrinter) {
+  using namespace std::string_literals;
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+  controls += '\x7F';
+  const std::string hostile = "Ann" + controls + "\x1Bp\x00\x19\x19Lee\x1DV\x00"s;
+  const std::string printable = "Ann   pLeeV";
+  ASSERT_EQ(escpos_safe_text(hostile), printable);
+
+  const auto with_text = [](json request, const std::string& text) {
+    for (const char* key : {"customer_name", "address", "postcode", "restaurant_name", "phone", "banner"})
+      request[key] = text;
+    request["staff_member"] = {{"name", text}};
+    request["discount_lines"] = json::array({{{"label", text}, {"amount", 1.0}}});
+    for (auto& item : request["items"]) {
+      item["name"] = text;
+      item["notes"] = text;
+      item["customized_inventory_items"] =
+          json::array({{{"inventory_item_name", text}, {"quantity", 1}, {"customization_price", 0.5}}});
+      item["removed_inventory_items"] = json::array({{{"inventory_item_name", text}}});
+    }
+    return request;
+  };
+  for (const auto& golden : testing::load_golden_receipts()) {
+    SCOPED_TRACE(golden.name);
+    auto dirty = read_json<OrderReceipt>(with_text(golden.request, hostile));
+    auto clean = read_json<OrderReceipt>(with_text(golden.request, printable));
+    ASSERT_TRUE(dirty) << dirty.error();
+    ASSERT_TRUE(clean) << clean.error();
+    // The footer is split at its line breaks, so it gets its control bytes alone.
+    dirty->footer_text = "Thank\x1Bp\x00\x19\x19 you"s;
+    clean->footer_text = "Thankp you";
+    const std::string diff = testing::hex_diff(render_receipt(*clean), render_receipt(*dirty));
+    EXPECT_TRUE(diff.empty()) << diff;
   }
 }
 

@@ -308,6 +308,27 @@ TEST_F(StationEndToEnd, LocalStorageSurvivesARestart) {
   EXPECT_EQ(driver_->execute("return localStorage.getItem('cvl.e2e');"), "kept");
 }
 
+// The station's data is its user's alone: the data folder 0700 and the
+// database 0600, and at the next start so is what the web view stored.
+TEST_F(StationEndToEnd, AStationsDataFolderAndFilesArePrivate) {
+  const fs::path data = root_ / "home" / "data" / "com.corvella.manager";
+  const auto mode = [](const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::mask; };
+  const fs::perms file_mode = fs::perms::owner_read | fs::perms::owner_write;
+  start_station({});
+  driver_->execute("localStorage.setItem('cvl.e2e.private', 'x'); return null;");
+  driver_->delete_session();
+  std::vector<fs::path> stored;  // what the web view left from the first run
+  for (const auto& entry : fs::recursive_directory_iterator(data / "webview"))
+    if (fs::is_regular_file(entry.symlink_status())) stored.push_back(entry.path());
+  start_station({});
+  EXPECT_EQ(mode(data), fs::perms::owner_all);
+  EXPECT_EQ(mode(data / "corvella.local.sqlite"), file_mode);
+  EXPECT_EQ(mode(data / "webview"), fs::perms::owner_all);
+  for (const auto& file : stored)
+    if (fs::exists(fs::symlink_status(file))) EXPECT_EQ(mode(file), file_mode) << file;
+  EXPECT_FALSE(stored.empty());
+}
+
 // Without --automation the inspector variables are dropped, so no
 // remote-inspector port opens; closing the last window ends with code 0.
 TEST(StationWithoutAutomation, DropsTheInspectorVariablesAndExitsCleanly) {

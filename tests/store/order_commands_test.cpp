@@ -1,17 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "common/clock.hpp"
+#include "common/dispatcher.hpp"
+#include "common/runtime.hpp"
+#include "host/host_service_commands.hpp"
 #include "store/app_state.hpp"
 #include "store/local_orders.hpp"
 #include "store/schema_migration.hpp"
 #include "store_fixture.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace cvl {
 namespace {
 
 using testing::StoreTest;
+
+bool eventually_true(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return condition();
+}
 
 json an_order(const std::string& id) {
   return {{"id", id},
@@ -22,6 +32,35 @@ json an_order(const std::string& id) {
           {"status", "Ready"},
           {"source", "kiosk"},
           {"payment_method", "card"}};
+}
+
+// An order is taken while every blocking thread waits on a download from a
+// server that never answers: the store's commands have threads of their own.
+TEST_F(StoreTest, OrdersAreTakenWhileDownloadsHang) {
+  register_host_service_commands(registry_);
+  Runtime runtime(2, 2, 1, 2, 1);
+  testing_support::LoopbackListener silent;
+  ASSERT_TRUE(silent.listening());
+  Dispatcher dispatcher(registry_, states_, runtime, nullptr);
+  std::vector<std::future<Result<json>>> downloads;
+  auto invoke = [&](const std::string& name, json args) {
+    auto answer = std::make_shared<std::promise<Result<json>>>();
+    auto future = answer->get_future();
+    dispatcher.invoke({name, std::move(args), "main", [answer](Result<json> r) { answer->set_value(std::move(r)); }});
+    return future;
+  };
+  for (int i = 0; i < 4; ++i)
+    downloads.push_back(
+        invoke("download_file", {{"url", "http://127.0.0.1:" + std::to_string(silent.port()) + "/big"}}));
+  ASSERT_TRUE(eventually_true([&] { return silent.connections_seen() >= 1; }));
+
+  for (const char* id : {"d1", "d2", "d3"}) {
+    auto created = invoke("create_order_local_first", {{"order", an_order(id)}});
+    ASSERT_EQ(created.wait_for(std::chrono::seconds(10)), std::future_status::ready) << id;
+    EXPECT_TRUE(created.get().ok()) << id;
+  }
+  for (auto& d : downloads) EXPECT_EQ(d.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The listener goes first; the downloads then fail and the runtime can join.
 }
 
 class OrderCommands : public StoreTest {

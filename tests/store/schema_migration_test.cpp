@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "common/private_files.hpp"
 #include "common/runtime.hpp"
 #include "store/database_setup.hpp"
 #include "store_fixture.hpp"
@@ -146,6 +147,53 @@ TEST(SchemaMigration, StartUpFailuresCarryTheirMessage) {
   auto bad = open_local_database(dir.path());
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().rfind("failed to open local sqlite db: file is not a database", 0), 0u) << bad.error();
+}
+
+std::filesystem::perms mode_of(const std::filesystem::path& path) {
+  return std::filesystem::symlink_status(path).permissions() & std::filesystem::perms::mask;
+}
+
+// The store holds customers' names and addresses: its folder and files are
+// the station user's alone, when made and again at a start that finds them
+// open to others.
+TEST(DatabaseSetup, TheStoresFolderAndFilesArePrivate) {
+  namespace fs = std::filesystem;
+  using fs::perms;
+  testing::TempFolder dir;
+  const fs::path folder = dir.path() / "station";
+  const fs::path file = folder / "corvella.local.sqlite";
+  // Checked while open: the WAL and its index go when the last connection closes.
+  const auto open_and_check = [&] {
+    auto db = open_local_database(folder);
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->execute("CREATE TABLE IF NOT EXISTS t (x)").ok());
+    ASSERT_TRUE(db->execute("INSERT INTO t VALUES (1)").ok());
+    EXPECT_EQ(mode_of(folder), perms::owner_all);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      EXPECT_EQ(mode_of(file.string() + suffix), perms::owner_read | perms::owner_write) << suffix;
+  };
+  open_and_check();
+  const perms open_to_all = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  fs::permissions(folder,
+                  perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
+  fs::permissions(file, open_to_all);
+  // A WAL left by a station that ended without closing, readable by all.
+  { std::ofstream(file.string() + "-wal"); }
+  fs::permissions(file.string() + "-wal", open_to_all);
+  open_and_check();
+
+  // The web view's storage below the data folder, as an earlier run left it.
+  const fs::path web = folder / "webview";
+  fs::create_directories(web / "data" / "localstorage");
+  { std::ofstream(web / "data" / "localstorage" / "origin.sqlite3") << "x"; }
+  const fs::path outside = dir.path() / "outside.txt";
+  { std::ofstream(outside) << "x"; }
+  fs::permissions(outside, perms::owner_read | perms::owner_write | perms::others_read);
+  fs::create_symlink(outside, web / "link");
+  make_private_tree(web);
+  EXPECT_EQ(mode_of(web / "data" / "localstorage"), perms::owner_all);
+  EXPECT_EQ(mode_of(web / "data" / "localstorage" / "origin.sqlite3"), perms::owner_read | perms::owner_write);
+  EXPECT_EQ(mode_of(outside), perms::owner_read | perms::owner_write | perms::others_read);  // links are not followed
 }
 
 TEST(DatabaseSetup, RegistersTheDatabaseOrEndsTheProgram) {

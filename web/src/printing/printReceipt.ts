@@ -4,6 +4,7 @@ import { printReceipt as printReceiptCommand } from "../host/commands";
 import { getStationId, printerRouting } from "./printerRouting";
 import { clampFontScale, getPrintSettings, type PrintSettings } from "./printSettings";
 import { readRestaurantSettings } from "./restaurantSettingsLink";
+import { printableReceiptRequest } from "./receiptText";
 import { visitTokenWithin } from "./visitToken";
 
 export type PrintOrder = Record<string, unknown>;
@@ -208,7 +209,9 @@ export function buildReceiptRequest(
     ...lineModifiers(line),
   }));
   const staff = order.staff_member;
-  return {
+  // Names, notes and addresses come from customers and menus: no control byte
+  // of theirs may reach the printer as a command.
+  return printableReceiptRequest({
     order_number: number !== undefined && number !== null && number !== "" ? String(number) : id.slice(-6),
     date,
     time,
@@ -247,7 +250,7 @@ export function buildReceiptRequest(
     qr_caption: qr.qr_payload ? qr.qr_caption : null,
     title_font_scale: clampFontScale(settings.receiptTitleFontScale),
     body_font_scale: clampFontScale(settings.receiptBodyFontScale),
-  };
+  });
 }
 
 /** True when the host printed; false when switched off, outside the host, or on any failure. */

@@ -4,6 +4,7 @@
 import { isInsideHost } from "../../host/bridge";
 import { printReceipt as hostPrintReceipt } from "../../host/commands";
 import { readStoredPrintSettings } from "../../printing/printSettings";
+import { printableReceiptRequest } from "../../printing/receiptText";
 import { ORDER_UPDATED_BANNER } from "../../printing/tickets";
 
 export {
@@ -37,7 +38,12 @@ export function kitchenPort(): string | undefined {
 export async function printKitchenTicket(record: Record<string, unknown>): Promise<boolean> {
   if (!isInsideHost()) return false;
   try {
-    await hostPrintReceipt({ orderData: { ...record, template: "KITCHEN" }, printerPort: kitchenPort() });
+    // The record's names and notes are the customer's: no control byte of
+    // theirs may reach the printer as a command.
+    await hostPrintReceipt({
+      orderData: printableReceiptRequest({ ...record, template: "KITCHEN" }),
+      printerPort: kitchenPort(),
+    });
     return true;
   } catch {
     return false;
