@@ -56,7 +56,7 @@ function sameOrder(a: Pick<PendingOrderUpdate, "orderId" | "tenantId">, b: typeo
 }
 
 /** Keeps one update per order: a later one (a cancel after a payment, say) replaces the earlier. */
-function keep(update: PendingOrderUpdate): void {
+export function keep(update: PendingOrderUpdate): void {
   writePending([...readPendingOrderUpdates().filter((u) => !sameOrder(u, update)), update]);
 }
 

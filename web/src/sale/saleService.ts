@@ -1,0 +1,161 @@
+// Completing a sale, for every screen that takes or settles one (the till's
+// checkout, the tables settlement, the waiter and the kiosk). The order is
+// stored locally first; from then on the sale is made, and the cloud's steps
+// (table state, paid state, customer, loyalty) never hold the receipt, the
+// kitchen ticket or the drawer: they are waited on for a short time at most
+// and go on in the background until the cloud answers.
+import { createOrder } from "../orders/createOrder";
+import type { JsonObject } from "../orders/mapCloudOrder";
+import {
+  keep as keepOrderUpdate,
+  recordOrderUpdate,
+  startPendingOrderUpdates,
+  type PendingOrderUpdate,
+} from "../screens/pos/checkout/pendingOrderUpdates";
+import { untilAnswered, withinMs } from "./bounded";
+import { recordTableUpdate, type PendingTableUpdate } from "./pendingTableUpdates";
+
+/** The menu freshness check before the order: past this the sale uses the menu it has. */
+export const MENU_CHECK_MS = 1000;
+/** The cloud steps the print waits on (loyalty's receipt lines), and the order's own cloud post. */
+export const CLOUD_STEP_MS = 2000;
+
+export type OrderUpdate = Omit<PendingOrderUpdate, "keptAt">;
+export type TableUpdate = Omit<PendingTableUpdate, "keptAt">;
+
+export interface SaleServices {
+  /** The order service's creation: local first, the cloud post waited on for `cloudWaitMs` at most. */
+  createOrder(payload: Record<string, unknown>, options: { cloudWaitMs: number }): Promise<unknown>;
+  /** Keeps an order update in the page's pending updates before it is sent. */
+  keepOrderUpdate(update: OrderUpdate): void;
+  /** Sends an order update now, or keeps it until the cloud knows the order. */
+  recordOrderUpdate(update: OrderUpdate): Promise<"sent" | "kept">;
+  /** Keeps a table's new state and sends it; kept states are sent again until the cloud answers. */
+  recordTableUpdate(update: TableUpdate): Promise<"sent" | "kept">;
+  log(line: string): void;
+}
+
+export const realSaleServices: SaleServices = {
+  createOrder: (payload, options) => createOrder(payload as JsonObject, options),
+  keepOrderUpdate: (update) => {
+    keepOrderUpdate({ ...update, keptAt: new Date().toISOString() });
+    startPendingFlush();
+  },
+  recordOrderUpdate: (update) => recordOrderUpdate(update),
+  recordTableUpdate: (update) => recordTableUpdate(update),
+  log: (line) => console.warn(line),
+};
+
+let flushStarted = false;
+/** The kept order updates are flushed on a timer on every screen that keeps them, not only the till's. */
+function startPendingFlush(): void {
+  if (flushStarted || typeof window === "undefined") return;
+  flushStarted = true;
+  startPendingOrderUpdates();
+}
+
+/** The menu as the cloud has it now when it answers within a second with one, else the page's. */
+export async function menuForSale<M>(
+  load: () => Promise<readonly M[]>,
+  have: readonly M[],
+): Promise<readonly M[]> {
+  let loading: Promise<readonly M[]>;
+  try {
+    loading = load();
+  } catch {
+    return have;
+  }
+  const fresh = await withinMs(loading, MENU_CHECK_MS);
+  return fresh.answered && fresh.value.length > 0 ? fresh.value : have;
+}
+
+/**
+ * Stores the sale's order under its key: the local id and the cloud's
+ * idempotency key, so the same sale sent again is the same order.
+ */
+export function storeOrder(
+  services: SaleServices,
+  payload: Record<string, unknown>,
+  key: string,
+): Promise<unknown> {
+  return services.createOrder({ ...payload, client_order_id: key }, { cloudWaitMs: CLOUD_STEP_MS });
+}
+
+/** What follows the stored order, each step optional, run in this order. */
+export interface SaleFollowUps<L> {
+  /** A known table's new state, kept and sent; or a step that finds the table first, tried until it answers. */
+  tableState?: TableUpdate | (() => Promise<unknown>);
+  markPaid?: OrderUpdate;
+  customer?: () => Promise<unknown>;
+  /** Its answer goes onto the receipt when it comes within the short bound. */
+  loyalty?: () => Promise<L>;
+  /** The receipt or kitchen ticket; never waits for the cloud. */
+  print?: (loyalty: L | null) => Promise<unknown>;
+  drawer?: () => Promise<void>;
+}
+
+export interface FinishedSale<L> {
+  /** The loyalty answer the receipt got (null when late, failed or not asked). */
+  loyalty: L | null;
+  /** The print's answer; undefined when it failed or there was none. */
+  printed: unknown;
+  drawer: "opened" | "failed" | "none";
+  /** Settles once the paid state's first try is over: "kept" while the cloud has not taken it. */
+  paid: Promise<"sent" | "kept" | "none">;
+}
+
+export async function finishSale<L>(
+  services: SaleServices,
+  steps: SaleFollowUps<L>,
+): Promise<FinishedSale<L>> {
+  const background = (name: string, step: Promise<unknown>) =>
+    void step.catch((e: unknown) => services.log("[WARN] sale: " + name + " failed: " + String(e)));
+
+  const table = steps.tableState;
+  if (typeof table === "function") background("table state", untilAnswered(table, table()));
+  else if (table) background("table state", services.recordTableUpdate(table));
+
+  let paid: Promise<"sent" | "kept" | "none"> = Promise.resolve("none");
+  if (steps.markPaid) {
+    const update = steps.markPaid;
+    // Kept before it is sent: a reload or a hanging cloud never loses a payment taken.
+    services.keepOrderUpdate(update);
+    paid = withinMs(services.recordOrderUpdate(update), CLOUD_STEP_MS).then((sent) =>
+      sent.answered ? sent.value : "kept",
+    );
+  }
+
+  if (steps.customer) {
+    const customer = steps.customer;
+    background("customer", untilAnswered(customer, customer()));
+  }
+
+  let loyalty: L | null = null;
+  if (steps.loyalty) {
+    const earn = steps.loyalty;
+    const first = earn();
+    const answer = await withinMs(first, CLOUD_STEP_MS);
+    if (answer.answered) loyalty = answer.value;
+    else background("loyalty", untilAnswered(earn, first));
+  }
+
+  let printed: unknown = undefined;
+  if (steps.print) {
+    try {
+      printed = await steps.print(loyalty);
+    } catch (e) {
+      services.log("[WARN] sale: print failed: " + String(e));
+    }
+  }
+
+  let drawer: FinishedSale<L>["drawer"] = "none";
+  if (steps.drawer) {
+    try {
+      await steps.drawer();
+      drawer = "opened";
+    } catch {
+      drawer = "failed";
+    }
+  }
+  return { loyalty, printed, drawer, paid };
+}
