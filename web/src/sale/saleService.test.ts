@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { untilAnswered } from "./bounded";
 import { closeSale, saleKeyFor } from "./saleKeys";
-import { CLOUD_STEP_MS, finishSale, menuForSale, storeOrder, type SaleServices } from "./saleService";
+import {
+  CLOUD_STEP_MS,
+  finishSale,
+  menuForSale,
+  placeSale,
+  storeOrder,
+  type SaleServices,
+} from "./saleService";
 
 const never = () => new Promise<never>(() => undefined);
 const fail = () => Promise.reject(new Error("Network error — could not reach the cloud"));
@@ -146,5 +153,41 @@ describe("the sale's key", () => {
       { items: [], client_order_id: first },
       { cloudWaitMs: CLOUD_STEP_MS },
     );
+  });
+});
+
+describe("a sale placed without a payment step (the waiter's)", () => {
+  const payload = { items: [{ product_id: "prd-cola", quantity: 1 }], table_number: 5, created_at: "now" };
+
+  it("is sent with its ticket once stored, while the table's state waits for the cloud", async () => {
+    const services = fakeServices({ recordTableUpdate: vi.fn(never) });
+    const print = vi.fn(async () => true);
+    const { value } = await timed(
+      placeSale(services, {
+        screen: "waiter",
+        payload,
+        followUps: (ref) => ({ tableState: { ...tableState, extra: { current_order_id: ref.id } }, print }),
+      }),
+    );
+    expect(value.ref).toEqual({ id: "local-1", number: "L1" });
+    expect(value.finished.printed).toBe(true);
+    expect(services.recordTableUpdate).toHaveBeenCalledWith(
+      expect.objectContaining({ status: "Occupied", extra: { current_order_id: "local-1" } }),
+    );
+  });
+
+  it("fails only when the order was not stored, and the retry of the same lines is the same order", async () => {
+    const createOrder = vi
+      .fn()
+      .mockRejectedValueOnce(new Error("DB insert failed"))
+      .mockResolvedValue({ id: "local-2", order_number: "L2" });
+    const services = fakeServices({ createOrder });
+    const sale = { screen: "waiter", payload, followUps: () => ({}) };
+    await expect(placeSale(services, sale)).rejects.toThrow("DB insert failed");
+    await placeSale(services, { ...sale, payload: { ...payload, created_at: "a second later" } });
+    await placeSale(services, sale);
+    const keys = createOrder.mock.calls.map(([p]) => (p as { client_order_id: string }).client_order_id);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[1]);
   });
 });

@@ -5,6 +5,7 @@
 // kitchen ticket or the drawer: they are waited on for a short time at most
 // and go on in the background until the cloud answers.
 import { createOrder } from "../orders/createOrder";
+import { createdOrderRef } from "../orders/createdOrderRef";
 import type { JsonObject } from "../orders/mapCloudOrder";
 import {
   keep as keepOrderUpdate,
@@ -14,6 +15,7 @@ import {
 } from "../screens/pos/checkout/pendingOrderUpdates";
 import { untilAnswered, withinMs } from "./bounded";
 import { recordTableUpdate, type PendingTableUpdate } from "./pendingTableUpdates";
+import { closeSale, saleKeyFor } from "./saleKeys";
 
 /** The menu freshness check before the order: past this the sale uses the menu it has. */
 export const MENU_CHECK_MS = 1000;
@@ -158,4 +160,43 @@ export async function finishSale<L>(
     }
   }
   return { loyalty, printed, drawer, paid };
+}
+
+/** What makes two presses the same sale: the lines, the table, the type and the total, not the time. */
+export function saleFingerprint(payload: Record<string, unknown>): string {
+  const { items, table_number, order_type, total_amount, customer_name, customer_phone } = payload;
+  return JSON.stringify([
+    items,
+    table_number,
+    order_type,
+    total_amount,
+    customer_name ?? "",
+    customer_phone ?? "",
+  ]);
+}
+
+export interface PlacedSale<L> {
+  ref: { id: string; number: string };
+  finished: FinishedSale<L>;
+}
+
+/**
+ * A sale without a payment step between the order and its follow-ups (the
+ * waiter's, the kiosk's): stores the order under the screen's open sale key,
+ * closes the sale, then runs the follow-ups. It throws only when the order
+ * could not be stored; the key then stays, so the retry is the same order.
+ */
+export async function placeSale<L>(
+  services: SaleServices,
+  sale: {
+    screen: string;
+    payload: Record<string, unknown>;
+    followUps: (ref: { id: string; number: string }) => SaleFollowUps<L>;
+  },
+): Promise<PlacedSale<L>> {
+  const key = saleKeyFor(sale.screen, saleFingerprint(sale.payload));
+  const ref = createdOrderRef(await storeOrder(services, sale.payload, key));
+  if (!ref.id) throw new Error("Order was created but no ID was returned");
+  closeSale(sale.screen);
+  return { ref, finished: await finishSale(services, sale.followUps(ref)) };
 }
