@@ -9,6 +9,7 @@ import { createdOrderRef } from "../orders/createdOrderRef";
 import type { JsonObject } from "../orders/mapCloudOrder";
 import {
   keep as keepOrderUpdate,
+  readPendingOrderUpdates,
   recordOrderUpdate,
   startPendingOrderUpdates,
   type PendingOrderUpdate,
@@ -28,8 +29,8 @@ export type TableUpdate = Omit<PendingTableUpdate, "keptAt">;
 export interface SaleServices {
   /** The order service's creation: local first, the cloud post waited on for `cloudWaitMs` at most. */
   createOrder(payload: Record<string, unknown>, options: { cloudWaitMs: number }): Promise<unknown>;
-  /** Keeps an order update in the page's pending updates before it is sent. */
-  keepOrderUpdate(update: OrderUpdate): void;
+  /** Keeps an order update in the page's pending updates before it is sent; false when it could not be kept. */
+  keepOrderUpdate(update: OrderUpdate): boolean | void;
   /** Sends an order update now, or keeps it until the cloud knows the order. */
   recordOrderUpdate(update: OrderUpdate): Promise<"sent" | "kept">;
   /** Keeps a table's new state and sends it; kept states are sent again until the cloud answers. */
@@ -40,8 +41,12 @@ export interface SaleServices {
 export const realSaleServices: SaleServices = {
   createOrder: (payload, options) => createOrder(payload as JsonObject, options),
   keepOrderUpdate: (update) => {
-    keepOrderUpdate({ ...update, keptAt: new Date().toISOString() });
+    const keptAt = new Date().toISOString();
+    keepOrderUpdate({ ...update, keptAt });
     startPendingFlush();
+    return readPendingOrderUpdates().some(
+      (u) => u.orderId === update.orderId && u.tenantId === update.tenantId && u.keptAt === keptAt,
+    );
   },
   recordOrderUpdate: (update) => recordOrderUpdate(update),
   recordTableUpdate: (update) => recordTableUpdate(update),
@@ -199,4 +204,20 @@ export async function placeSale<L>(
   if (!ref.id) throw new Error("Order was created but no ID was returned");
   closeSale(sale.screen);
   return { ref, finished: await finishSale(services, sale.followUps(ref)) };
+}
+
+/**
+ * The orders as they will be once the kept updates reach the cloud: a table
+ * paid in an outage never shows its bill as owed again when the list reloads.
+ */
+export function withPendingOrderUpdates<T extends { id: unknown }>(
+  tenantId: string,
+  orders: readonly T[],
+): T[] {
+  const pending = readPendingOrderUpdates().filter((u) => u.tenantId === tenantId);
+  if (pending.length === 0) return [...orders];
+  return orders.map((order) => {
+    const kept = pending.find((u) => u.orderId === String(order.id));
+    return kept ? { ...order, ...kept.extra, status: kept.status } : order;
+  });
 }

@@ -138,7 +138,7 @@ export interface CheckoutServices {
   /** Sends an order update now, or keeps it until the cloud knows the order. */
   recordOrderUpdate(update: Omit<PendingOrderUpdate, "keptAt">): Promise<"sent" | "kept">;
   /** Keeps an order update before it is sent (the page's pending updates). */
-  keepOrderUpdate?(update: Omit<PendingOrderUpdate, "keptAt">): void;
+  keepOrderUpdate?(update: Omit<PendingOrderUpdate, "keptAt">): boolean | void;
   redeemReward(
     tenantId: string,
     body: { customerPhone: string; rewardId: string; orderId: string },
