@@ -55,7 +55,24 @@ function drop(update: PendingTableUpdate): void {
 }
 
 let timer: ReturnType<typeof setInterval> | null = null;
+let onOnline: (() => void) | null = null;
 let flushing: Promise<number> | null = null;
+
+/** Tries again every interval and whenever the connection returns, until nothing is kept. */
+function startRetrying(sender: TableUpdateSender): void {
+  if (timer !== null || typeof window === "undefined") return;
+  const run = () => void flushOnce(sender).catch(() => undefined);
+  timer = setInterval(run, FLUSH_INTERVAL_MS);
+  onOnline = run;
+  window.addEventListener("online", run);
+}
+
+function stopRetrying(): void {
+  if (timer !== null) clearInterval(timer);
+  if (onOnline) window.removeEventListener("online", onOnline);
+  timer = null;
+  onOnline = null;
+}
 
 /** Sends every kept state; answers how many went. */
 export async function flushPendingTableUpdates(sender: TableUpdateSender = defaultSender): Promise<number> {
@@ -69,10 +86,7 @@ export async function flushPendingTableUpdates(sender: TableUpdateSender = defau
     sent++;
     drop(update);
   }
-  if (readPendingTableUpdates().length === 0 && timer !== null) {
-    clearInterval(timer);
-    timer = null;
-  }
+  if (readPendingTableUpdates().length === 0) stopRetrying();
   return sent;
 }
 
@@ -93,17 +107,14 @@ export async function recordTableUpdate(
     drop(full);
     return "sent";
   } catch {
-    if (timer === null && typeof window !== "undefined") {
-      timer = setInterval(() => void flushOnce(sender).catch(() => undefined), FLUSH_INTERVAL_MS);
-    }
+    startRetrying(sender);
     return "kept";
   }
 }
 
 /** Starts the timer for states kept before a reload; call once the page is signed in. */
 export function resumePendingTableUpdates(): void {
-  if (timer !== null || readPendingTableUpdates().length === 0) return;
-  timer = setInterval(() => void flushOnce(defaultSender).catch(() => undefined), FLUSH_INTERVAL_MS);
+  if (readPendingTableUpdates().length > 0) startRetrying(defaultSender);
 }
 
 /** The tables as they will be once the kept states reach the cloud. */

@@ -15,7 +15,7 @@ import {
   type PendingOrderUpdate,
 } from "../screens/pos/checkout/pendingOrderUpdates";
 import { untilAnswered, withinMs } from "./bounded";
-import { recordTableUpdate, type PendingTableUpdate } from "./pendingTableUpdates";
+import { recordTableUpdate, resumePendingTableUpdates, type PendingTableUpdate } from "./pendingTableUpdates";
 import { closeSale, saleKeyFor } from "./saleKeys";
 
 /** The menu freshness check before the order: past this the sale uses the menu it has. */
@@ -220,4 +220,10 @@ export function withPendingOrderUpdates<T extends { id: unknown }>(
     const kept = pending.find((u) => u.orderId === String(order.id));
     return kept ? { ...order, ...kept.extra, status: kept.status } : order;
   });
+}
+
+/** Picks up what a page closed in an outage left kept: called when a screen that sells opens. */
+export function resumeSaleFollowUps(): void {
+  resumePendingTableUpdates();
+  if (readPendingOrderUpdates().length > 0) startPendingFlush();
 }

@@ -18,7 +18,7 @@ import { CategoryBar } from "../../shared/CategoryBar";
 import { MenuItemCard } from "../../shared/MenuItemCard";
 import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
 import { withPendingTableStates } from "../../sale/pendingTableUpdates";
-import { realSaleServices } from "../../sale/saleService";
+import { realSaleServices, resumeSaleFollowUps } from "../../sale/saleService";
 import { useStaff } from "../../staff/staffContext";
 import { mapTable } from "../../tables";
 import { useTenant } from "../../tenant/tenantContext";
@@ -69,6 +69,7 @@ export default function SelfServiceKiosk({ standalone = false }: { standalone?: 
 
   // A table taken here shows as taken while its state waits for the cloud.
   const [pendingTick, setPendingTick] = useState(0);
+  useEffect(() => resumeSaleFollowUps(), []);
   const tables = useMemo(
     () => withPendingTableStates(tenantId, rawTables.map(mapTable)),
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the tick re-reads the kept states

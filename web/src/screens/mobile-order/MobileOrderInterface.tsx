@@ -1,7 +1,7 @@
 // The waiter's order screen: pick a table, build a dine-in order on a phone
 // or tablet and send it to the kitchen. Payment is taken later at the tables
 // screen, so the order goes out unpaid.
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { ALL, productsForSelection, type CategorySelection } from "../../catalogue/categoryTree";
 import { useCategories, useOrders, useProducts, useTables } from "../../catalogue/liveSources";
 import { productNeedsCustomising } from "../../catalogue/product";
@@ -16,7 +16,7 @@ import { MenuItemCard } from "../../shared/MenuItemCard";
 import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
 import { useStaff } from "../../staff/staffContext";
 import { withPendingTableStates } from "../../sale/pendingTableUpdates";
-import { placeSale, realSaleServices } from "../../sale/saleService";
+import { placeSale, realSaleServices, resumeSaleFollowUps } from "../../sale/saleService";
 import { mapTable } from "../../tables";
 import { useTenant } from "../../tenant/tenantContext";
 import {
@@ -69,6 +69,7 @@ function WaiterScreen() {
   );
   // A table seated here shows as seated while its state waits for the cloud.
   const [pendingTick, setPendingTick] = useState(0);
+  useEffect(() => resumeSaleFollowUps(), []);
   const tables = useMemo(
     () => withPendingTableStates(tenantId, rawTables.map(mapTable)),
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the tick re-reads the kept states

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useOrders, useReservations, useTables } from "../../catalogue/liveSources";
 import { withPendingTableStates } from "../../sale/pendingTableUpdates";
-import { withPendingOrderUpdates } from "../../sale/saleService";
+import { resumeSaleFollowUps, withPendingOrderUpdates } from "../../sale/saleService";
 import { useTranslation } from "../../i18n/useTranslation";
 import { lanServerEndpoint, useLanListener } from "../../live/lanListener";
 import { useRestaurantSettings } from "../../settings";
@@ -57,6 +57,7 @@ export function useTablesFloor(tenantId: string) {
     [ordersSource.orders, tenantId],
   );
   const reservations = useMemo(() => rawReservations.map(mapReservation), [rawReservations]);
+  useEffect(() => resumeSaleFollowUps(), []);
   const { refreshTables, refreshOrders } = { ...tablesSource, ...ordersSource };
 
   // Only a successful answer without tables is a new restaurant; a failed read is not.
