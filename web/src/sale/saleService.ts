@@ -4,6 +4,19 @@
 // (table state, paid state, customer, loyalty) never hold the receipt, the
 // kitchen ticket or the drawer: they are waited on for a short time at most
 // and go on in the background until the cloud answers.
+//
+// What goes on in the background, per screen:
+// - till: the menu check past 1 s, the order's cloud post past 2 s, the
+//   table's state, the paid state, the customer upsert, and loyalty past 2 s
+//   (the receipt then prints without its loyalty lines);
+// - waiter: the order's cloud post past 2 s and the table's state;
+// - kiosk: the order's cloud post past 2 s, the table's state, the paid
+//   state (card) or the withdrawal (failed card), and loyalty past 2 s;
+// - tables: the paid state of each order (kept here first) and the table's
+//   state, and loyalty past 2 s per receipt.
+// Table states and paid states are kept in local storage and sent again
+// until the cloud takes them; the customer and loyalty are tried again while
+// the page runs.
 import { createOrder } from "../orders/createOrder";
 import { createdOrderRef } from "../orders/createdOrderRef";
 import type { JsonObject } from "../orders/mapCloudOrder";
