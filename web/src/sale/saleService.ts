@@ -26,7 +26,7 @@ import {
   recordOrderUpdate,
   startPendingOrderUpdates,
   type PendingOrderUpdate,
-} from "../screens/pos/checkout/pendingOrderUpdates";
+} from "./pendingOrderUpdates";
 import { untilAnswered, withinMs } from "./bounded";
 import { recordTableUpdate, resumePendingTableUpdates, type PendingTableUpdate } from "./pendingTableUpdates";
 import { closeSale, saleKeyFor } from "./saleKeys";

@@ -9,7 +9,7 @@ import {
   readPendingOrderUpdates,
   recordOrderUpdate,
   type OrderUpdateSender,
-} from "./pendingOrderUpdates";
+} from "../../../sale/pendingOrderUpdates";
 
 const pizza = { id: "prd-pizza", name: "Pizza", price: 25.5 };
 const cart = addPlainProduct([], pizza, () => "line-1");

@@ -53,7 +53,7 @@ import {
 } from "../checkoutRules";
 import { closeSale, saleKeyFor } from "../../../sale/saleKeys";
 import { finishSale, menuForSale, storeOrder, type SaleServices } from "../../../sale/saleService";
-import type { PendingOrderUpdate } from "./pendingOrderUpdates";
+import type { PendingOrderUpdate } from "../../../sale/pendingOrderUpdates";
 
 export type ToastKind = "success" | "error" | "warning" | "info";
 

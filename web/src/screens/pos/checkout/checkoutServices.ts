@@ -17,7 +17,7 @@ import { realSaleServices } from "../../../sale/saleService";
 import { tableService } from "../../../tables/tableService";
 import type { PosReceipt } from "../checkoutRecords";
 import type { CheckoutServices, PrintChoice } from "./checkoutRun";
-import { recordOrderUpdate } from "./pendingOrderUpdates";
+import { recordOrderUpdate } from "../../../sale/pendingOrderUpdates";
 
 /**
  * The automatic print: a queued job printing the kitchen ticket and the
