@@ -20,6 +20,41 @@ export function withinMs<T>(step: Promise<T>, ms: number): Promise<Bounded<T>> {
   });
 }
 
+/** How long a cloud that let a step wait past its bound is not waited for again. */
+export const LATE_MEMORY_MS = 30000;
+let lateUntil = 0;
+
+/**
+ * A cloud step waited on for at most `ms`, or not at all while the cloud was
+ * recently late: a hanging cloud costs one bound, not one per step and sale.
+ * Any late answer shows the cloud is back, and steps are waited on again.
+ */
+export async function cloudStep<T>(step: Promise<T>, ms: number): Promise<Bounded<T>> {
+  const answer = await withinMs(step, Date.now() < lateUntil ? 0 : ms);
+  if (!answer.answered && answer.error === undefined) cloudWasLate();
+  if (!answer.answered)
+    void step.then(
+      () => (lateUntil = 0),
+      () => undefined,
+    );
+  return answer;
+}
+
+/** Remembers that the cloud let a step wait past its bound. */
+export function cloudWasLate(): void {
+  lateUntil = Date.now() + LATE_MEMORY_MS;
+}
+
+/** The wait a cloud step gets now: `ms`, or none while the cloud was recently late. */
+export function patienceFor(ms: number): number {
+  return Date.now() < lateUntil ? 0 : ms;
+}
+
+/** For tests: the cloud has never been late. */
+export function resetCloudPatience(): void {
+  lateUntil = 0;
+}
+
 /** The pauses between the tries of a background step: soon at first, then every minute. */
 export const RETRY_DELAYS_MS = [2000, 5000, 15000, 30000, 60000];
 const MAX_TRIES = 30;

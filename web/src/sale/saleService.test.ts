@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { untilAnswered } from "./bounded";
+import { resetCloudPatience, untilAnswered } from "./bounded";
 import { closeSale, saleKeyFor } from "./saleKeys";
 import {
   CLOUD_STEP_MS,
@@ -34,6 +34,7 @@ const markPaid = {
 const tableState = { tenantId: "t1", tableId: "tbl-5", status: "Occupied", extra: {} };
 
 beforeEach(() => {
+  resetCloudPatience();
   vi.useFakeTimers();
   localStorage.clear();
 });
@@ -189,5 +190,33 @@ describe("a sale placed without a payment step (the waiter's)", () => {
     const keys = createOrder.mock.calls.map(([p]) => (p as { client_order_id: string }).client_order_id);
     expect(keys[1]).toBe(keys[0]);
     expect(keys[2]).not.toBe(keys[1]);
+  });
+});
+
+describe("a cloud that hangs through a whole sale", () => {
+  it("costs one bound, not one per step, and is waited for again once it answers", async () => {
+    let answer: (menu: { id: string }[]) => void = () => undefined;
+    const hanging = new Promise<{ id: string }[]>((resolve) => (answer = resolve));
+    const services = fakeServices({
+      createOrder: vi.fn(async (_payload: unknown, options: { cloudWaitMs: number }) => ({
+        id: "local-1",
+        syncPending: true,
+        waited: options.cloudWaitMs,
+      })),
+    });
+    const { ms } = await timed(
+      (async () => {
+        await menuForSale(() => hanging, []);
+        await storeOrder(services, {}, "k1");
+        await finishSale(services, { loyalty: never, print: async () => true });
+      })(),
+    );
+    expect(ms).toBeLessThanOrEqual(1100);
+    expect(services.createOrder).toHaveBeenCalledWith(expect.anything(), { cloudWaitMs: 0 });
+    // The late menu answers: the next sale waits for the cloud again.
+    answer([{ id: "prd-cola" }]);
+    await vi.advanceTimersByTimeAsync(0);
+    await storeOrder(services, {}, "k2");
+    expect(services.createOrder).toHaveBeenLastCalledWith(expect.anything(), { cloudWaitMs: CLOUD_STEP_MS });
   });
 });

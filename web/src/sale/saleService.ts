@@ -27,7 +27,7 @@ import {
   startPendingOrderUpdates,
   type PendingOrderUpdate,
 } from "./pendingOrderUpdates";
-import { untilAnswered, withinMs } from "./bounded";
+import { cloudStep, cloudWasLate, patienceFor, untilAnswered, withinMs } from "./bounded";
 import { recordTableUpdate, resumePendingTableUpdates, type PendingTableUpdate } from "./pendingTableUpdates";
 import { closeSale, saleKeyFor } from "./saleKeys";
 
@@ -85,7 +85,7 @@ export async function menuForSale<M>(
   } catch {
     return have;
   }
-  const fresh = await withinMs(loading, MENU_CHECK_MS);
+  const fresh = await cloudStep(loading, MENU_CHECK_MS);
   return fresh.answered && fresh.value.length > 0 ? fresh.value : have;
 }
 
@@ -93,12 +93,22 @@ export async function menuForSale<M>(
  * Stores the sale's order under its key: the local id and the cloud's
  * idempotency key, so the same sale sent again is the same order.
  */
-export function storeOrder(
+export async function storeOrder(
   services: SaleServices,
   payload: Record<string, unknown>,
   key: string,
 ): Promise<unknown> {
-  return services.createOrder({ ...payload, client_order_id: key }, { cloudWaitMs: CLOUD_STEP_MS });
+  const wait = patienceFor(CLOUD_STEP_MS);
+  const started = Date.now();
+  const answer = await services.createOrder({ ...payload, client_order_id: key }, { cloudWaitMs: wait });
+  // Stored but still pending after the whole wait: the cloud did not answer in time.
+  if (
+    wait > 0 &&
+    Date.now() - started >= wait &&
+    (answer as { syncPending?: unknown } | null)?.syncPending === true
+  )
+    cloudWasLate();
+  return answer;
 }
 
 /** What follows the stored order, each step optional, run in this order. */
@@ -154,7 +164,7 @@ export async function finishSale<L>(
   if (steps.loyalty) {
     const earn = steps.loyalty;
     const first = earn();
-    const answer = await withinMs(first, CLOUD_STEP_MS);
+    const answer = await cloudStep(first, CLOUD_STEP_MS);
     if (answer.answered) loyalty = answer.value;
     else background("loyalty", untilAnswered(earn, first));
   }

@@ -1,9 +1,12 @@
-import { describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetCloudPatience } from "../../sale/bounded";
 import { waiterKioskTotals } from "../../pricing/totals";
 import { addPlainProduct, pricedLines } from "./kioskCart";
 import type { KioskOrderType } from "./kioskOrder";
 import type { SaleServices } from "../../sale/saleService";
 import { placeKioskOrder, type KioskPlacingServices } from "./placeKioskOrder";
+
+beforeEach(() => resetCloudPatience());
 
 const cart = addPlainProduct([], { id: "p-cola", name: "Cola", price: 2.5 });
 const totals = waiterKioskTotals({ lines: pricedLines(cart), campaigns: [], settings: {} });

@@ -1,5 +1,6 @@
 // Settling a table while the cloud takes, refuses or ignores the payments.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetCloudPatience } from "../../sale/bounded";
 import { mapCloudOrder } from "../../orders/mapCloudOrder";
 import type { OrderUpdate, SaleServices } from "../../sale/saleService";
 import { settleOrders, type SettleServices } from "./settleTable";
@@ -37,6 +38,7 @@ function fakes(cloud: Cloud, unkept: string[] = []) {
 }
 
 beforeEach(() => {
+  resetCloudPatience();
   vi.useRealTimers();
 });
 

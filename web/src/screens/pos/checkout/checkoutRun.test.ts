@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetCloudPatience } from "../../../sale/bounded";
 import type { PagePaymentResult } from "../../../payments/types";
 import { newPaymentLeg, summarizeLegs } from "../../../pricing/splitTender";
 import type { CartTotals } from "../../../pricing/totals";
@@ -120,7 +121,10 @@ function fakes(overrides: Partial<CheckoutServices> = {}) {
   return { services, ui, calls };
 }
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  localStorage.clear();
+  resetCloudPatience();
+});
 
 describe("reward redemption", () => {
   it("redeems only after the card payment is approved, once, for the order the retry charged", async () => {
