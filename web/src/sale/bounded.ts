@@ -22,6 +22,8 @@ export function withinMs<T>(step: Promise<T>, ms: number): Promise<Bounded<T>> {
 
 /** How long a cloud that let a step wait past its bound is not waited for again. */
 export const LATE_MEMORY_MS = 30000;
+/** A late answer within this time of its request shows the cloud is answering again. */
+const BACK_WITHIN_MS = 5000;
 let lateUntil = 0;
 
 /**
@@ -30,11 +32,16 @@ let lateUntil = 0;
  * Any late answer shows the cloud is back, and steps are waited on again.
  */
 export async function cloudStep<T>(step: Promise<T>, ms: number): Promise<Bounded<T>> {
+  const started = Date.now();
   const answer = await withinMs(step, Date.now() < lateUntil ? 0 : ms);
   if (!answer.answered && answer.error === undefined) cloudWasLate();
+  // Only an answer that came soon says the cloud is back: a cached copy given after the
+  // request's own time-out does not.
   if (!answer.answered)
     void step.then(
-      () => (lateUntil = 0),
+      () => {
+        if (Date.now() - started < BACK_WITHIN_MS) lateUntil = 0;
+      },
       () => undefined,
     );
   return answer;
