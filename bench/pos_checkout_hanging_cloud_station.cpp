@@ -139,6 +139,10 @@ int run(int sales) {
               sales);
   std::printf("  \"Process Payment\" to the receipt's last byte: median %.1f ms, p99 %.1f ms\n", percentile(spans, 0.5),
               percentile(spans, 0.99));
+  // Which sales were slow tells a first sale's bound from a host held up by the hanging requests.
+  std::printf("  each sale, in order (ms):");
+  for (const double span : spans) std::printf(" %.0f", span);
+  std::printf("\n");
   return 0;
 }
 
