@@ -348,5 +348,30 @@ TEST_F(PosCheckout, CardSaleWhileTheCloudIsAwayIsPaidThereOnceItIsBack) {
   EXPECT_EQ(order.value("paymentMethod", ""), "card");
 }
 
+TEST_F(PosCheckout, CashSaleWhileTheCloudHangsPrintsAndKicksTheDrawerBeforeItAnswers) {
+  const auto outage = [](const std::string& mode) {
+    return http_request("POST", CloudStandin::url() + "/__standin/outage", json{{"mode", mode}}).status;
+  };
+  struct Back {
+    decltype(outage)& set;
+    ~Back() { set("none"); }
+  } back{outage};
+  // The cloud accepts every connection from here on and never answers.
+  ASSERT_EQ(outage("hang"), 204);
+  std::string line;
+  std::jthread printer([&] { line = receipt_line_until_kick(); });
+  const std::string sold =
+      run_sale({{"products", {"Cola"}}, {"name", "Hana Hang"}, {"phone", "07700 900304"}, {"total", "£1.80"}},
+               "await sell(); await pay();");
+  printer.join();
+  ASSERT_EQ(sold, "");
+  // Both came while the cloud had not answered a single request (the order reaching it later is the
+  // outbox's business, tested in the browser).
+  EXPECT_EQ(driver().execute("return document.querySelectorAll('.cvl-pos-line').length;"), 0);
+  const auto kick = line.find(kDrawerKick);
+  ASSERT_NE(kick, std::string::npos) << line << toasts();
+  EXPECT_NE(line.substr(0, kick).find("Cola"), std::string::npos) << "the receipt prints before the drawer opens";
+}
+
 }  // namespace
 }  // namespace cvl

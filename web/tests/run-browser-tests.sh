@@ -32,6 +32,7 @@ files=(
   tests/browser/menuManager.test.ts
   tests/browser/orderTaking.test.ts
   tests/browser/osk.test.ts
+  tests/browser/outage.test.ts
   tests/browser/outbox.test.ts
   tests/browser/payments.test.ts
   tests/browser/pos-checkout.test.ts

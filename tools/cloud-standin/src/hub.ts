@@ -121,6 +121,12 @@ export class OrdersHub {
     }
   }
 
+  /** Ends every connection, as a cloud that went away does; the clients reconnect when it is back. */
+  dropClients(): void {
+    for (const client of this.clients) client.socket.terminate();
+    this.clients.clear();
+  }
+
   close(): void {
     clearInterval(this.ping);
     for (const client of this.clients) client.socket.terminate();

@@ -1,6 +1,7 @@
 // Starts the stand-in: CVL_STANDIN_PORT (default 5000), CVL_STANDIN_FIXTURE
 // (default the demo restaurant), CVL_STANDIN_TOKEN_TTL_SECONDS (default 3600)
-// and CVL_STANDIN_CONTROL=1 for the test-only paths. Loopback only.
+// CVL_STANDIN_CONTROL=1 for the test-only paths and CVL_STANDIN_STATE_FILE to
+// keep sessions, orders and tables across restarts. Loopback only.
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,6 +20,7 @@ const standin = await startStandin({
   tokenTtlMs: (Number.isFinite(ttlSeconds) && ttlSeconds > 0 ? ttlSeconds : 3600) * 1000,
   control: process.env.CVL_STANDIN_CONTROL === "1",
   log: (line) => console.log("[standin] " + line),
+  stateFile: process.env.CVL_STANDIN_STATE_FILE || undefined,
 });
 console.log("[standin] listening on " + standin.url);
 // The sign-in a person trying the station needs first.

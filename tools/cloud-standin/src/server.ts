@@ -3,6 +3,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { HUB_PATH, OrdersHub } from "./hub.js";
+import { loadState, saveState } from "./persist.js";
 import { asObject, bearerOf, corsHeaders, HttpFailure, readBody, sendJson } from "./http.js";
 import { routes } from "./routes/index.js";
 import { API, matchRoute, type Route, type RouteContext } from "./routes/route.js";
@@ -18,6 +19,8 @@ export interface StandinOptions {
   /** Turns on the "/__standin/" paths that tests use to steer the stand-in. */
   control?: boolean;
   log?: (line: string) => void;
+  /** Keeps sessions, orders, tables and reservations in this JSON file across restarts. */
+  stateFile?: string;
 }
 
 export interface Standin {
@@ -30,6 +33,8 @@ export interface Standin {
 
 export function startStandin(options: StandinOptions): Promise<Standin> {
   const state = new StandinState(options.fixture, options.tokenTtlMs ?? 3600_000);
+  const stateFile = options.stateFile;
+  if (stateFile) loadState(state, stateFile);
   const hub = new OrdersHub(state);
   const log = options.log ?? (() => {});
   const tenantId = state.tenant.id;
@@ -117,8 +122,16 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
     sendJson(request, response, answer.status, answer.body);
   }
 
+  async function serve(request: IncomingMessage, response: ServerResponse): Promise<void> {
+    const path = new URL(request.url ?? "/", "http://standin").pathname;
+    if (!path.startsWith("/__standin/") && (await state.outage.intercept(request, response))) return;
+    await route(request, response);
+    // Every change is on disk before the next one, so a restart keeps what the cloud answered.
+    if (stateFile && request.method !== "GET" && request.method !== "OPTIONS") saveState(state, stateFile);
+  }
+
   const server: Server = createServer((request, response) => {
-    route(request, response).catch((e: unknown) => {
+    serve(request, response).catch((e: unknown) => {
       const status = e instanceof HttpFailure ? e.status : 500;
       const message = e instanceof HttpFailure ? e.message : "Internal Server Error";
       if (!(e instanceof HttpFailure)) log("failure: " + String(e instanceof Error ? e.stack : e));
@@ -128,6 +141,7 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
   });
   server.on("upgrade", (request, socket, head) => {
     const path = new URL(request.url ?? "/", "http://standin").pathname;
+    if (state.outage.interceptUpgrade(socket)) return;
     if (path !== HUB_PATH) {
       socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
       return;
@@ -148,6 +162,8 @@ export function startStandin(options: StandinOptions): Promise<Standin> {
         close: () =>
           new Promise<void>((done) => {
             hub.close();
+            state.outage.releaseHeld();
+            if (stateFile) saveState(state, stateFile);
             server.closeAllConnections();
             server.close(() => done());
           }),

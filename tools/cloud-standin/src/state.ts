@@ -1,5 +1,6 @@
 // The stand-in's data: the fixture's demo restaurant, held in memory and
-// changed by the calls. Nothing is written back to the fixture.
+// changed by the calls. Nothing is written back to the fixture (a state file
+// keeps the changes instead, see persist.ts).
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
 import { CustomerStore, type GrowthCustomersFixture } from "./routes/growthCustomers.js";
@@ -7,6 +8,7 @@ import { MarketingStore, type MarketingFixture } from "./routes/growthMarketing.
 import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
 import { fixtureGroupOrder } from "./routes/groupOrders.js";
 import { fixtureShift } from "./routes/staff.js";
+import { Outage } from "./outage.js";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 export type JsonObject = { [key: string]: Json };
@@ -240,7 +242,9 @@ export class StandinState {
   readonly faults = new Map<string, number>();
   /** How many more times a fault answers; a fault without an entry lasts until cleared. */
   readonly faultUses = new Map<string, number>();
-  private orderCounter = 0;
+  /** The cloud failing as a whole (refuse, hang, 503, slow); only the root's is used. */
+  readonly outage = new Outage();
+  orderCounter = 0;
 
   constructor(
     fixture: Fixture,

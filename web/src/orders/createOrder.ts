@@ -6,6 +6,7 @@ import { isInsideHost } from "../host/bridge";
 import { createOrderLocalFirst, markSyncEntitySynced, type CreatedLocalOrder } from "../host/commands";
 import { buildHostOrder } from "./hostOrder";
 import type { AppOrder, JsonObject } from "./mapCloudOrder";
+import { rememberCloudOrderId } from "./offlineOrderIdMap";
 import { ordersService } from "./ordersService";
 import { markSuccessfulSync } from "./syncHealth";
 
@@ -24,8 +25,21 @@ export function browserOnline(): boolean {
   return typeof navigator === "undefined" || navigator.onLine !== false;
 }
 
+export interface CreateOrderOptions {
+  /**
+   * How long the cloud post after the local store is waited for; past it the
+   * order is answered as pending and the post goes on by itself (unset: until it answers).
+   */
+  cloudWaitMs?: number;
+}
+
+const NOT_YET = Symbol("not yet");
+
 /** Answers the created order; an order whose id begins with "temp_" is not created and its id is answered. */
-export async function createOrder(order: JsonObject): Promise<CreatedOrder | string> {
+export async function createOrder(
+  order: JsonObject,
+  options: CreateOrderOptions = {},
+): Promise<CreatedOrder | string> {
   if (typeof order.id === "string" && order.id.startsWith("temp_")) return order.id;
   const tenantId = tokenManager.getTenantId() ?? "";
   if (!isInsideHost()) return ordersService.createOrder(tenantId, order);
@@ -47,12 +61,29 @@ export async function createOrder(order: JsonObject): Promise<CreatedOrder | str
   };
   if (browserOnline()) {
     try {
-      const cloud = await ordersService.createOrder(tenantId, toSend);
-      try {
-        await markSyncEntitySynced({ entityId: localId, entityType: "order" });
-        markSuccessfulSync();
-      } catch {
-        // The item stays queued; the drain posts it again under the same key.
+      const posting = ordersService.createOrder(tenantId, toSend).then(async (cloud) => {
+        // Updates kept under the local id (a payment marked meanwhile) find the cloud's order.
+        if (cloud.id !== undefined && cloud.id !== null) rememberCloudOrderId(localId, String(cloud.id));
+        try {
+          await markSyncEntitySynced({ entityId: localId, entityType: "order" });
+          markSuccessfulSync();
+        } catch {
+          // The item stays queued; the drain posts it again under the same key.
+        }
+        return cloud;
+      });
+      const wait = options.cloudWaitMs;
+      const cloud =
+        wait === undefined
+          ? await posting
+          : await Promise.race([
+              posting,
+              new Promise<typeof NOT_YET>((done) => setTimeout(() => done(NOT_YET), wait)),
+            ]);
+      if (cloud === NOT_YET) {
+        // Stored and queued: a late answer still marks it sent, a failure leaves it to the drain.
+        posting.catch(() => undefined);
+        throw new Error("the cloud did not answer in time");
       }
       const cloudNumber = cloud.order_number ?? (cloud as JsonObject).orderNumber;
       return {

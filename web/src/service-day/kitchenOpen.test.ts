@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import * as settings from "../settings";
-import { KITCHEN_STATUS_KEY, readKitchenOpen, saveKitchenOpen, subscribeKitchenOpen } from "./kitchenOpen";
+import { BackendError } from "../cloud/backendRequest";
+import {
+  KITCHEN_OPEN_UNSAVED_KEY,
+  KITCHEN_STATUS_KEY,
+  readKitchenOpen,
+  saveKitchenOpen,
+  subscribeKitchenOpen,
+} from "./kitchenOpen";
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -50,10 +57,44 @@ describe("saveKitchenOpen", () => {
     expect(settings.readRestaurantSettingsLocal()?.kitchenOpen).toBe(false);
   });
 
-  it("a refused save puts the flag back and reports the failure", async () => {
-    vi.spyOn(settings.settingsApi, "updateSettings").mockRejectedValue(new Error("offline"));
-    await expect(saveKitchenOpen("t1", false)).rejects.toThrow("offline");
+  it("a save the cloud answers with a refusal puts the flag back and reports the failure", async () => {
+    vi.spyOn(settings.settingsApi, "updateSettings").mockRejectedValue(new BackendError("Forbidden", 403));
+    await expect(saveKitchenOpen("t1", false)).rejects.toThrow("Forbidden");
     expect(readKitchenOpen()).toBe(true);
     expect(localStorage.getItem(KITCHEN_STATUS_KEY)).toBe("true");
+    expect(localStorage.getItem(KITCHEN_OPEN_UNSAVED_KEY)).toBeNull();
+  });
+
+  it.each([
+    ["refuses connections", new BackendError("Network error — could not reach the cloud")],
+    ["answers 503", new BackendError("Service Unavailable", 503)],
+    ["does not answer in time", new BackendError("Request timed out", 408)],
+  ])("while the cloud %s the flag holds and is saved once the cloud answers", async (_, error) => {
+    vi.useFakeTimers();
+    const update = vi
+      .spyOn(settings.settingsApi, "updateSettings")
+      .mockRejectedValueOnce(error)
+      .mockRejectedValueOnce(error)
+      .mockResolvedValue({ kitchenOpen: false });
+    await saveKitchenOpen("t1", false);
+    expect(readKitchenOpen()).toBe(false);
+    expect(localStorage.getItem(KITCHEN_OPEN_UNSAVED_KEY)).not.toBeNull();
+    await vi.advanceTimersByTimeAsync(10000);
+    expect(update).toHaveBeenCalledTimes(3);
+    expect(readKitchenOpen()).toBe(false);
+    expect(localStorage.getItem(KITCHEN_OPEN_UNSAVED_KEY)).toBeNull();
+  });
+
+  it("a later switch replaces the one still waiting for the cloud", async () => {
+    vi.useFakeTimers();
+    const update = vi
+      .spyOn(settings.settingsApi, "updateSettings")
+      .mockRejectedValue(new BackendError("offline"));
+    await saveKitchenOpen("t1", false);
+    await saveKitchenOpen("t1", true);
+    update.mockResolvedValue({ kitchenOpen: true });
+    await vi.advanceTimersByTimeAsync(10000);
+    expect(update.mock.calls.slice(2).map(([, body]) => body)).toEqual([{ kitchenOpen: true }]);
+    expect(readKitchenOpen()).toBe(true);
   });
 });

@@ -10,6 +10,7 @@ import {
   updateRestaurantSettings,
   useRestaurantSettings,
 } from "../settings";
+import { BackendError } from "../cloud/backendRequest";
 
 export const KITCHEN_STATUS_KEY = "kitchen_status";
 export const KITCHEN_OPEN_POLL_MS = 15000;
@@ -84,20 +85,88 @@ export function writeKitchenOpenLocal(open: boolean): void {
   recheck();
 }
 
+/** A flag set while the cloud was away, until the cloud has it: {tenantId, open}. */
+export const KITCHEN_OPEN_UNSAVED_KEY = "cvl_kitchen_open_unsaved";
+
+function readUnsaved(): { tenantId: string; open: boolean } | null {
+  try {
+    const value: unknown = JSON.parse(localStorage.getItem(KITCHEN_OPEN_UNSAVED_KEY) ?? "null");
+    const v = value as { tenantId?: unknown; open?: unknown } | null;
+    return v && typeof v.tenantId === "string" && typeof v.open === "boolean"
+      ? { tenantId: v.tenantId, open: v.open }
+      : null;
+  } catch {
+    return null;
+  }
+}
+
+function writeUnsaved(value: { tenantId: string; open: boolean } | null): void {
+  try {
+    if (value) localStorage.setItem(KITCHEN_OPEN_UNSAVED_KEY, JSON.stringify(value));
+    else localStorage.removeItem(KITCHEN_OPEN_UNSAVED_KEY);
+  } catch {
+    // Without storage the flag is saved as long as this page runs.
+  }
+}
+
+/** The cloud answered and said no (a 4xx other than a time-out or a rate limit); anything else is the cloud away. */
+function refusedByCloud(e: unknown): boolean {
+  const status = e instanceof BackendError ? e.status : undefined;
+  return status !== undefined && status >= 400 && status < 500 && status !== 408 && status !== 429;
+}
+
+/** Pauses between the tries of a flag the cloud did not take yet. */
+export const KITCHEN_SAVE_RETRY_MS = [2000, 5000, 15000, 30000];
+let saving = 0;
+
+async function saveUntilAnswered(tenantId: string, open: boolean, mine: number): Promise<void> {
+  for (let attempt = 0; mine === saving; attempt++) {
+    await new Promise((done) =>
+      setTimeout(done, KITCHEN_SAVE_RETRY_MS[Math.min(attempt, KITCHEN_SAVE_RETRY_MS.length - 1)]),
+    );
+    if (mine !== saving) return;
+    try {
+      await updateRestaurantSettings(tenantId, { kitchenOpen: open });
+    } catch (e) {
+      if (!refusedByCloud(e)) continue;
+    }
+    if (mine === saving) writeUnsaved(null);
+    return;
+  }
+}
+
 /**
- * Saves the flag to the cloud. When the cloud refuses, the local flag goes
- * back to what it was and the error reaches the caller: otherwise the next
- * settings poll would quietly undo the change staff believe they made.
+ * Saves the flag to the cloud. While the cloud is away or does not answer,
+ * the flag holds on the screen and is saved once the cloud answers; only a
+ * cloud that answers with a refusal puts it back and reports the error, as
+ * the next settings poll would otherwise quietly undo what staff believe they set.
  */
 export async function saveKitchenOpen(tenantId: string, open: boolean): Promise<void> {
   const previous = readKitchenOpen();
   writeKitchenOpenLocal(open);
+  const mine = ++saving;
+  writeUnsaved({ tenantId, open });
   try {
     await updateRestaurantSettings(tenantId, { kitchenOpen: open });
   } catch (e) {
-    writeKitchenOpenLocal(previous);
+    if (!refusedByCloud(e)) {
+      void saveUntilAnswered(tenantId, open, mine);
+      return;
+    }
+    if (mine === saving) {
+      writeUnsaved(null);
+      writeKitchenOpenLocal(previous);
+    }
     throw e;
   }
+  if (mine === saving) writeUnsaved(null);
+}
+
+/** A flag left unsaved by a page closed during an outage is saved when the kitchen screen opens again. */
+function resumeUnsaved(tenantId: string): void {
+  const unsaved = readUnsaved();
+  if (!unsaved || unsaved.tenantId !== tenantId || saving > 0) return;
+  void saveUntilAnswered(tenantId, unsaved.open, ++saving);
 }
 
 export interface KitchenOpenState {
@@ -113,10 +182,15 @@ export function useKitchenOpen(tenantId: string | null | undefined): KitchenOpen
   // Only a new cloud answer is taken over, never an old one seen again.
   const seenCloud = useRef<boolean | undefined>(undefined);
   useEffect(() => {
+    if (tenantId) resumeUnsaved(tenantId);
+  }, [tenantId]);
+  useEffect(() => {
     if (typeof cloudValue !== "boolean" || cloudValue === seenCloud.current) return;
+    // The cloud's value is older than a flag set here that it has not taken yet.
+    if (readUnsaved()?.tenantId === tenantId) return;
     seenCloud.current = cloudValue;
     if (cloudValue !== readKitchenOpen()) writeKitchenOpenLocal(cloudValue);
-  }, [cloudValue]);
+  }, [cloudValue, tenantId]);
   const setKitchenOpen = useCallback(
     async (open: boolean) => {
       if (!tenantId) {

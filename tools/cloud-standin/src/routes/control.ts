@@ -1,5 +1,6 @@
 // Test-only paths under "/__standin/": steer the stand-in and read what it saw.
 import { HttpFailure } from "../http.js";
+import { OUTAGE_MODES, type OutageMode } from "../outage.js";
 import type { Json } from "../state.js";
 import { noContent, ok, type Route } from "./route.js";
 
@@ -90,5 +91,29 @@ export const controlRoutes: Route[] = [
       state.faultUses.clear();
       return noContent();
     },
+  },
+  // The whole cloud fails: {mode: "refuse" (connections closed), "hang" (accepted, never answered),
+  // "503" (every request), "slow" (answers after delayMs), or "none"}. These paths keep answering.
+  {
+    method: "POST",
+    access: "control",
+    path: "/__standin/outage",
+    handle: async ({ state, hub, body, log }) => {
+      const request = await body();
+      const mode = String(request.mode ?? "") as OutageMode;
+      if (!OUTAGE_MODES.includes(mode)) throw new HttpFailure(400, "mode must be one of " + OUTAGE_MODES.join(", "));
+      const delayMs = Number(request.delayMs ?? 0);
+      if (mode === "slow" && !(Number.isFinite(delayMs) && delayMs >= 0)) throw new HttpFailure(400, "delayMs must be a number of milliseconds");
+      state.outage.set(mode, delayMs);
+      if (mode === "refuse" || mode === "hang" || mode === "503") hub.dropClients();
+      log("outage: " + mode + (mode === "slow" ? " " + state.outage.delayMs + " ms" : ""));
+      return noContent();
+    },
+  },
+  {
+    method: "GET",
+    access: "control",
+    path: "/__standin/outage",
+    handle: ({ state }) => ok({ mode: state.outage.mode, delayMs: state.outage.delayMs }),
   },
 ];

@@ -2037,6 +2037,8 @@ const de: Dictionary = {
       nameAndPhone: "Bitte geben Sie für Bestellungen zum Mitnehmen Ihren Namen und Ihre Telefonnummer ein",
       failed: "Bestellung konnte nicht bearbeitet werden: {error}",
       tryAgain: "Bitte versuchen Sie es erneut.",
+      notPlaced:
+        "Entschuldigung, wir konnten Ihre Bestellung nicht aufgeben. Bitte wenden Sie sich an einen Mitarbeiter.",
     },
     success: {
       title: "Bestellung aufgegeben!",

@@ -2005,6 +2005,7 @@ export const en = {
       nameAndPhone: "Please enter your name and phone number for takeaway orders",
       failed: "Failed to process order: {error}",
       tryAgain: "Please try again.",
+      notPlaced: "Sorry, we could not place your order. Please ask a member of staff.",
     },
     success: {
       title: "Order Placed!",

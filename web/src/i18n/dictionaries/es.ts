@@ -2028,6 +2028,7 @@ const es: Dictionary = {
       nameAndPhone: "Introduzca su nombre y su número de teléfono para los pedidos para llevar",
       failed: "No se pudo procesar el pedido: {error}",
       tryAgain: "Vuelva a intentarlo.",
+      notPlaced: "Lo sentimos, no hemos podido realizar tu pedido. Pide ayuda a un miembro del personal.",
     },
     success: {
       title: "¡Pedido realizado!",

@@ -2040,6 +2040,8 @@ const fr: Dictionary = {
       nameAndPhone: "Veuillez saisir votre nom et votre numéro de téléphone pour une commande à emporter",
       failed: "Impossible de traiter la commande : {error}",
       tryAgain: "Veuillez réessayer.",
+      notPlaced:
+        "Désolé, nous n'avons pas pu passer votre commande. Veuillez vous adresser à un membre du personnel.",
     },
     success: {
       title: "Commande passée !",

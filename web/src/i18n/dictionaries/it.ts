@@ -2030,6 +2030,7 @@ const it: Dictionary = {
       nameAndPhone: "Inserisci nome e numero di telefono per gli ordini da asporto",
       failed: "Impossibile elaborare l'ordine: {error}",
       tryAgain: "Riprova.",
+      notPlaced: "Spiacenti, non siamo riusciti a inviare il tuo ordine. Chiedi a un membro del personale.",
     },
     success: {
       title: "Ordine inviato!",

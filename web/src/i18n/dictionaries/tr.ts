@@ -2017,6 +2017,7 @@ const tr: Dictionary = {
       nameAndPhone: "Paket siparişler için lütfen adınızı ve telefon numaranızı girin",
       failed: "Sipariş işlenemedi: {error}",
       tryAgain: "Lütfen tekrar deneyin.",
+      notPlaced: "Üzgünüz, siparişinizi veremedik. Lütfen bir personelden yardım isteyin.",
     },
     success: {
       title: "Sipariş Alındı!",

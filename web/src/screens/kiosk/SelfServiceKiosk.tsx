@@ -9,8 +9,6 @@ import { enterFullscreen } from "../../host/commands";
 import { isInsideHost } from "../../host/bridge";
 import { useTranslation } from "../../i18n/useTranslation";
 import { earnLoyaltyForOrder } from "../../loyalty/loyaltyService";
-import { createOrder } from "../../orders/createOrder";
-import { updateOrderStatus } from "../../orders/updateOrderStatus";
 import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
 import { showVatLine, vatRateOf, waiterKioskTotals } from "../../pricing/totals";
 import { printKioskOrderTickets } from "../../printing/tickets";
@@ -19,8 +17,10 @@ import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { CategoryBar } from "../../shared/CategoryBar";
 import { MenuItemCard } from "../../shared/MenuItemCard";
 import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
+import { withPendingTableStates } from "../../sale/pendingTableUpdates";
+import { realSaleServices, resumeSaleFollowUps } from "../../sale/saleService";
 import { useStaff } from "../../staff/staffContext";
-import { mapTable, tableService } from "../../tables";
+import { mapTable } from "../../tables";
 import { useTenant } from "../../tenant/tenantContext";
 import {
   addCustomisedLine,
@@ -32,7 +32,7 @@ import {
   type KioskCartLine,
 } from "./kioskCart";
 import { placeOrderProblem, RETURN_TO_MENU_MS, type KioskOrderType } from "./kioskOrder";
-import { receiptPaymentId } from "./kioskPayment";
+import { KioskPaymentError, receiptPaymentId } from "./kioskPayment";
 import { placeKioskOrder } from "./placeKioskOrder";
 import { KioskCheckoutDialog, KioskConfirmation, KioskTablePicker, type PlacedOrder } from "./KioskDialogs";
 import { KioskOrderPanel } from "./KioskOrderPanel";
@@ -67,7 +67,14 @@ export default function SelfServiceKiosk({ standalone = false }: { standalone?: 
   const [placed, setPlaced] = useState<PlacedOrder | null>(null);
   const [receiptOpen, setReceiptOpen] = useState(false);
 
-  const tables = useMemo(() => rawTables.map(mapTable), [rawTables]);
+  // A table taken here shows as taken while its state waits for the cloud.
+  const [pendingTick, setPendingTick] = useState(0);
+  useEffect(() => resumeSaleFollowUps(), []);
+  const tables = useMemo(
+    () => withPendingTableStates(tenantId, rawTables.map(mapTable)),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the tick re-reads the kept states
+    [rawTables, tenantId, pendingTick],
+  );
   const campaigns = useActiveCampaigns(orderType === "dine_in" ? "dine-in" : "takeaway", "kiosk");
   const totals = useMemo(
     () => waiterKioskTotals({ lines: pricedLines(cart), campaigns, settings }),
@@ -155,14 +162,14 @@ export default function SelfServiceKiosk({ standalone = false }: { standalone?: 
           currency: settings.currency || "GBP",
         },
         {
-          createOrder,
-          setTableStatus: (id, status, extra) => tableService.updateStatus(tenantId, id, status, extra),
-          updateOrderStatus: (id, status, extra) => updateOrderStatus(tenantId, id, status, extra),
+          sale: realSaleServices,
+          tenantId,
           earnLoyalty: (order) => earnLoyaltyForOrder({ tenantId, ...order }),
           printTickets: (ticket) => printKioskOrderTickets(ticket, tenantId),
           payments: terminal.services,
         },
       );
+      setPendingTick((n) => n + 1);
       refreshTables();
       setCheckoutOpen(false);
       setPlaced({
@@ -178,8 +185,13 @@ export default function SelfServiceKiosk({ standalone = false }: { standalone?: 
         at: now,
       });
     } catch (e) {
-      const message = e instanceof Error && e.message ? e.message : t("kiosk.errors.tryAgain");
-      window.alert(t("kiosk.errors.failed", { error: message }));
+      // The guest sees the terminal's own refusal or a plain sentence, never an address or a raw error.
+      console.error("[ERROR] kiosk order not placed: " + (e instanceof Error ? e.message : String(e)));
+      window.alert(
+        e instanceof KioskPaymentError && e.message && !/:\/\//.test(e.message)
+          ? t("kiosk.errors.failed", { error: e.message })
+          : t("kiosk.errors.notPlaced"),
+      );
     } finally {
       setBusy(false);
     }

@@ -1,19 +1,32 @@
-// @vitest-environment node
-import { describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetCloudPatience } from "../../sale/bounded";
 import { waiterKioskTotals } from "../../pricing/totals";
 import { addPlainProduct, pricedLines } from "./kioskCart";
 import type { KioskOrderType } from "./kioskOrder";
+import type { SaleServices } from "../../sale/saleService";
 import { placeKioskOrder, type KioskPlacingServices } from "./placeKioskOrder";
+
+beforeEach(() => resetCloudPatience());
 
 const cart = addPlainProduct([], { id: "p-cola", name: "Cola", price: 2.5 });
 const totals = waiterKioskTotals({ lines: pricedLines(cart), campaigns: [], settings: {} });
 const table = { id: "tbl-3", table_number: 3, status: "Available", capacity: 4 };
 
-function services(charge: { success: boolean; error?: string }) {
-  const s: KioskPlacingServices = {
+function fakeSale(overrides: Partial<SaleServices> = {}): SaleServices {
+  return {
     createOrder: vi.fn(async () => ({ id: "o-1", order_number: "1042" })),
-    setTableStatus: vi.fn(async () => null),
-    updateOrderStatus: vi.fn(async () => true),
+    keepOrderUpdate: vi.fn(),
+    recordOrderUpdate: vi.fn(async () => "sent" as const),
+    recordTableUpdate: vi.fn(async () => "sent" as const),
+    log: vi.fn(),
+    ...overrides,
+  };
+}
+
+function services(charge: { success: boolean; error?: string }, sale: Partial<SaleServices> = {}) {
+  const s: KioskPlacingServices = {
+    sale: fakeSale(sale),
+    tenantId: "t1",
     earnLoyalty: vi.fn(async () => {
       throw new Error("loyalty is down");
     }),
@@ -49,8 +62,9 @@ function place(method: "cash" | "card", orderType: KioskOrderType, s: KioskPlaci
 }
 
 const statusCalls = (s: KioskPlacingServices) =>
-  vi.mocked(s.updateOrderStatus).mock.calls.map((c) => [c[1], c[2]?.payment_received ?? null]);
-const tableCalls = (s: KioskPlacingServices) => vi.mocked(s.setTableStatus).mock.calls.map((c) => c[1]);
+  vi.mocked(s.sale.recordOrderUpdate).mock.calls.map(([u]) => [u.status, u.extra.payment_received ?? null]);
+const tableCalls = (s: KioskPlacingServices) =>
+  vi.mocked(s.sale.recordTableUpdate).mock.calls.map(([u]) => u.status);
 
 describe("placing a kiosk order", () => {
   it("leaves a cash order unpaid for the counter, and shrugs off loyalty and printer failures", async () => {
@@ -75,10 +89,58 @@ describe("placing a kiosk order", () => {
     await expect(place("card", "dine_in", s)).rejects.toThrow("Payment declined by terminal");
     expect(statusCalls(s)).toEqual([["cancelled", null]]);
     expect(tableCalls(s)).toEqual(["Occupied", "Available"]);
-    expect(vi.mocked(s.setTableStatus).mock.calls[1][2]).toEqual({
+    expect(vi.mocked(s.sale.recordTableUpdate).mock.calls[1][0].extra).toEqual({
       current_order_id: null,
       occupied_since: null,
     });
     expect(s.printTickets).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["refuses", () => Promise.reject(new TypeError("Failed to fetch"))],
+    ["hangs", () => new Promise<never>(() => undefined)],
+  ])("is placed and printed once stored locally while the cloud %s", async (_, cloud) => {
+    vi.useFakeTimers();
+    try {
+      const s = services(
+        { success: true },
+        {
+          createOrder: vi.fn(async () => ({ id: "local-7", order_number: "L7", syncPending: true })),
+          recordOrderUpdate: vi.fn(cloud),
+          recordTableUpdate: vi.fn(cloud),
+        },
+      );
+      s.earnLoyalty = vi.fn(cloud);
+      s.printTickets = vi.fn(async () => true);
+      let placed: { number: string } | null = null;
+      void place("card", "dine_in", s).then((p) => (placed = p));
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(placed).toMatchObject({ number: "L7" });
+      expect(s.printTickets).toHaveBeenCalledTimes(1);
+      // The paid state is kept under the local id before the cloud is asked.
+      expect(s.sale.keepOrderUpdate).toHaveBeenCalledWith(
+        expect.objectContaining({ orderId: "local-7", local: true, status: "pending" }),
+      );
+      expect(tableCalls(s)).toEqual(["Occupied"]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("leaves the sale's key for the retry when the order could not be stored", async () => {
+    const failing = services(
+      { success: true },
+      { createOrder: vi.fn().mockRejectedValue(new Error("Network error — could not reach http://x")) },
+    );
+    await expect(place("cash", "takeaway", failing)).rejects.toThrow();
+    const retry = services({ success: true });
+    await place("cash", "takeaway", retry);
+    const keyOf = (s: KioskPlacingServices) =>
+      (vi.mocked(s.sale.createOrder).mock.calls[0][0] as { client_order_id: string }).client_order_id;
+    expect(keyOf(retry)).toBe(keyOf(failing));
+    // Placed: the next sale is a new order.
+    const next = services({ success: true });
+    await place("cash", "takeaway", next);
+    expect(keyOf(next)).not.toBe(keyOf(retry));
   });
 });

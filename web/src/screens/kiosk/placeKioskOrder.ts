@@ -1,6 +1,9 @@
-// Placing a kiosk order once its checks passed: create it, occupy a dine-in
-// table, take the payment, then mark it paid, earn loyalty and print.
+// Placing a kiosk order once its checks passed: store it, occupy a dine-in
+// table, take the payment, then mark it paid, earn loyalty and print. Once
+// stored the order is placed: the cloud's steps go on in the background.
 import { createdOrderRef } from "../../orders/createdOrderRef";
+import { closeSale, saleKeyFor } from "../../sale/saleKeys";
+import { finishSale, saleFingerprint, storeOrder, type SaleServices } from "../../sale/saleService";
 import {
   confirmationNumber,
   kioskOrderPayload,
@@ -10,15 +13,11 @@ import {
 } from "./kioskOrder";
 import { takeKioskPayment, type KioskPayment, type KioskPaymentServices } from "./kioskPayment";
 
+const SALE_SCREEN = "kiosk";
+
 export interface KioskPlacingServices {
-  createOrder(payload: Record<string, unknown>): Promise<unknown>;
-  setTableStatus(
-    tableId: string,
-    status: string,
-    extra: { current_order_id: string | null; occupied_since: string | null },
-  ): Promise<unknown>;
-  /** False on failure; never throws. */
-  updateOrderStatus(orderId: string, status: string, extra?: Record<string, unknown>): Promise<boolean>;
+  sale: SaleServices;
+  tenantId: string;
   earnLoyalty(input: {
     orderId: string;
     orderTotal: number;
@@ -29,19 +28,20 @@ export interface KioskPlacingServices {
   payments: KioskPaymentServices;
 }
 
-/** Resolves with the confirmation number and the payment; rejects with the error to show. */
+/** Resolves with the confirmation number and the payment; rejects when the order was not placed. */
 export async function placeKioskOrder(
   input: KioskOrderInput & { table: KioskTable | undefined; currency: string },
   services: KioskPlacingServices,
 ): Promise<{ number: string; id: string; payment: KioskPayment }> {
-  const ref = createdOrderRef(await services.createOrder(kioskOrderPayload(input)));
+  const { sale, tenantId } = services;
+  const payload = kioskOrderPayload(input);
+  const created = await storeOrder(sale, payload, saleKeyFor(SALE_SCREEN, saleFingerprint(payload)));
+  const ref = createdOrderRef(created);
+  const local = (created as { syncPending?: unknown } | null)?.syncPending === true;
   const table = input.orderType === "dine_in" ? input.table : undefined;
-  if (table) {
-    await services.setTableStatus(table.id, "Occupied", {
-      current_order_id: ref.id,
-      occupied_since: input.now.toISOString(),
-    });
-  }
+  const tableState = (status: string, extra: Record<string, string | null>) =>
+    void sale.recordTableUpdate({ tenantId, tableId: table?.id ?? "", status, extra }).catch(() => undefined);
+  if (table) tableState("Occupied", { current_order_id: ref.id, occupied_since: input.now.toISOString() });
   let payment: KioskPayment;
   try {
     payment = await takeKioskPayment({
@@ -54,31 +54,41 @@ export async function placeKioskOrder(
   } catch (e) {
     // An unpaid card order is withdrawn before the guest sees the error, so
     // the kitchen does not cook it and a second try leaves no orphan.
-    if (ref.id) await services.updateOrderStatus(ref.id, "cancelled");
-    if (table) {
-      await services
-        .setTableStatus(table.id, "Available", { current_order_id: null, occupied_since: null })
-        .catch(() => undefined);
+    closeSale(SALE_SCREEN);
+    if (ref.id) {
+      const cancel = { tenantId, orderId: ref.id, local, status: "cancelled", extra: {} };
+      sale.keepOrderUpdate(cancel);
+      void sale.recordOrderUpdate(cancel).catch(() => undefined);
     }
+    if (table) tableState("Available", { current_order_id: null, occupied_since: null });
     throw e;
   }
+  closeSale(SALE_SCREEN);
   const number = confirmationNumber(ref, Date.now());
-  // Cash is collected at the counter: that order stays unpaid.
-  if (input.paymentMethod === "card" && ref.id) {
-    await services.updateOrderStatus(ref.id, "pending", {
-      payment_completed_at: new Date().toISOString(),
-      payment_method: "card",
-      payment_received: true,
-    });
-  }
-  await services
-    .earnLoyalty({
-      orderId: ref.id,
-      orderTotal: input.totals.total,
-      customerPhone: input.customerPhone,
-      customerName: input.customerName,
-    })
-    .catch(() => null);
-  await services.printTickets(kioskTicket({ ...input, id: ref.id, number })).catch(() => false);
+  await finishSale(sale, {
+    // Cash is collected at the counter: that order stays unpaid.
+    markPaid:
+      input.paymentMethod === "card" && ref.id
+        ? {
+            tenantId,
+            orderId: ref.id,
+            local,
+            status: "pending",
+            extra: {
+              payment_completed_at: new Date().toISOString(),
+              payment_method: "card",
+              payment_received: true,
+            },
+          }
+        : undefined,
+    loyalty: () =>
+      services.earnLoyalty({
+        orderId: ref.id,
+        orderTotal: input.totals.total,
+        customerPhone: input.customerPhone,
+        customerName: input.customerName,
+      }),
+    print: () => services.printTickets(kioskTicket({ ...input, id: ref.id, number })),
+  });
   return { number, id: ref.id, payment };
 }

@@ -1,13 +1,11 @@
 // The waiter's order screen: pick a table, build a dine-in order on a phone
 // or tablet and send it to the kitchen. Payment is taken later at the tables
 // screen, so the order goes out unpaid.
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { ALL, productsForSelection, type CategorySelection } from "../../catalogue/categoryTree";
 import { useCategories, useOrders, useProducts, useTables } from "../../catalogue/liveSources";
 import { productNeedsCustomising } from "../../catalogue/product";
 import { useTranslation } from "../../i18n/useTranslation";
-import { createOrder } from "../../orders/createOrder";
-import { createdOrderRef } from "../../orders/createdOrderRef";
 import { formatMoney, round2 } from "../../pricing/round2";
 import { showVatLine, waiterKioskTotals } from "../../pricing/totals";
 import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
@@ -17,7 +15,9 @@ import { CategoryBar } from "../../shared/CategoryBar";
 import { MenuItemCard } from "../../shared/MenuItemCard";
 import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
 import { useStaff } from "../../staff/staffContext";
-import { mapTable, tableService } from "../../tables";
+import { withPendingTableStates } from "../../sale/pendingTableUpdates";
+import { placeSale, realSaleServices, resumeSaleFollowUps } from "../../sale/saleService";
+import { mapTable } from "../../tables";
 import { useTenant } from "../../tenant/tenantContext";
 import {
   customisedWaiterLine,
@@ -67,7 +67,14 @@ function WaiterScreen() {
     () => productsForSelection(categories, catalogue, selection),
     [categories, catalogue, selection],
   );
-  const tables = useMemo(() => rawTables.map(mapTable), [rawTables]);
+  // A table seated here shows as seated while its state waits for the cloud.
+  const [pendingTick, setPendingTick] = useState(0);
+  useEffect(() => resumeSaleFollowUps(), []);
+  const tables = useMemo(
+    () => withPendingTableStates(tenantId, rawTables.map(mapTable)),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the tick re-reads the kept states
+    [rawTables, tenantId, pendingTick],
+  );
   const choices = useMemo(() => tableChoices(tables, orders), [tables, orders]);
   const totals = useMemo(
     () =>
@@ -106,28 +113,35 @@ function WaiterScreen() {
     setSending(true);
     const now = new Date();
     const staff = { id: currentStaff.id, name: currentStaff.name, role: currentStaff.role };
+    const table = tables.find((x) => x.table_number === tableNumber);
     try {
-      const ref = createdOrderRef(
-        await createOrder(waiterOrderPayload({ tenantId, tableNumber, staff, lines, totals, now })),
-      );
-      if (!ref.id) throw new Error("Order was created but no ID was returned");
-      const table = tables.find((x) => x.table_number === tableNumber);
-      if (table) {
-        await tableService.updateStatus(tenantId, table.id, "Occupied", {
-          current_order_id: ref.id,
-          occupied_since: new Date().toISOString(),
-        });
-      }
-      const printed = await printStaffOrderTickets(
-        waiterTicket({ id: ref.id, number: ref.number, tableNumber, staff, lines, totals, now }),
-        tenantId,
-      ).catch(() => false);
+      // Sent once stored locally: the table's state reaches the cloud in the background.
+      const { ref, finished } = await placeSale(realSaleServices, {
+        screen: "waiter",
+        payload: waiterOrderPayload({ tenantId, tableNumber, staff, lines, totals, now }),
+        followUps: (placed) => ({
+          tableState: table
+            ? {
+                tenantId,
+                tableId: table.id,
+                status: "Occupied",
+                extra: { current_order_id: placed.id, occupied_since: new Date().toISOString() },
+              }
+            : undefined,
+          print: () =>
+            printStaffOrderTickets(
+              waiterTicket({ id: placed.id, number: placed.number, tableNumber, staff, lines, totals, now }),
+              tenantId,
+            ),
+        }),
+      });
       setLines([]);
+      setPendingTick((n) => n + 1);
       refreshTables();
       refreshOrders();
       // Only a ticket that printed is announced as printed.
       window.alert(
-        t(printed ? "mobileOrder.sentPrinted" : "mobileOrder.sentNotPrinted", {
+        t(finished.printed === true ? "mobileOrder.sentPrinted" : "mobileOrder.sentNotPrinted", {
           n: ref.number,
           table: tableNumber,
         }),

@@ -24,6 +24,7 @@ import { OrderViewDialog } from "./OrderViewDialog";
 import { PaymentDialog } from "./PaymentDialog";
 import { ReservationDialog } from "./ReservationDialog";
 import { SavedTicketsDialog } from "./SavedTicketsDialog";
+import { recordTableUpdate } from "../../sale/pendingTableUpdates";
 import { settleOrders } from "./settleTable";
 import { TableCard, type TableAction } from "./TableCard";
 import { TableFormDialog } from "./TableFormDialog";
@@ -138,22 +139,19 @@ export default function TablesPanel() {
       return true;
     }
     const at = new Date().toISOString();
-    showPaid(
-      unpaid.map((o) => textOf(o.id)),
-      settlement.method,
-      at,
-    );
-    showTable(table.id, "Available", null);
-    const { failed } = await settleOrders(tenantId, unpaid, settlement);
-    try {
-      if (failed.length === 0) await tableService.updateStatus(tenantId, table.id, "Available", {});
-      else {
-        // An order the cloud did not take is still owed: the table stays occupied.
-        showTable(table.id, "Occupied", table.occupied_since);
-        window.alert(t("tables.pay.notRecorded", { orders: failed.join(", ") }));
-      }
-    } catch {
-      // The next refresh shows the table as the cloud has it.
+    // Each order shows paid once its payment is recorded here; the table stays as it was until all are.
+    const { failed } = await settleOrders(tenantId, unpaid, settlement, {
+      onRecorded: (id) => showPaid([id], settlement.method, at),
+    });
+    if (failed.length === 0) {
+      showTable(table.id, "Available", null);
+      // Kept and sent until the cloud takes it, so the floor never goes back to occupied.
+      void recordTableUpdate({ tenantId, tableId: table.id, status: "Available", extra: {} }).catch(
+        () => undefined,
+      );
+    } else {
+      // An order whose payment was not recorded is still owed: the table stays occupied with it.
+      window.alert(t("tables.pay.notRecorded", { orders: failed.join(", ") }));
     }
     refreshOrders();
     refreshTables();

@@ -1,83 +1,97 @@
-// @vitest-environment node
-// Settling a table when the cloud refuses one order's payment.
+// Settling a table while the cloud takes, refuses or ignores the payments.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetCloudPatience } from "../../sale/bounded";
 import { mapCloudOrder } from "../../orders/mapCloudOrder";
-
-const calls = vi.hoisted(() => ({
-  status: [] as string[],
-  legs: [] as unknown[],
-  receipts: [] as string[],
-  drawer: 0,
-  refuse: new Set<string>(),
-}));
-vi.mock("../../orders/updateOrderStatus", () => ({
-  updateOrderStatus: async (
-    _tenant: string,
-    id: string,
-    _status: string,
-    extra: { payment_legs?: unknown },
-  ) => {
-    calls.status.push(id);
-    calls.legs.push(extra.payment_legs);
-    return !calls.refuse.has(id);
-  },
-}));
-vi.mock("../../printing/printReceipt", () => ({
-  printReceipt: async (order: { id: string }) => {
-    calls.receipts.push(order.id);
-    return true;
-  },
-}));
-vi.mock("../../host/commands", () => ({
-  openCashDrawer: async () => {
-    calls.drawer++;
-    return null;
-  },
-}));
-vi.mock("../../loyalty/loyaltyService", () => ({
-  earnLoyaltyForOrder: async () => null,
-  loyaltyReceiptLines: () => [],
-}));
-
-import { settleOrders } from "./settleTable";
+import type { OrderUpdate, SaleServices } from "../../sale/saleService";
+import { settleOrders, type SettleServices } from "./settleTable";
 
 const orders = [
   mapCloudOrder({ id: "o1", orderNumber: "W1001", total: 20, items: [] }),
   mapCloudOrder({ id: "o2", orderNumber: "W1002", total: 10, items: [] }),
 ];
 
+type Cloud = "takes" | "refuses" | "hangs";
+
+/** `unkept`: orders whose payment this station cannot keep (a full storage); `cloud`: what the cloud does. */
+function fakes(cloud: Cloud, unkept: string[] = []) {
+  const receipts: string[] = [];
+  let drawer = 0;
+  const updates: OrderUpdate[] = [];
+  const sale: SaleServices = {
+    createOrder: vi.fn(),
+    keepOrderUpdate: (u) => !unkept.includes(u.orderId),
+    recordOrderUpdate: async (u) => {
+      updates.push(u);
+      if (cloud === "hangs") return new Promise<never>(() => undefined);
+      return cloud === "takes" ? "sent" : "kept";
+    },
+    recordTableUpdate: vi.fn(),
+    log: vi.fn(),
+  };
+  const services: SettleServices = {
+    sale,
+    earnLoyalty: async () => (cloud === "hangs" ? new Promise<never>(() => undefined) : null),
+    printReceipt: async (receipt) => void receipts.push(String(receipt.id)),
+    openCashDrawer: async () => void drawer++,
+  };
+  return { services, receipts, updates, drawer: () => drawer };
+}
+
 beforeEach(() => {
-  calls.status = [];
-  calls.legs = [];
-  calls.receipts = [];
-  calls.drawer = 0;
-  calls.refuse = new Set();
+  resetCloudPatience();
+  vi.useRealTimers();
 });
 
 describe("settling a table", () => {
-  it.each([
-    ["every payment recorded", [], [], ["o1", "o2"], 1],
-    ["the first refused", ["o1"], ["W1001"], ["o2"], 1],
-    ["both refused", ["o1", "o2"], ["W1001", "W1002"], [], 0],
-  ])("in cash, %s", async (_, refused, failed, receipts, drawer) => {
-    calls.refuse = new Set(refused);
-    const result = await settleOrders("t1", orders, { method: "cash", legs: null });
+  it.each<[string, Cloud, string[], string[], string[], number]>([
+    ["the cloud takes both", "takes", [], [], ["o1", "o2"], 1],
+    ["the cloud refuses, both kept here", "refuses", [], [], ["o1", "o2"], 1],
+    ["the cloud refuses and the first cannot be kept", "refuses", ["o1"], ["W1001"], ["o2"], 1],
+    ["the cloud refuses and neither can be kept", "refuses", ["o1", "o2"], ["W1001", "W1002"], [], 0],
+    ["not kept, but the cloud takes them", "takes", ["o1", "o2"], [], ["o1", "o2"], 1],
+  ])("in cash, %s", async (_, cloud, unkept, failed, receipts, drawer) => {
+    const f = fakes(cloud, unkept);
+    const recorded: string[] = [];
+    const result = await settleOrders(
+      "t1",
+      orders,
+      { method: "cash", legs: null },
+      {
+        services: f.services,
+        onRecorded: (id) => recorded.push(id),
+      },
+    );
     expect(result.failed).toEqual(failed);
-    expect(calls.status).toEqual(["o1", "o2"]);
-    expect(calls.receipts).toEqual(receipts);
-    expect(calls.drawer).toBe(drawer);
+    expect(recorded).toEqual(receipts);
+    expect(f.receipts).toEqual(receipts);
+    expect(f.drawer()).toBe(drawer);
+    expect(f.updates.map((u) => u.orderId)).toEqual(["o1", "o2"]);
   });
 
-  it("writes each order its share of a split and opens no drawer when the order with the cash was refused", async () => {
-    calls.refuse = new Set(["o1"]);
+  it("prints and opens the drawer at once while the cloud hangs, the payments kept", async () => {
+    vi.useFakeTimers();
+    const f = fakes("hangs");
+    let result: { failed: string[] } | null = null;
+    void settleOrders("t1", orders, { method: "cash", legs: null }, { services: f.services }).then(
+      (r) => (result = r),
+    );
+    // Loyalty's answer is waited for two seconds per receipt at most.
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(result).toEqual({ failed: [] });
+    expect(f.receipts).toEqual(["o1", "o2"]);
+    expect(f.drawer()).toBe(1);
+  });
+
+  it("writes each order its share of a split and opens no drawer when the order with the cash was not recorded", async () => {
+    const f = fakes("refuses", ["o1"]);
     const legs = [
       { method: "cash" as const, amount: 10 },
       { method: "card" as const, amount: 20 },
     ];
-    await settleOrders("t1", orders, { method: "mixed", legs });
-    expect(calls.drawer).toBe(0);
+    await settleOrders("t1", orders, { method: "mixed", legs }, { services: f.services });
+    expect(f.drawer()).toBe(0);
     // Each order is written its own share of the legs, never the whole bill's.
-    expect(calls.legs).toEqual([
+    expect(f.updates.map((u) => u.extra.payment_legs)).toEqual([
       [
         { method: "cash", amount: 10 },
         { method: "card", amount: 10 },

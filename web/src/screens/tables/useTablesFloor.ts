@@ -2,6 +2,8 @@
 // reservations, the clock the cards show, the LAN feed and the lock alert.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useOrders, useReservations, useTables } from "../../catalogue/liveSources";
+import { withPendingTableStates } from "../../sale/pendingTableUpdates";
+import { resumeSaleFollowUps, withPendingOrderUpdates } from "../../sale/saleService";
 import { useTranslation } from "../../i18n/useTranslation";
 import { lanServerEndpoint, useLanListener } from "../../live/lanListener";
 import { useRestaurantSettings } from "../../settings";
@@ -42,11 +44,20 @@ export function useTablesFloor(tenantId: string) {
   const { reservations: rawReservations, refreshReservations } = useReservations(tenantId);
   const { settings } = useRestaurantSettings(tenantId);
 
+  // States and payments taken here that the cloud has not taken yet are shown as taken.
   const tables = useMemo(
-    () => tablesSource.tables.map(mapTable).sort((a, b) => a.table_number - b.table_number),
-    [tablesSource.tables],
+    () =>
+      withPendingTableStates(tenantId, tablesSource.tables.map(mapTable)).sort(
+        (a, b) => a.table_number - b.table_number,
+      ),
+    [tablesSource.tables, tenantId],
+  );
+  const orders = useMemo(
+    () => withPendingOrderUpdates(tenantId, ordersSource.orders),
+    [ordersSource.orders, tenantId],
   );
   const reservations = useMemo(() => rawReservations.map(mapReservation), [rawReservations]);
+  useEffect(() => resumeSaleFollowUps(), []);
   const { refreshTables, refreshOrders } = { ...tablesSource, ...ordersSource };
 
   // Only a successful answer without tables is a new restaurant; a failed read is not.
@@ -103,7 +114,7 @@ export function useTablesFloor(tenantId: string) {
     tables,
     tablesError: tablesSource.error,
     tablesLoading: tablesSource.loading,
-    orders: ordersSource.orders,
+    orders,
     reservations,
     settings,
     now,

@@ -15,7 +15,7 @@ vi.mock("../../../catalogue/liveSources", () => ({ useProducts: () => ({ product
 vi.mock("../../../settings/useRestaurantSettings", () => ({
   useRestaurantSettings: () => ({ settings: {} }),
 }));
-vi.mock("./pendingOrderUpdates", () => ({ startPendingOrderUpdates: () => () => undefined }));
+vi.mock("../../../sale/pendingOrderUpdates", () => ({ startPendingOrderUpdates: () => () => undefined }));
 
 const cola = { id: "prd-cola", name: "Cola", price: 1.8 };
 const terminal = {

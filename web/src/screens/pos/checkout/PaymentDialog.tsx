@@ -36,7 +36,7 @@ import {
 } from "./checkoutRun";
 import { realCheckoutServices } from "./checkoutServices";
 import "./checkout.css";
-import { startPendingOrderUpdates } from "./pendingOrderUpdates";
+import { startPendingOrderUpdates } from "../../../sale/pendingOrderUpdates";
 import { QrPaymentDialog } from "./QrPaymentDialog";
 import { markCustomerField } from "./markCustomerField";
 

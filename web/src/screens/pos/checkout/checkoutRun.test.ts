@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetCloudPatience } from "../../../sale/bounded";
 import type { PagePaymentResult } from "../../../payments/types";
 import { newPaymentLeg, summarizeLegs } from "../../../pricing/splitTender";
 import type { CartTotals } from "../../../pricing/totals";
@@ -9,7 +10,7 @@ import {
   readPendingOrderUpdates,
   recordOrderUpdate,
   type OrderUpdateSender,
-} from "./pendingOrderUpdates";
+} from "../../../sale/pendingOrderUpdates";
 
 const pizza = { id: "prd-pizza", name: "Pizza", price: 25.5 };
 const cart = addPlainProduct([], pizza, () => "line-1");
@@ -120,7 +121,10 @@ function fakes(overrides: Partial<CheckoutServices> = {}) {
   return { services, ui, calls };
 }
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  localStorage.clear();
+  resetCloudPatience();
+});
 
 describe("reward redemption", () => {
   it("redeems only after the card payment is approved, once, for the order the retry charged", async () => {
@@ -266,6 +270,7 @@ describe("what a finished sale does", () => {
     );
     expect(services.createOrder).toHaveBeenCalledWith(
       expect.objectContaining({ payment_method: "mixed", order_type: "dine_in", table_number: 4 }),
+      { cloudWaitMs: 2000 },
     );
     expect(services.occupyTable).toHaveBeenCalledWith("t1", 4, "ord-1");
     expect(services.recordOrderUpdate).toHaveBeenCalledWith(
@@ -403,5 +408,38 @@ describe("a paid state the cloud could not take", () => {
     const working = sender({});
     expect(await flushPendingOrderUpdates(working.s)).toBe(1);
     expect(working.sent).toEqual([["ord-1", "pending", { payment_received: true }]]);
+  });
+});
+
+describe("a cloud that hangs after the local store", () => {
+  it("resets the till, prints the receipt and opens the drawer without waiting for it", async () => {
+    vi.useFakeTimers();
+    try {
+      const hang = () => new Promise<never>(() => undefined);
+      const { services, ui, calls } = fakes({
+        currentMenu: vi.fn(hang),
+        occupyTable: vi.fn(hang),
+        recordOrderUpdate: vi.fn(hang),
+        upsertCustomer: vi.fn(hang),
+        earnLoyalty: vi.fn(hang),
+      });
+      const checkout = new PosCheckout(services);
+      let done = false;
+      void checkout.run(input({ tableNumber: 4, orderType: "dine_in" }), ui).then(() => (done = true));
+      // The menu check gives up after a second, the loyalty step after two.
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(ui.completed).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(services.autoPrint).toHaveBeenCalledTimes(1);
+      expect(vi.mocked(services.autoPrint).mock.calls[0][2].loyaltyLines).toEqual([]);
+      expect(services.openCashDrawer).toHaveBeenCalledTimes(1);
+      expect(calls.indexOf("autoPrint")).toBeLessThan(calls.indexOf("openCashDrawer"));
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(done).toBe(true);
+      expect(ui.notify).toHaveBeenCalledWith("posCheckout.paymentKept", "warning");
+      expect(services.createOrder).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -51,7 +51,9 @@ import {
   type CreatedOrder,
   type FieldProblem,
 } from "../checkoutRules";
-import type { PendingOrderUpdate } from "./pendingOrderUpdates";
+import { closeSale, saleKeyFor } from "../../../sale/saleKeys";
+import { finishSale, menuForSale, storeOrder, type SaleServices } from "../../../sale/saleService";
+import type { PendingOrderUpdate } from "../../../sale/pendingOrderUpdates";
 
 export type ToastKind = "success" | "error" | "warning" | "info";
 
@@ -133,9 +135,12 @@ export interface PrintChoice {
 export interface CheckoutServices {
   /** The menu as the cloud has it now (a product deleted since the page's last poll is gone). */
   currentMenu(tenantId: string): Promise<readonly MenuEntry[]>;
-  createOrder(payload: PosOrderPayload): Promise<unknown>;
+  /** Local first; the cloud post after the local store is waited for `cloudWaitMs` at most. */
+  createOrder(payload: PosOrderPayload, options?: { cloudWaitMs: number }): Promise<unknown>;
   /** Sends an order update now, or keeps it until the cloud knows the order. */
   recordOrderUpdate(update: Omit<PendingOrderUpdate, "keptAt">): Promise<"sent" | "kept">;
+  /** Keeps an order update before it is sent (the page's pending updates). */
+  keepOrderUpdate?(update: Omit<PendingOrderUpdate, "keptAt">): boolean | void;
   redeemReward(
     tenantId: string,
     body: { customerPhone: string; rewardId: string; orderId: string },
@@ -166,6 +171,9 @@ const FIELD_KEYS: Record<FieldProblem, string> = {
   phone: "posCheckout.needPhone",
   address: "posCheckout.needAddress",
 };
+
+/** The till's open sale in the sale keys. */
+const SALE_SCREEN = "pos";
 
 /** The methods paid right away at the till: no charge to wait for. */
 const IMMEDIATE = new Set(["cash", "pay_at_exit", "digital", "qr"]);
@@ -239,6 +247,7 @@ export class PosCheckout {
   async abandon(): Promise<void> {
     const kept = this.kept;
     this.kept = null;
+    closeSale(SALE_SCREEN);
     if (!kept) return;
     await this.services
       .recordOrderUpdate({
@@ -288,13 +297,8 @@ export class PosCheckout {
     };
 
     // The page's menu may be a poll behind the back office; the order must not carry a deleted product.
-    let menu = input.menu;
-    try {
-      const fresh = await services.currentMenu(input.tenantId);
-      if (fresh.length > 0) menu = fresh;
-    } catch {
-      // Offline: the page's menu decides.
-    }
+    // Offline or slow, the page's menu decides: the check never holds the sale for more than a second.
+    const menu = await menuForSale(() => services.currentMenu(input.tenantId), input.menu);
     const { items, unknown } = buildOrderItems(input.cart, menu);
     if (unknown.length > 0) {
       ui.notify(t("posCheckout.unknownItems", { names: unknown.join(", ") }), "error");
@@ -409,6 +413,18 @@ export class PosCheckout {
     await this.complete(input, ui, { order, payload, paid, effective, rewardLines, split });
   }
 
+  /** The sale service over this checkout's own services. */
+  private sale(): SaleServices {
+    const { services } = this;
+    return {
+      createOrder: (payload, options) => services.createOrder(payload as unknown as PosOrderPayload, options),
+      keepOrderUpdate: (update) => services.keepOrderUpdate?.(update),
+      recordOrderUpdate: (update) => services.recordOrderUpdate(update),
+      recordTableUpdate: async () => "kept",
+      log: (line) => console.warn(line),
+    };
+  }
+
   private keep(order: CreatedOrder, tenantId: string, payload: PosOrderPayload): void {
     this.kept = { order, tenantId, fingerprint: saleFingerprint(payload) };
   }
@@ -423,7 +439,9 @@ export class PosCheckout {
     if (kept) await this.abandon();
     let answer: unknown;
     try {
-      answer = await this.services.createOrder(payload);
+      // The same lines keep their key until the sale completes: a retry or a reload is the same order.
+      const key = saleKeyFor(SALE_SCREEN, saleFingerprint(payload));
+      answer = await storeOrder(this.sale(), payload as unknown as Record<string, unknown>, key);
     } catch (error) {
       this.send("PERSIST_FAIL");
       throw error;
@@ -576,59 +594,60 @@ export class PosCheckout {
       return;
     }
 
-    // In the background: each step's failure leaves the order as it is.
-    const quiet = (step: () => Promise<unknown>) => step().catch(() => undefined);
-    if (input.tableNumber !== null && input.tableNumber !== "")
-      await quiet(() => services.occupyTable(tenantId, input.tableNumber as number | string, order.id));
+    // The sale is made: the cloud's steps go on in the background and never hold the receipt or the drawer.
+    closeSale(SALE_SCREEN);
     const countsPaid = orderCountsAsPaid({
       orderId: order.id,
       paymentSucceeded: paid !== null,
       effectiveMethod: effective,
       methodId: split ? effective : input.methodId,
     });
-    if (countsPaid) {
-      const outcome = await services
-        .recordOrderUpdate({
-          tenantId,
-          orderId: order.id,
-          local: order.syncPending,
-          status: "pending",
-          extra: {
-            payment_received: true,
-            payment_method: payload.payment_method,
-            ...(split ? { payment_legs: split.legs } : {}),
-            payment_completed_at: new Date().toISOString(),
-          },
-        })
-        .catch(() => "kept" as const);
-      if (outcome === "kept") ui.notify(t("posCheckout.paymentKept"), "warning");
-    }
     const name = input.customer.name.trim();
     const phone = input.customer.phone.trim();
-    if (orderTypeTakesCustomer(payload.order_type) && name && phone)
-      await quiet(() => services.upsertCustomer(tenantId, { name, phone }));
-    let loyaltyLines = rewardLines;
-    if (countsPaid) {
-      const earned = await services
-        .earnLoyalty({
-          tenantId,
-          orderId: order.id,
-          orderTotal: input.totals.total,
-          customerPhone: phone,
-          customerName: name,
-        })
-        .catch(() => null);
-      loyaltyLines = loyaltyReceiptLines(earned, rewardLines);
-    }
-    if (paid !== null || cashTaken)
-      await quiet(() => services.autoPrint(receipt, tenantId, { visitQr: false, loyaltyLines }));
-    if (cashTaken) {
-      try {
-        await services.openCashDrawer();
-      } catch {
-        ui.notify(t("posCheckout.drawerFailed"), "warning");
-      }
-    }
+    const table = input.tableNumber;
+    const finished = await finishSale(this.sale(), {
+      tableState:
+        table !== null && table !== "" ? () => services.occupyTable(tenantId, table, order.id) : undefined,
+      markPaid: countsPaid
+        ? {
+            tenantId,
+            orderId: order.id,
+            local: order.syncPending,
+            status: "pending",
+            extra: {
+              payment_received: true,
+              payment_method: payload.payment_method,
+              ...(split ? { payment_legs: split.legs } : {}),
+              payment_completed_at: new Date().toISOString(),
+            },
+          }
+        : undefined,
+      customer:
+        orderTypeTakesCustomer(payload.order_type) && name && phone
+          ? () => services.upsertCustomer(tenantId, { name, phone })
+          : undefined,
+      loyalty: countsPaid
+        ? () =>
+            services.earnLoyalty({
+              tenantId,
+              orderId: order.id,
+              orderTotal: input.totals.total,
+              customerPhone: phone,
+              customerName: name,
+            })
+        : undefined,
+      print:
+        paid !== null || cashTaken
+          ? (earned) =>
+              services.autoPrint(receipt, tenantId, {
+                visitQr: false,
+                loyaltyLines: countsPaid ? loyaltyReceiptLines(earned, rewardLines) : rewardLines,
+              })
+          : undefined,
+      drawer: cashTaken ? () => services.openCashDrawer() : undefined,
+    });
+    if (finished.drawer === "failed") ui.notify(t("posCheckout.drawerFailed"), "warning");
+    if ((await finished.paid) === "kept") ui.notify(t("posCheckout.paymentKept"), "warning");
   }
 }
 

@@ -12,10 +12,12 @@ import { terminalPaymentService } from "../../../payments/terminalPaymentService
 import { enqueuePrintJob } from "../../../printing/printQueue";
 import { getPrintSettings } from "../../../printing/printSettings";
 import { printPosOrderTickets } from "../../../printing/tickets";
+import { recordTableUpdate } from "../../../sale/pendingTableUpdates";
+import { realSaleServices } from "../../../sale/saleService";
 import { tableService } from "../../../tables/tableService";
 import type { PosReceipt } from "../checkoutRecords";
 import type { CheckoutServices, PrintChoice } from "./checkoutRun";
-import { recordOrderUpdate } from "./pendingOrderUpdates";
+import { recordOrderUpdate } from "../../../sale/pendingOrderUpdates";
 
 /**
  * The automatic print: a queued job printing the kitchen ticket and the
@@ -49,8 +51,9 @@ export async function autoPrintPosReceipt(
 export function realCheckoutServices(text: CheckoutServices["text"]): CheckoutServices {
   return {
     currentMenu: (tenantId) => menuService.getProducts(tenantId),
-    createOrder: (payload) => createOrder(payload as unknown as JsonObject),
+    createOrder: (payload, options) => createOrder(payload as unknown as JsonObject, options),
     recordOrderUpdate: (update) => recordOrderUpdate(update),
+    keepOrderUpdate: (update) => realSaleServices.keepOrderUpdate(update),
     redeemReward: (tenantId, body) => loyaltyService.redeemReward(tenantId, body),
     runTeya: runTeyaPayment,
     chargeCard: (request) => terminalPaymentService.processCardPayment(request),
@@ -61,10 +64,12 @@ export function realCheckoutServices(text: CheckoutServices["text"]): CheckoutSe
       const tables = await tableService.getTables(tenantId);
       const table = tables.find((t) => String(t.table_number) === String(tableNumber));
       if (!table) return;
-      await tableService.updateStatus(tenantId, table.id, "Occupied", {
-        current_order_id: orderId,
-        occupied_since: new Date().toISOString(),
-        temp_order: false,
+      // Kept and sent again until the cloud takes it.
+      await recordTableUpdate({
+        tenantId,
+        tableId: table.id,
+        status: "Occupied",
+        extra: { current_order_id: orderId, occupied_since: new Date().toISOString(), temp_order: false },
       });
     },
     upsertCustomer: (tenantId, customer) => loyaltyService.upsertCustomer(tenantId, customer),

@@ -2,9 +2,9 @@
 // outbox still holds under its local id, or a status change that failed. They
 // are kept in local storage and sent once the cloud knows the order, so a
 // paid sale never goes back to unpaid because the network was away.
-import type { JsonObject } from "../../../orders/mapCloudOrder";
-import { cloudOrderIdFor } from "../../../orders/offlineOrderIdMap";
-import { updateOrderStatus } from "../../../orders/updateOrderStatus";
+import type { JsonObject } from "../orders/mapCloudOrder";
+import { cloudOrderIdFor } from "../orders/offlineOrderIdMap";
+import { updateOrderStatus } from "../orders/updateOrderStatus";
 
 export const PENDING_ORDER_UPDATES_KEY = "cvl_pending_order_updates";
 export const PENDING_FLUSH_INTERVAL_MS = 15000;
@@ -56,7 +56,7 @@ function sameOrder(a: Pick<PendingOrderUpdate, "orderId" | "tenantId">, b: typeo
 }
 
 /** Keeps one update per order: a later one (a cancel after a payment, say) replaces the earlier. */
-function keep(update: PendingOrderUpdate): void {
+export function keep(update: PendingOrderUpdate): void {
   writePending([...readPendingOrderUpdates().filter((u) => !sameOrder(u, update)), update]);
 }
 
