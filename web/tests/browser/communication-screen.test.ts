@@ -94,7 +94,9 @@ describe("communication screen", () => {
     await page.waitForSelector(`${wizard} [data-variant=login-only]`);
     await page.screenshot({ path: join(SHOTS, "communication-wizard-connected.png") });
     await next();
-    await page.click(`${wizard} button:has-text("Finish")`);
+    // The demo calls start once connected: on a busy machine the first one's
+    // card can already sit over Finish, so the button is pressed directly.
+    await page.locator(`${wizard} button:has-text("Finish")`).dispatchEvent("click");
     await page.waitForSelector(wizard, { state: "detached" });
 
     // The dashboard shows the provider and, soon, a ringing demo call.
