@@ -9,7 +9,7 @@ import {
   runFleetCommand,
 } from "./fleetCommands";
 import { cloudOrderIdFor, rememberCloudOrderId } from "../orders/offlineOrderIdMap";
-import { flushPendingOrderUpdates, recordOrderUpdate } from "../screens/pos/checkout/pendingOrderUpdates";
+import { flushPendingOrderUpdates, recordOrderUpdate } from "../sale/pendingOrderUpdates";
 
 type Answer = Partial<TransportResponse> | Error;
 

@@ -115,10 +115,6 @@ export function getSyncQueueStatus(): Promise<SyncQueueStatus> {
   return invoke("get_sync_queue_status");
 }
 
-export function listPendingSyncItems(args: { limit?: number } = {}): Promise<SyncItem[]> {
-  return invoke("list_pending_sync_items", args);
-}
-
 /** An outbox item the host gave up: the cloud refused it on every try. */
 export interface FailedSyncItem {
   id: string;
@@ -129,8 +125,13 @@ export interface FailedSyncItem {
   lastError: string;
 }
 
-export function listFailedSyncItems(): Promise<FailedSyncItem[]> {
-  return invoke("list_pending_sync_items", { failed: true });
+/** The due items; with `failed`, the items the host gave up instead. */
+export function listPendingSyncItems(args?: { limit?: number; failed?: false }): Promise<SyncItem[]>;
+export function listPendingSyncItems(args: { failed: true }): Promise<FailedSyncItem[]>;
+export function listPendingSyncItems(
+  args: { limit?: number; failed?: boolean } = {},
+): Promise<SyncItem[] | FailedSyncItem[]> {
+  return invoke("list_pending_sync_items", args);
 }
 
 export function markSyncItemSynced(args: { id: string }): Promise<null> {

@@ -2,7 +2,7 @@
 // in its queue, counted as failed. Each one is announced once to the station
 // shell, which puts it in its notification list; the announced ids survive a
 // reload so a restart does not repeat them.
-import { listFailedSyncItems, type FailedSyncItem } from "../host/commands";
+import { listPendingSyncItems, type FailedSyncItem } from "../host/commands";
 
 export const SYNC_GIVEN_UP_EVENT = "cvl:sync-item-given-up";
 export const ANNOUNCED_KEY = "cvl_sync_given_up_announced";
@@ -45,7 +45,7 @@ export function noticeFor(item: FailedSyncItem): GivenUpNotice {
 export async function announceGivenUpItems(): Promise<void> {
   let items: FailedSyncItem[];
   try {
-    items = await listFailedSyncItems();
+    items = await listPendingSyncItems({ failed: true });
   } catch {
     return;
   }

@@ -1,4 +1,3 @@
-// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ServiceLog } from "../../serviceLog";
 import type { CallEvent, ProviderListener } from "../../types";
