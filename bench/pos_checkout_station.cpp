@@ -36,7 +36,6 @@ double percentile(std::vector<double> values, double p) {
 // Fills the cart and the customer, opens the payment dialog and picks cash;
 // answers "" or what went wrong.
 constexpr const char* kPrepareSale = R"JS(
-const type = (input, value) => setValue(input, value, "input");
 (async () => {
   // The last sale is finished: the cart was reset and no checkout runs.
   await wait(() => document.querySelectorAll(".cvl-pos-line").length === 0 && window.__CVL_CHECKOUT_BUSY__ !== true,
