@@ -38,14 +38,26 @@ cvl_children_cpu() {
   cvl_cpu_now="$total"
 }
 
+# The machine's busy CPU seconds so far, all cores (0 where /proc/stat is
+# missing). Unlike the waited-for children's time it also holds what the
+# tests' own daemons used (the stations' web processes, Xvfb); on a machine
+# that runs nothing else, as CI's, it is the run's CPU cost.
+cvl_machine_busy() {
+  awk -v hz="$(getconf CLK_TCK 2>/dev/null || echo 100)" \
+    '/^cpu / { printf "%.1f", ($2 + $3 + $4 + $7 + $8 + $9) / hz; found = 1 } END { if (!found) print 0 }' \
+    /proc/stat 2>/dev/null || echo 0
+}
+
 phase_end() {
   [[ -n "$cvl_phase_name" ]] || return 0
-  local now cpu
+  local now cpu busy
   now="$(date +%s.%N)"
   cvl_children_cpu
   cpu="$cvl_cpu_now"
+  busy="$(cvl_machine_busy)"
   awk -v n="$cvl_phase_name" -v w0="$cvl_phase_wall" -v w1="$now" -v c0="$cvl_phase_cpu" -v c1="$cpu" \
-    'BEGIN { printf "%s\t%.0f\t%.0f\n", n, w1 - w0, c1 - c0 }' >>"$CVL_PHASE_LOG"
+    -v b0="$cvl_phase_busy" -v b1="$busy" \
+    'BEGIN { printf "%s\t%.0f\t%.0f\t%.0f\n", n, w1 - w0, c1 - c0, b1 - b0 }' >>"$CVL_PHASE_LOG"
   cvl_phase_name=""
 }
 
@@ -55,14 +67,15 @@ phase() {
   cvl_phase_wall="$(date +%s.%N)"
   cvl_children_cpu
   cvl_phase_cpu="$cvl_cpu_now"
+  cvl_phase_busy="$(cvl_machine_busy)"
   echo "== $1"
 }
 
 phase_report() {
   phase_end
   [[ "$cvl_phase_owner" == 1 && -f "$CVL_PHASE_LOG" ]] || return 0
-  echo "== phases (wall s, CPU s; $(nproc) cores)"
-  awk -F'\t' '{ printf "  %-28s %6d %8d\n", $1, $2, $3; w += $2; c += $3 }
-    END { printf "  %-28s %6d %8d\n", "total", w, c }' "$CVL_PHASE_LOG"
+  echo "== phases ($(nproc) cores): wall s, CPU s of the processes waited for, machine's busy CPU s"
+  awk -F'\t' '{ printf "  %-36s %6d %8d %8d\n", $1, $2, $3, $4; w += $2; c += $3; b += $4 }
+    END { printf "  %-36s %6d %8d %8d\n", "total", w, c, b }' "$CVL_PHASE_LOG"
   rm -f "$CVL_PHASE_LOG" "$CVL_PHASE_LOG.times"
 }
