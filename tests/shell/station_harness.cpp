@@ -189,6 +189,21 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir, Monitors mo
   }
   display_ = ":" + number;
   window_manager_ = Child({"openbox"}, {{"DISPLAY", display_}}, log_dir / "openbox.log");
+  // Tests activate windows and press the window manager's keys: it must be
+  // managing before they start, which takes longer while stations start side
+  // by side. It is once it lists what it supports on the root window.
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display_;
+  options.timeout = std::chrono::seconds(5);
+  // A busy server can turn a client's first connection away; openbox then
+  // gives up at once and is started again.
+  const bool managing = poll_until(std::chrono::seconds(30), [&] {
+    if (!window_manager_.running())
+      window_manager_ = Child({"openbox"}, {{"DISPLAY", display_}}, log_dir / "openbox.log");
+    auto listed = run_process({"xprop", "-root", "_NET_SUPPORTED"}, options);
+    return listed && listed->exit_code == 0 && listed->out.find("_NET_ACTIVE_WINDOW") != std::string::npos;
+  });
+  if (!managing) ADD_FAILURE() << "the window manager did not start: " << read_text_file(log_dir / "openbox.log");
 }
 
 int free_loopback_port() {
