@@ -1,6 +1,8 @@
 // The growth figures as the cloud sends them, read leniently (camelCase or
 // snake_case, missing numbers as 0), and the merge of several periods' answers.
 
+import { en } from "../i18n/dictionaries/en";
+
 export const SALES_CHANNELS = [
   "pos",
   "tables",
@@ -16,19 +18,8 @@ export const SALES_CHANNELS = [
 ] as const;
 export type SalesChannel = (typeof SALES_CHANNELS)[number];
 
-export const CHANNEL_LABELS: Record<SalesChannel, string> = {
-  pos: "POS",
-  tables: "Tables",
-  kiosk: "Kiosk",
-  staff: "Staff order",
-  website: "Website",
-  qr: "QR menu",
-  uber_eats: "Uber Eats",
-  deliveroo: "Deliveroo",
-  just_eat: "Just Eat",
-  woocommerce: "WooCommerce",
-  other: "Other",
-};
+/** The channels' English names, from the English dictionary. */
+export const CHANNEL_LABELS: Record<SalesChannel, string> = en.growth.salesChannels;
 
 export const CHANNEL_GROUPS = ["direct", "marketplace", "in_store", "other"] as const;
 export type ChannelGroup = (typeof CHANNEL_GROUPS)[number];
