@@ -50,7 +50,9 @@ constexpr const char* kHistoryRow = R"JS(
 
 class CallerIdStation : public ::testing::Test {
  protected:
+  inline static std::string set_up_failures_;
   static void SetUpTestSuite() {
+    const SetUpFailures caught(set_up_failures_);
     root_ = fs::temp_directory_path() / ("cvl-station-caller-id-" + std::to_string(getpid()));
     remove_station_folder(root_);
     fs::create_directories(root_ / "home");
@@ -61,7 +63,10 @@ class CallerIdStation : public ::testing::Test {
     station_ = nullptr;
     if (!failed_) remove_station_folder(root_);
   }
-  void SetUp() override { ASSERT_EQ(station_->failure(), ""); }
+  void SetUp() override {
+    ASSERT_EQ(set_up_failures_, "");
+    ASSERT_EQ(station_->failure(), "");
+  }
   void TearDown() override { failed_ = failed_ || HasFailure(); }
 
   static json run(const std::string& script) {

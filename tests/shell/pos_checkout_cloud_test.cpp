@@ -86,7 +86,9 @@ struct Station {
 
 class PosCheckout : public ::testing::Test {
  protected:
+  inline static std::string set_up_failures_;
   static void SetUpTestSuite() {
+    const SetUpFailures caught(set_up_failures_);
     station_ = std::make_unique<Station>();
     Station& s = *station_;
     s.root = fs::temp_directory_path() / ("cvl-pos-checkout-" + std::to_string(getpid()));
@@ -150,6 +152,7 @@ class PosCheckout : public ::testing::Test {
   }
 
   void SetUp() override {
+    ASSERT_EQ(set_up_failures_, "");
     ASSERT_TRUE(station_ && station_->ready) << "the station did not start";
     // A case that stopped half-way leaves neither its dialog nor its cart to the next one,
     // nor what it printed.

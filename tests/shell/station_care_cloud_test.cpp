@@ -25,7 +25,9 @@ constexpr const char* kStaffName = "Morgan & Sam Hale";
 
 class StationCare : public ::testing::Test {
  protected:
+  inline static std::string set_up_failures_;
   static void SetUpTestSuite() {
+    const SetUpFailures caught(set_up_failures_);
     root_ = new fs::path(fs::temp_directory_path() / ("cvl-station-care-" + std::to_string(getpid())));
     remove_station_folder(*root_);
     fs::create_directories(*root_ / "home");
@@ -92,7 +94,8 @@ class StationCare : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!started_) GTEST_SKIP() << "the station did not start";
+    ASSERT_EQ(set_up_failures_, "");
+    ASSERT_TRUE(started_) << "the station did not start";
   }
   void TearDown() override {
     if (HasFailure()) ++failures_;

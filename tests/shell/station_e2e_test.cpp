@@ -55,7 +55,9 @@ constexpr const char* kForgedMessage =
 
 class StationEndToEnd : public ::testing::Test {
  protected:
+  inline static std::string set_up_failures_;
   static void SetUpTestSuite() {
+    const SetUpFailures caught(set_up_failures_);
     root_ = fs::temp_directory_path() / ("cvl-station-e2e-" + std::to_string(getpid()));
     remove_station_folder(root_);
     fs::create_directories(root_ / "station");
@@ -94,6 +96,7 @@ class StationEndToEnd : public ::testing::Test {
   }
 
   void SetUp() override {
+    ASSERT_EQ(set_up_failures_, "");
     if (driver_ == nullptr || !driver_->ready()) FAIL() << "the station test set-up failed";
   }
 

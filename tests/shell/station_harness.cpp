@@ -135,22 +135,22 @@ EndSection
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir, Monitors monitors) {
+namespace {
+// Starts the X server into `server` and returns its display number, or
+// empty when it reported none.
+std::string start_x_server(const std::filesystem::path& log_dir, VirtualDisplay::Monitors monitors,
+                           const std::string& server_log, Child& server) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return;
-  }
-  const std::string server_log = (log_dir / (monitors == Monitors::one ? "xvfb.log" : "xorg.log")).string();
-  if (monitors == Monitors::one) {
-    xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
-                  server_log, fds[1]);
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  if (monitors == VirtualDisplay::Monitors::one) {
+    server = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                   {}, server_log, fds[1]);
   } else {
     const auto config = log_dir / "xorg-dummy.conf";
     std::ofstream(config) << kDummyXorgConfig;
-    xvfb_ = Child({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", config.string(), "-noreset", "-nolisten",
-                   "tcp", "-logfile", (log_dir / "xorg-server.log").string()},
-                  {}, server_log, fds[1]);
+    server = Child({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", config.string(), "-noreset", "-nolisten",
+                    "tcp", "-logfile", (log_dir / "xorg-server.log").string()},
+                   {}, server_log, fds[1]);
   }
   close(fds[1]);
   std::string number;
@@ -166,6 +166,19 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir, Monitors mo
     number += c;
   }
   close(fds[0]);
+  return number;
+}
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(const std::filesystem::path& log_dir, Monitors monitors) {
+  const std::string server_log = (log_dir / (monitors == Monitors::one ? "xvfb.log" : "xorg.log")).string();
+  // Servers starting side by side now and then fail to compile their
+  // keymap and exit; a second start gets one.
+  std::string number;
+  for (int attempt = 0; attempt < 3 && number.empty(); ++attempt) {
+    number = start_x_server(log_dir, monitors, server_log, xvfb_);
+    if (number.empty()) xvfb_.stop();
+  }
   if (number.empty()) {
     ADD_FAILURE() << "the X server did not report a display: " << read_text_file(server_log);
     return;
@@ -352,10 +365,28 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
   const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
   std::string failure;
   if (driver.new_session(program.string(), args, &failure).empty()) return "the station did not start: " + failure;
+  json last;
+  std::string refused;
   const bool loaded = poll_until(limit, [&] {
-    return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
+    refused.clear();
+    last = driver.execute("return [document.readyState, typeof window.__CVL_HOST__, location.href];", &refused);
+    return last.is_array() && last.size() == 3 && last[0] == "complete" && last[1] == "object";
   });
-  return loaded ? "" : "the page did not load";
+  if (loaded) return "";
+  // What the page last said is what a failure on a loaded machine needs.
+  return "the page did not load: " + (refused.empty() ? last.dump() : refused);
+}
+
+SetUpFailures::SetUpFailures(std::string& text)
+    : text_{text}, reporter_{::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results_} {}
+
+SetUpFailures::~SetUpFailures() {
+  for (int i = 0; i < results_.size(); ++i) {
+    const auto& r = results_.GetTestPartResult(i);
+    if (!r.failed()) continue;
+    text_ += std::string(r.file_name() != nullptr ? r.file_name() : "") + ":" + std::to_string(r.line_number()) + ": " +
+             r.message() + "\n";
+  }
 }
 
 Station::Root::~Root() {

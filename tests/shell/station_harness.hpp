@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest-spi.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -172,6 +174,23 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
 // what went wrong.
 std::string start_station(WebDriver& driver, const std::vector<std::string>& args,
                           std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Catches the failures of a suite's set-up, for as long as it lives, into
+// `text`. gtest reports every case of a suite whose set-up failed as
+// skipped, which CTest counts as passed; a case's SetUp asserts that `text`
+// is empty instead, so the failure shows as one.
+class SetUpFailures {
+ public:
+  explicit SetUpFailures(std::string& text);
+  ~SetUpFailures();
+  SetUpFailures(const SetUpFailures&) = delete;
+  SetUpFailures& operator=(const SetUpFailures&) = delete;
+
+ private:
+  std::string& text_;
+  ::testing::TestPartResultArray results_;
+  ::testing::ScopedFakeTestPartResultReporter reporter_;
+};
 
 // One test's station: a fresh root under the temporary folder (with "home"),
 // the cloud stand-in logging to "standin.log" there, and, once start() ran,
