@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -363,16 +364,25 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
 
 std::string start_station(WebDriver& driver, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
   const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-  std::string failure;
-  if (driver.new_session(program.string(), args, &failure).empty()) return "the station did not start: " + failure;
   json last;
   std::string refused;
-  const bool loaded = poll_until(limit, [&] {
-    refused.clear();
-    last = driver.execute("return [document.readyState, typeof window.__CVL_HOST__, location.href];", &refused);
-    return last.is_array() && last.size() == 3 && last[0] == "complete" && last[1] == "object";
-  });
-  if (loaded) return "";
+  // Now and then, on a loaded machine, the program goes away while its page
+  // loads and the driver forgets the session; that start is tried once more,
+  // and said so in the test's output.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string failure;
+    if (driver.new_session(program.string(), args, &failure).empty()) return "the station did not start: " + failure;
+    bool gone = false;
+    const bool loaded = poll_until(limit, [&] {
+      refused.clear();
+      last = driver.execute("return [document.readyState, typeof window.__CVL_HOST__, location.href];", &refused);
+      gone = refused.find("invalid session id") != std::string::npos;
+      return gone || (last.is_array() && last.size() == 3 && last[0] == "complete" && last[1] == "object");
+    });
+    if (loaded && !gone) return "";
+    if (!gone) break;
+    std::fprintf(stderr, "the station went away while its page loaded (%s)\n", refused.c_str());
+  }
   // What the page last said is what a failure on a loaded machine needs.
   return "the page did not load: " + (refused.empty() ? last.dump() : refused);
 }
