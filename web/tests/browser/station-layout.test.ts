@@ -156,6 +156,10 @@ const tile = (page: Page, name: string) => page.locator(".cvl-product", { hasTex
 const logoutReachable = async (page: Page, where: string) => {
   const logout = page.locator("button", { hasText: /Logout/ }).first();
   await expectReachable(logout, where + ": Logout");
+  // The full header's tools, beside a long screen title, stay clear of the
+  // floating full-screen button and inside the window.
+  for (const tool of await page.locator(".cvl-header button:visible").all())
+    await expectReachable(tool, where + ": header tool");
 };
 
 const STATIONS: Station[] = [
