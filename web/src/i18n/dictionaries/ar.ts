@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const ar: Dictionary = {
   shell: {
     update: {
+      installLink: "تنزيل وتثبيت",
       title: "يتوفر تحديث جديد",
       mandatoryTitle: "تحديث إلزامي",
       released: "تم إصدار النسخة {version}!",
@@ -2263,6 +2264,9 @@ const ar: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" أصبحت الآن ضمن "{parent}".\nنقطة البيع: {path}',
+    placedTop: 'تم حفظ "{name}" كفئة رئيسية (الصف 1 في نقطة البيع).',
+    parentFallback: "الفئة الأم",
     title: "إدارة القائمة",
     loading: "جارٍ تحميل القائمة...",
     tabs: {

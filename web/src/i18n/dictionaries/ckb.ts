@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const ckb: Dictionary = {
   shell: {
     update: {
+      installLink: "داگرتن و دامەزراندن",
       title: "نوێکردنەوەیەکی نوێ بەردەستە",
       mandatoryTitle: "نوێکردنەوەی ناچاری",
       released: "وەشانی {version} بڵاوکرایەوە!",
@@ -2285,6 +2286,9 @@ const ckb: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" ئێستا لە ژێر "{parent}"ـە.\nPOS: {path}',
+    placedTop: '"{name}" وەک پۆلی سەرەکی پاشەکەوت کرا (ڕیزی 1ی POS).',
+    parentFallback: "پۆلی سەرەوە",
     title: "بەڕێوەبردنی مینیو",
     loading: "مینیو بار دەکرێت...",
     tabs: {

@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const de: Dictionary = {
   shell: {
     update: {
+      installLink: "Herunterladen und installieren",
       title: "Neues Update verfügbar",
       mandatoryTitle: "Pflicht-Update",
       released: "Version {version} ist erschienen!",
@@ -2305,6 +2306,9 @@ const de: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: "„{name}“ liegt jetzt unter „{parent}“.\nKasse: {path}",
+    placedTop: "„{name}“ wurde als Hauptkategorie gespeichert (Kasse, Zeile 1).",
+    parentFallback: "übergeordnete Kategorie",
     title: "Menüverwaltung",
     loading: "Menü wird geladen...",
     tabs: {

@@ -2,6 +2,7 @@
 export const en = {
   shell: {
     update: {
+      installLink: "Download and install",
       title: "New update available",
       mandatoryTitle: "Mandatory update",
       released: "Version {version} has been released!",
@@ -2270,6 +2271,9 @@ export const en = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" now sits under "{parent}".\nPOS: {path}',
+    placedTop: '"{name}" was saved as a main category (POS row 1).',
+    parentFallback: "parent category",
     title: "Menu Manager",
     loading: "Loading menu...",
     tabs: {

@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const es: Dictionary = {
   shell: {
     update: {
+      installLink: "Descargar e instalar",
       title: "Nueva actualización disponible",
       mandatoryTitle: "Actualización obligatoria",
       released: "¡Se ha publicado la versión {version}!",
@@ -2295,6 +2296,9 @@ const es: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" está ahora dentro de "{parent}".\nTPV: {path}',
+    placedTop: '"{name}" se ha guardado como categoría principal (fila 1 del TPV).',
+    parentFallback: "categoría superior",
     title: "Gestor de menú",
     loading: "Cargando menú...",
     tabs: {

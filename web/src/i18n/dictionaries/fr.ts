@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const fr: Dictionary = {
   shell: {
     update: {
+      installLink: "Télécharger et installer",
       title: "Nouvelle mise à jour disponible",
       mandatoryTitle: "Mise à jour obligatoire",
       released: "La version {version} est disponible !",
@@ -2308,6 +2309,9 @@ const fr: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: "« {name} » se trouve maintenant sous « {parent} ».\nCaisse : {path}",
+    placedTop: "« {name} » a été enregistrée comme catégorie principale (ligne 1 de la caisse).",
+    parentFallback: "catégorie parente",
     title: "Gestion du menu",
     loading: "Chargement du menu...",
     tabs: {

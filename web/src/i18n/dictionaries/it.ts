@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const it: Dictionary = {
   shell: {
     update: {
+      installLink: "Scarica e installa",
       title: "Nuovo aggiornamento disponibile",
       mandatoryTitle: "Aggiornamento obbligatorio",
       released: "È stata pubblicata la versione {version}!",
@@ -2297,6 +2298,9 @@ const it: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" ora si trova sotto "{parent}".\nCassa: {path}',
+    placedTop: '"{name}" è stata salvata come categoria principale (riga 1 della cassa).',
+    parentFallback: "categoria superiore",
     title: "Gestione menu",
     loading: "Caricamento menu...",
     tabs: {

@@ -3,6 +3,7 @@ import type { Dictionary } from "./en";
 const tr: Dictionary = {
   shell: {
     update: {
+      installLink: "İndir ve Yükle",
       title: "Yeni Güncelleme Mevcut",
       mandatoryTitle: "Zorunlu Güncelleme",
       released: "Versiyon {version} yayınlandı!",
@@ -2284,6 +2285,9 @@ const tr: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" artık "{parent}" altında.\nPOS: {path}',
+    placedTop: '"{name}" ana kategori olarak kaydedildi (POS 1. satır).',
+    parentFallback: "üst kategori",
     title: "Menü Yöneticisi",
     loading: "Menü yükleniyor...",
     tabs: {
