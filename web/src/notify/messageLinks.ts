@@ -3,6 +3,8 @@
 // message is ever parsed as markup. Only http(s) addresses become links; any
 // other anchor (javascript:, file:, data:) keeps just its label as text.
 
+import { getLanguage, translateIn } from "../i18n/i18nStore";
+
 export type MessagePart = { kind: "text"; text: string } | { kind: "link"; text: string; href: string };
 
 const ANCHOR = /<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))[^>]*>([\s\S]*?)<\/a\s*>/gi;
@@ -38,7 +40,7 @@ export function linkLabel(href: string, text: string): string {
   } catch {
     // Keep the encoded name.
   }
-  return "📥 " + (name !== "" ? name : "İndir ve Yükle");
+  return "📥 " + (name !== "" ? name : translateIn(getLanguage(), "shell.update.installLink"));
 }
 
 function pushText(parts: MessagePart[], text: string): void {

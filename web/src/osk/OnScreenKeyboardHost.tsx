@@ -282,6 +282,7 @@ export function OnScreenKeyboardHost() {
       data-pad={pad}
       data-page={page}
       data-size={settings.size}
+      style={{ "--cvl-osk-key-height": height + "px" } as CSSProperties}
       onMouseDown={keep}
       onPointerDown={keep}
     >
@@ -325,7 +326,7 @@ export function OnScreenKeyboardHost() {
                   data-action={key.action}
                   data-active={key.action === "shift" ? String(shift !== "off") : undefined}
                   aria-label={key.action === "char: " ? "space" : undefined}
-                  style={{ flexGrow: key.width ?? 1, height }}
+                  style={{ flexGrow: key.width ?? 1 }}
                   onPointerDown={(e) => {
                     e.preventDefault();
                     press(key);

@@ -8,6 +8,7 @@ import { downloadBytes } from "../cloud/download";
 import { hasFacilities, isInsideHost } from "../host/bridge";
 import { downloadFile, restartApp } from "../host/commands";
 import { createDir, writeBinaryFile } from "../host/files";
+import { getLanguage, translateIn } from "../i18n/i18nStore";
 import { appDataDir } from "../host/paths";
 import type { UpdateInfo } from "./updateInfo";
 import type { UpdateProgress } from "./UpdateService";
@@ -123,7 +124,7 @@ export async function restartAfterHotUpdate(version: string): Promise<void> {
     if (!isInsideHost()) throw new Error("not inside the host");
     await restartApp();
   } catch {
-    window.alert("Güncelleme uygulandı! Sayfa yenilenecek...");
+    window.alert(translateIn(getLanguage(), "shell.update.applied"));
     try {
       if (typeof caches !== "undefined") {
         for (const name of await caches.keys()) await caches.delete(name);

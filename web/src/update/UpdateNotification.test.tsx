@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostHttpRequest, HostHttpResponse } from "../host/bridge";
+import { loadLanguage, resetI18nForTests, setLanguage } from "../i18n/i18nStore";
 import { TenantContext, type TenantContextValue } from "../tenant/tenantContext";
 import { UpdateNotification } from "./UpdateNotification";
 import { UpdateService } from "./UpdateService";
@@ -105,9 +106,16 @@ async function settle() {
   for (let i = 0; i < 10; i++) await act(async () => Promise.resolve());
 }
 
+// The banner's texts are checked in Turkish, the language its wording was written in.
 describe("UpdateNotification", () => {
-  beforeEach(() => localStorage.clear());
+  beforeEach(async () => {
+    localStorage.clear();
+    resetI18nForTests();
+    await loadLanguage("tr");
+    setLanguage("tr");
+  });
   afterEach(() => {
+    resetI18nForTests();
     cleanup();
     delete window.__CVL_HOST__;
     vi.restoreAllMocks();
@@ -128,6 +136,16 @@ describe("UpdateNotification", () => {
     expect(host.cloudRequests[0]).toMatch(/\/versions\/latest\/(linux|mac|windows)$/);
     // The banner stays after the background install.
     expect(screen.getByText("Yeni Güncelleme Mevcut")).toBeTruthy();
+  });
+
+  it("speaks the interface language when it is not Turkish", async () => {
+    await loadLanguage("de");
+    setLanguage("de");
+    installHost({ latest: release() });
+    render(withTenant(<UpdateNotification service={new UpdateService()} />));
+    expect(await screen.findByText("Neues Update verfügbar")).toBeTruthy();
+    expect(screen.getByText("Version 1.3.0 ist erschienen!")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Update herunterladen" })).toBeTruthy();
   });
 
   it.each<[string, Partial<LatestVersionAnswer>]>([

@@ -3,6 +3,7 @@
 // mandatory, lets the user dismiss a non-mandatory one for an hour, and shows
 // what was downloaded while no banner is up.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslation } from "../i18n/useTranslation";
 import { useOptionalTenant } from "../tenant/tenantContext";
 import { appDataDir } from "../host/paths";
 import { openUrl } from "../host/shellOpen";
@@ -35,11 +36,12 @@ function isWebAddress(address: string): boolean {
   }
 }
 
-function formatDownloadDate(stamp: string | null): string {
-  if (!stamp) return "Bilinmiyor";
+/** The download time in the interface language's date format, or null when not known. */
+function formatDownloadDate(stamp: string | null, language: string): string | null {
+  if (!stamp) return null;
   const ms = stamp.includes("T") || stamp.includes("-") ? Date.parse(stamp) : Number(stamp);
-  if (Number.isNaN(ms)) return "Bilinmiyor";
-  return new Date(ms).toLocaleString("tr-TR");
+  if (Number.isNaN(ms)) return null;
+  return new Date(ms).toLocaleString(language === "tr" ? "tr-TR" : language);
 }
 
 export interface UpdateNotificationProps {
@@ -48,6 +50,7 @@ export interface UpdateNotificationProps {
 }
 
 export function UpdateNotification({ service = updateService }: UpdateNotificationProps) {
+  const { t, language } = useTranslation();
   const tenantId = useOptionalTenant()?.tenantId ?? "";
   const [info, setInfo] = useState<UpdateInfo | null>(null);
   const [working, setWorking] = useState(false);
@@ -158,7 +161,7 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
       }
       // Only web addresses are opened, by the shell or in a new window.
       if (!isWebAddress(info.downloadUrl)) {
-        window.alert("Güncelleme indirilemedi. Lütfen manuel olarak indirin.");
+        window.alert(t("shell.update.downloadFailed"));
         return;
       }
       const opened = await openUrl(info.downloadUrl).then(
@@ -167,9 +170,7 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
       );
       if (!opened) window.open(info.downloadUrl, "_blank");
       setProgress({ percent: 100 });
-      window.alert(
-        "Güncelleme indirme sayfası açıldı. İndirme tamamlandıktan sonra kurulum dosyasını çalıştırın.",
-      );
+      window.alert(t("shell.update.pageOpened"));
     } finally {
       if (mounted.current) setWorking(false);
     }
@@ -182,21 +183,22 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
         <button
           type="button"
           className="cvl-update-status-button"
-          title="Güncelleme durumunu göster"
+          title={t("shell.update.showStatus")}
           onClick={() => setShowStatus((v) => !v)}
         >
           📦
         </button>
         {showStatus && (
           <div className="cvl-update-status-panel" role="dialog">
-            <h3>📦 Güncelleme Durumu</h3>
+            <h3>{t("shell.update.statusTitle")}</h3>
             <p>
-              <strong>Versiyon:</strong> {downloadedVersion}
+              <strong>{t("shell.update.version")}</strong> {downloadedVersion}
             </p>
             <p>
-              <strong>İndirme Tarihi:</strong> {formatDownloadDate(readKey(DOWNLOADED_TIMESTAMP_KEY))}
+              <strong>{t("shell.update.downloadedAt")}</strong>{" "}
+              {formatDownloadDate(readKey(DOWNLOADED_TIMESTAMP_KEY), language) ?? t("shell.update.unknown")}
             </p>
-            <p>💡 Güncelleme uygulama yeniden başlatıldığında otomatik yüklenecek.</p>
+            <p>{t("shell.update.restartNote")}</p>
             <p className="cvl-update-folder">{folder}</p>
             <button
               type="button"
@@ -206,7 +208,7 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
                 setShowStatus(false);
               }}
             >
-              Durumu Temizle
+              {t("shell.update.clearStatus")}
             </button>
           </div>
         )}
@@ -222,16 +224,21 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
       data-mandatory={mandatory ? "true" : "false"}
       style={{ border: mandatory ? "2px solid #dc2626" : "1px solid #2563eb" }}
     >
-      <h3>{mandatory ? "Zorunlu Güncelleme" : "Yeni Güncelleme Mevcut"}</h3>
+      <h3>{mandatory ? t("shell.update.mandatoryTitle") : t("shell.update.title")}</h3>
       {!mandatory && (
-        <button type="button" className="cvl-update-close" aria-label="Kapat" onClick={dismiss}>
+        <button
+          type="button"
+          className="cvl-update-close"
+          aria-label={t("shell.update.close")}
+          onClick={dismiss}
+        >
           ×
         </button>
       )}
-      <p>{"Versiyon " + info.version + " yayınlandı!"}</p>
+      <p>{t("shell.update.released", { version: info.version })}</p>
       {info.changelog.length > 0 && (
         <div>
-          <strong>Yenilikler:</strong>
+          <strong>{t("shell.update.whatsNew")}</strong>
           <ul>
             {info.changelog.map((entry, i) => (
               <li key={i}>{entry}</li>
@@ -239,12 +246,12 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
           </ul>
         </div>
       )}
-      {mandatory && (
-        <p>⚠️ Bu güncelleme zorunludur. Uygulamayı kullanmaya devam etmek için güncellemeniz gerekiyor.</p>
-      )}
+      {mandatory && <p>{t("shell.update.mandatoryNote")}</p>}
       {working && (
         <div className="cvl-update-progress">
-          <span>{progress.percent === 0 ? "Başlatılıyor..." : Math.round(progress.percent) + "%"}</span>
+          <span>
+            {progress.percent === 0 ? t("shell.update.starting") : Math.round(progress.percent) + "%"}
+          </span>
           {progress.downloaded !== undefined && progress.total !== undefined && (
             <span>
               {" "}
@@ -254,7 +261,7 @@ export function UpdateNotification({ service = updateService }: UpdateNotificati
         </div>
       )}
       <button type="button" onClick={() => void download()} disabled={working}>
-        {working ? "İndiriliyor..." : "Güncellemeyi İndir"}
+        {working ? t("shell.update.downloading") : t("shell.update.download")}
       </button>
     </div>
   );

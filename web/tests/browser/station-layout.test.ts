@@ -61,6 +61,23 @@ async function smallTargets(page: Page, where: string): Promise<void> {
       const name = (el.className || el.tagName).toString().split(" ")[0];
       found.add(`${name} ${Math.round(r.width)}×${Math.round(r.height)}`);
     }
+    // A box or a round choice is tapped through its label when it has one.
+    for (const box of document.querySelectorAll<HTMLInputElement>(
+      "input[type=checkbox], input[type=radio]",
+    )) {
+      // Boxes further down the screen count too: a scroll brings them up.
+      const r = box.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) continue;
+      const label = box.closest("label") ?? box.labels?.[0];
+      const t = label ? label.getBoundingClientRect() : r;
+      const [width, height] = [
+        Math.max(r.right, t.right) - Math.min(r.left, t.left),
+        Math.max(r.bottom, t.bottom) - Math.min(r.top, t.top),
+      ];
+      if (width >= 43.5 && height >= 43.5) continue;
+      const name = (label?.className || box.name || box.type).toString().split(" ")[0];
+      found.add(`${name} ${Math.round(width)}×${Math.round(height)}`);
+    }
     return [...found];
   });
   if (small.length > 0) problems.push(`${where}: small touch targets: ${small.join(", ")}`);
@@ -139,6 +156,10 @@ const tile = (page: Page, name: string) => page.locator(".cvl-product", { hasTex
 const logoutReachable = async (page: Page, where: string) => {
   const logout = page.locator("button", { hasText: /Logout/ }).first();
   await expectReachable(logout, where + ": Logout");
+  // The full header's tools, beside a long screen title, stay clear of the
+  // floating full-screen button and inside the window.
+  for (const tool of await page.locator(".cvl-header button:visible").all())
+    await expectReachable(tool, where + ": header tool");
 };
 
 const STATIONS: Station[] = [
@@ -354,10 +375,11 @@ const STATIONS: Station[] = [
         }),
         close: cancel,
       },
+      // Its first tab lists the campaigns with their on/off switches.
+      { name: "group-orders", open: nav("group-orders") },
       {
         name: "group-order-new",
         open: async (page) => {
-          await nav("group-orders")(page);
           await page.click('[role=tab]:text-is("Group Orders")');
           await page.click('button:text-is("Create Group Order")');
         },
@@ -379,6 +401,18 @@ const STATIONS: Station[] = [
         "mobile-order",
         "hardware",
       ].map((id): Step => ({ name: id, open: nav(id), check: logoutReachable })),
+      {
+        // The settings keep most of the station's switches, one tab at a time.
+        name: "settings-tabs",
+        open: nav("settings"),
+        check: async (page, where) => {
+          const tabs = page.locator(".cvl-settings [role=tab]");
+          for (let i = 0; i < (await tabs.count()); i++) {
+            await tabs.nth(i).click();
+            await smallTargets(page, `${where} ${(await tabs.nth(i).textContent())?.trim()}`);
+          }
+        },
+      },
       {
         name: "support",
         open: async (page) => {

@@ -299,7 +299,7 @@ describe("the demo restaurant's floor", () => {
     assert.ok(mine.every((o) => o.paymentReceived !== true));
     assert.equal(await card(page, 3).locator(".cvl-table-state").textContent(), "Occupied");
   });
-  it("books a table for the nearest half hour and cancels a reservation with the Turkish texts", async () => {
+  it("books a table for the nearest half hour and cancels a reservation", async () => {
     await card(page, 5).getByRole("button", { name: "Reservation" }).click();
     const dialog = page.getByRole("dialog", { name: "Reservations - Table 5" });
     await dialog.getByText("Leo Martin").waitFor();
@@ -323,16 +323,19 @@ describe("the demo restaurant's floor", () => {
       ],
       [5, 2, "2030-07-17", "19:30:00", "Confirmed", true],
     );
-    await dialog.locator("li", { hasText: "Leo Martin" }).getByRole("button", { name: "İptal" }).click();
+    await dialog
+      .locator("li", { hasText: "Leo Martin" })
+      .getByRole("button", { name: "Cancel", exact: true })
+      .click();
     await until(
       async () => ((await cloud("/reservations")) as Rec[]).find((r) => r.id === "res-demo-2")?.status,
       (s) => s === "Cancelled",
       "the cancelled reservation",
     );
-    assert.ok(dialogs.includes("Rezervasyonu iptal etmek istediğinize emin misiniz (Leo Martin)?"));
+    assert.ok(dialogs.includes("Are you sure you want to cancel the reservation (Leo Martin)?"));
     await until(
       async () => dialogs.at(-1),
-      (d) => d === "Rezervasyon iptal edildi.",
+      (d) => d === "Reservation cancelled.",
       "the cancel notice",
     );
     await dialog.getByRole("button", { name: "Close" }).click();

@@ -2,6 +2,30 @@ import type { Dictionary } from "./en";
 
 const de: Dictionary = {
   shell: {
+    update: {
+      installLink: "Herunterladen und installieren",
+      title: "Neues Update verfügbar",
+      mandatoryTitle: "Pflicht-Update",
+      released: "Version {version} ist erschienen!",
+      whatsNew: "Neuerungen:",
+      mandatoryNote:
+        "⚠️ Dieses Update ist verpflichtend. Sie müssen aktualisieren, um die Anwendung weiter zu nutzen.",
+      starting: "Wird gestartet...",
+      download: "Update herunterladen",
+      downloading: "Wird heruntergeladen...",
+      close: "Schließen",
+      downloadFailed: "Das Update konnte nicht heruntergeladen werden. Bitte laden Sie es manuell herunter.",
+      pageOpened:
+        "Die Download-Seite des Updates wurde geöffnet. Starten Sie das Installationsprogramm, sobald der Download abgeschlossen ist.",
+      showStatus: "Update-Status anzeigen",
+      statusTitle: "📦 Update-Status",
+      version: "Version:",
+      downloadedAt: "Heruntergeladen am:",
+      unknown: "Unbekannt",
+      restartNote: "💡 Das Update wird beim nächsten Neustart der Anwendung automatisch installiert.",
+      clearStatus: "Status löschen",
+      applied: "Update angewendet! Die Seite wird neu geladen...",
+    },
     loading: "Wird geladen...",
     screenNotReady: "Diese Ansicht ist noch nicht verfügbar ({screen}).",
     loadingRestaurant: "Restaurant wird geladen...",
@@ -297,6 +321,10 @@ const de: Dictionary = {
         "Die Zahlung der Bestellung {orders} wurde nicht verbucht. Der Tisch bleibt besetzt; bitte erneut versuchen.",
     },
     res: {
+      cancel: "Stornieren",
+      cancelConfirm: "Möchten Sie die Reservierung{who} wirklich stornieren?",
+      cancelled: "Reservierung storniert.",
+      cancelFailed: "Stornierung fehlgeschlagen.",
       header: "Anstehende Reservierungen",
       title: "Reservierungen - Tisch {n}",
       details: "Reservierungsdetails",
@@ -2278,6 +2306,9 @@ const de: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: "„{name}“ liegt jetzt unter „{parent}“.\nKasse: {path}",
+    placedTop: "„{name}“ wurde als Hauptkategorie gespeichert (Kasse, Zeile 1).",
+    parentFallback: "übergeordnete Kategorie",
     title: "Menüverwaltung",
     loading: "Menü wird geladen...",
     tabs: {
@@ -2493,6 +2524,25 @@ const de: Dictionary = {
     },
   },
   analytics: {
+    keys: {
+      dine_in: "Vor Ort",
+      takeaway: "Zum Mitnehmen",
+      delivery: "Lieferung",
+      collection: "Abholung",
+      kiosk: "Kiosk",
+      online: "Online",
+      mobile: "Mobil",
+      pos: "Kasse",
+      tables: "Tische",
+      staff: "Personal",
+      waiter: "Kellner",
+      website: "Website",
+      qr: "QR",
+      cash: "Bar",
+      card: "Karte",
+      split: "Geteilt",
+      digital: "Digital",
+    },
     title: "Verkaufsanalyse",
     refresh: "Aktualisieren",
     loadFailed: "Analysen konnten nicht geladen werden",

@@ -2,6 +2,30 @@ import type { Dictionary } from "./en";
 
 const es: Dictionary = {
   shell: {
+    update: {
+      installLink: "Descargar e instalar",
+      title: "Nueva actualización disponible",
+      mandatoryTitle: "Actualización obligatoria",
+      released: "¡Se ha publicado la versión {version}!",
+      whatsNew: "Novedades:",
+      mandatoryNote:
+        "⚠️ Esta actualización es obligatoria. Debe actualizar para seguir usando la aplicación.",
+      starting: "Iniciando...",
+      download: "Descargar actualización",
+      downloading: "Descargando...",
+      close: "Cerrar",
+      downloadFailed: "No se pudo descargar la actualización. Descárguela manualmente.",
+      pageOpened:
+        "Se ha abierto la página de descarga de la actualización. Ejecute el instalador cuando termine la descarga.",
+      showStatus: "Mostrar el estado de la actualización",
+      statusTitle: "📦 Estado de la actualización",
+      version: "Versión:",
+      downloadedAt: "Fecha de descarga:",
+      unknown: "Desconocida",
+      restartNote: "💡 La actualización se instalará automáticamente al reiniciar la aplicación.",
+      clearStatus: "Borrar estado",
+      applied: "¡Actualización aplicada! La página se recargará...",
+    },
     loading: "Cargando...",
     screenNotReady: "Esta pantalla aún no está disponible ({screen}).",
     loadingRestaurant: "Cargando restaurante...",
@@ -292,6 +316,10 @@ const es: Dictionary = {
       notRecorded: "El pago del pedido {orders} no se registró. La mesa sigue ocupada; inténtelo de nuevo.",
     },
     res: {
+      cancel: "Cancelar",
+      cancelConfirm: "¿Seguro que desea cancelar la reserva{who}?",
+      cancelled: "Reserva cancelada.",
+      cancelFailed: "No se pudo cancelar.",
       header: "Próximas reservas",
       title: "Reservas - Mesa {n}",
       details: "Detalles de la reserva",
@@ -2268,6 +2296,9 @@ const es: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" está ahora dentro de "{parent}".\nTPV: {path}',
+    placedTop: '"{name}" se ha guardado como categoría principal (fila 1 del TPV).',
+    parentFallback: "categoría superior",
     title: "Gestor de menú",
     loading: "Cargando menú...",
     tabs: {
@@ -2480,6 +2511,25 @@ const es: Dictionary = {
     },
   },
   analytics: {
+    keys: {
+      dine_in: "En local",
+      takeaway: "Para llevar",
+      delivery: "A domicilio",
+      collection: "Recogida",
+      kiosk: "Quiosco",
+      online: "En línea",
+      mobile: "Móvil",
+      pos: "TPV",
+      tables: "Mesas",
+      staff: "Personal",
+      waiter: "Camarero",
+      website: "Sitio web",
+      qr: "QR",
+      cash: "Efectivo",
+      card: "Tarjeta",
+      split: "Dividido",
+      digital: "Digital",
+    },
     title: "Análisis de ventas",
     refresh: "Actualizar",
     loadFailed: "No se pudieron cargar los análisis",

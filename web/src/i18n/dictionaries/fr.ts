@@ -2,6 +2,30 @@ import type { Dictionary } from "./en";
 
 const fr: Dictionary = {
   shell: {
+    update: {
+      installLink: "Télécharger et installer",
+      title: "Nouvelle mise à jour disponible",
+      mandatoryTitle: "Mise à jour obligatoire",
+      released: "La version {version} est disponible !",
+      whatsNew: "Nouveautés :",
+      mandatoryNote:
+        "⚠️ Cette mise à jour est obligatoire. Vous devez mettre à jour pour continuer à utiliser l'application.",
+      starting: "Démarrage...",
+      download: "Télécharger la mise à jour",
+      downloading: "Téléchargement...",
+      close: "Fermer",
+      downloadFailed: "La mise à jour n'a pas pu être téléchargée. Veuillez la télécharger manuellement.",
+      pageOpened:
+        "La page de téléchargement de la mise à jour est ouverte. Lancez le programme d'installation une fois le téléchargement terminé.",
+      showStatus: "Afficher l'état de la mise à jour",
+      statusTitle: "📦 État de la mise à jour",
+      version: "Version :",
+      downloadedAt: "Date du téléchargement :",
+      unknown: "Inconnue",
+      restartNote: "💡 La mise à jour sera installée automatiquement au redémarrage de l'application.",
+      clearStatus: "Effacer l'état",
+      applied: "Mise à jour appliquée ! La page va se recharger...",
+    },
     loading: "Chargement...",
     screenNotReady: "Cet écran n’est pas encore disponible ({screen}).",
     loadingRestaurant: "Chargement du restaurant...",
@@ -295,6 +319,10 @@ const fr: Dictionary = {
         "Le paiement de la commande {orders} n'a pas été enregistré. La table reste occupée ; veuillez réessayer.",
     },
     res: {
+      cancel: "Annuler",
+      cancelConfirm: "Voulez-vous vraiment annuler la réservation{who} ?",
+      cancelled: "Réservation annulée.",
+      cancelFailed: "L'annulation a échoué.",
       header: "Réservations à venir",
       title: "Réservations - Table {n}",
       details: "Détails de la réservation",
@@ -2281,6 +2309,9 @@ const fr: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: "« {name} » se trouve maintenant sous « {parent} ».\nCaisse : {path}",
+    placedTop: "« {name} » a été enregistrée comme catégorie principale (ligne 1 de la caisse).",
+    parentFallback: "catégorie parente",
     title: "Gestion du menu",
     loading: "Chargement du menu...",
     tabs: {
@@ -2493,6 +2524,25 @@ const fr: Dictionary = {
     },
   },
   analytics: {
+    keys: {
+      dine_in: "Sur place",
+      takeaway: "À emporter",
+      delivery: "Livraison",
+      collection: "Retrait",
+      kiosk: "Borne",
+      online: "En ligne",
+      mobile: "Mobile",
+      pos: "Caisse",
+      tables: "Tables",
+      staff: "Personnel",
+      waiter: "Serveur",
+      website: "Site web",
+      qr: "QR",
+      cash: "Espèces",
+      card: "Carte",
+      split: "Partagé",
+      digital: "Numérique",
+    },
     title: "Analyse des ventes",
     refresh: "Actualiser",
     loadFailed: "Impossible de charger les analyses",

@@ -2,6 +2,30 @@ import type { Dictionary } from "./en";
 
 const it: Dictionary = {
   shell: {
+    update: {
+      installLink: "Scarica e installa",
+      title: "Nuovo aggiornamento disponibile",
+      mandatoryTitle: "Aggiornamento obbligatorio",
+      released: "È stata pubblicata la versione {version}!",
+      whatsNew: "Novità:",
+      mandatoryNote:
+        "⚠️ Questo aggiornamento è obbligatorio. Devi aggiornare per continuare a usare l'applicazione.",
+      starting: "Avvio...",
+      download: "Scarica aggiornamento",
+      downloading: "Download in corso...",
+      close: "Chiudi",
+      downloadFailed: "Impossibile scaricare l'aggiornamento. Scaricalo manualmente.",
+      pageOpened:
+        "La pagina di download dell'aggiornamento è stata aperta. Esegui il programma di installazione al termine del download.",
+      showStatus: "Mostra lo stato dell'aggiornamento",
+      statusTitle: "📦 Stato dell'aggiornamento",
+      version: "Versione:",
+      downloadedAt: "Data di download:",
+      unknown: "Sconosciuta",
+      restartNote: "💡 L'aggiornamento verrà installato automaticamente al riavvio dell'applicazione.",
+      clearStatus: "Cancella stato",
+      applied: "Aggiornamento applicato! La pagina verrà ricaricata...",
+    },
     loading: "Caricamento...",
     screenNotReady: "Questa schermata non è ancora disponibile ({screen}).",
     loadingRestaurant: "Caricamento del ristorante...",
@@ -294,6 +318,10 @@ const it: Dictionary = {
         "Il pagamento dell'ordine {orders} non è stato registrato. Il tavolo resta occupato; riprovare.",
     },
     res: {
+      cancel: "Annulla",
+      cancelConfirm: "Vuoi davvero annullare la prenotazione{who}?",
+      cancelled: "Prenotazione annullata.",
+      cancelFailed: "Annullamento non riuscito.",
       header: "Prossime prenotazioni",
       title: "Prenotazioni - Tavolo {n}",
       details: "Dettagli prenotazione",
@@ -2270,6 +2298,9 @@ const it: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" ora si trova sotto "{parent}".\nCassa: {path}',
+    placedTop: '"{name}" è stata salvata come categoria principale (riga 1 della cassa).',
+    parentFallback: "categoria superiore",
     title: "Gestione menu",
     loading: "Caricamento menu...",
     tabs: {
@@ -2482,6 +2513,25 @@ const it: Dictionary = {
     },
   },
   analytics: {
+    keys: {
+      dine_in: "Al tavolo",
+      takeaway: "Da asporto",
+      delivery: "Consegna",
+      collection: "Ritiro",
+      kiosk: "Chiosco",
+      online: "Online",
+      mobile: "Mobile",
+      pos: "Cassa",
+      tables: "Tavoli",
+      staff: "Personale",
+      waiter: "Cameriere",
+      website: "Sito web",
+      qr: "QR",
+      cash: "Contanti",
+      card: "Carta",
+      split: "Diviso",
+      digital: "Digitale",
+    },
     title: "Analisi delle vendite",
     refresh: "Aggiorna",
     loadFailed: "Impossibile caricare le analisi",

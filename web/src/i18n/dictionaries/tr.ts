@@ -2,6 +2,30 @@ import type { Dictionary } from "./en";
 
 const tr: Dictionary = {
   shell: {
+    update: {
+      installLink: "İndir ve Yükle",
+      title: "Yeni Güncelleme Mevcut",
+      mandatoryTitle: "Zorunlu Güncelleme",
+      released: "Versiyon {version} yayınlandı!",
+      whatsNew: "Yenilikler:",
+      mandatoryNote:
+        "⚠️ Bu güncelleme zorunludur. Uygulamayı kullanmaya devam etmek için güncellemeniz gerekiyor.",
+      starting: "Başlatılıyor...",
+      download: "Güncellemeyi İndir",
+      downloading: "İndiriliyor...",
+      close: "Kapat",
+      downloadFailed: "Güncelleme indirilemedi. Lütfen manuel olarak indirin.",
+      pageOpened:
+        "Güncelleme indirme sayfası açıldı. İndirme tamamlandıktan sonra kurulum dosyasını çalıştırın.",
+      showStatus: "Güncelleme durumunu göster",
+      statusTitle: "📦 Güncelleme Durumu",
+      version: "Versiyon:",
+      downloadedAt: "İndirme Tarihi:",
+      unknown: "Bilinmiyor",
+      restartNote: "💡 Güncelleme uygulama yeniden başlatıldığında otomatik yüklenecek.",
+      clearStatus: "Durumu Temizle",
+      applied: "Güncelleme uygulandı! Sayfa yenilenecek...",
+    },
     loading: "Yükleniyor...",
     screenNotReady: "Bu ekran henüz kullanılamıyor ({screen}).",
     loadingRestaurant: "Restoran yükleniyor...",
@@ -292,6 +316,10 @@ const tr: Dictionary = {
         "{orders} numaralı siparişin ödemesi kaydedilmedi. Masa dolu kalıyor; lütfen tekrar deneyin.",
     },
     res: {
+      cancel: "İptal",
+      cancelConfirm: "Rezervasyonu iptal etmek istediğinize emin misiniz{who}?",
+      cancelled: "Rezervasyon iptal edildi.",
+      cancelFailed: "İptal başarısız.",
       header: "Yaklaşan rezervasyonlar",
       title: "Rezervasyonlar - Masa {n}",
       details: "Rezervasyon ayrıntıları",
@@ -2257,6 +2285,9 @@ const tr: Dictionary = {
     },
   },
   menuManager: {
+    placedUnder: '"{name}" artık "{parent}" altında.\nPOS: {path}',
+    placedTop: '"{name}" ana kategori olarak kaydedildi (POS 1. satır).',
+    parentFallback: "üst kategori",
     title: "Menü Yöneticisi",
     loading: "Menü yükleniyor...",
     tabs: {
@@ -2467,6 +2498,25 @@ const tr: Dictionary = {
     },
   },
   analytics: {
+    keys: {
+      dine_in: "Masada",
+      takeaway: "Paket",
+      delivery: "Teslimat",
+      collection: "Gel al",
+      kiosk: "Kiosk",
+      online: "Online",
+      mobile: "Mobil",
+      pos: "POS",
+      tables: "Masalar",
+      staff: "Personel",
+      waiter: "Garson",
+      website: "Web sitesi",
+      qr: "QR",
+      cash: "Nakit",
+      card: "Kart",
+      split: "Bölünmüş",
+      digital: "Dijital",
+    },
     title: "Satış analizi",
     refresh: "Yenile",
     loadFailed: "Analizler yüklenemedi",

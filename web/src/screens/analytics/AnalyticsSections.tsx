@@ -4,9 +4,9 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../pricing/round2";
 import type { StaffMember } from "../../staff/staffApi";
 import {
-  barLabel,
   barPercent,
   hourSpan,
+  keyLabel,
   staffOverview,
   type KeyFigures,
   type SalesSummary,
@@ -44,12 +44,12 @@ export function BarList({ title, bars, testId }: { title: string; bars: Bar[]; t
   );
 }
 
-const keyBars = (rows: KeyFigures[], withRevenue: boolean): Bar[] =>
+const keyBars = (t: (key: string) => string, rows: KeyFigures[], withRevenue: boolean): Bar[] =>
   [...rows]
     .sort((a, b) => b.orders - a.orders)
     .map((r) => ({
       key: r.key,
-      label: barLabel(r.key),
+      label: keyLabel(t, r.key),
       value: r.orders,
       text: withRevenue ? r.orders + " · " + formatMoney(r.revenue) : String(r.orders),
     }));
@@ -81,9 +81,9 @@ export function OverviewBars({ summary }: { summary: SalesSummary }) {
             text: String(h.orders),
           }))}
       />
-      <BarList title={t("analytics.byChannel")} bars={keyBars(summary.bySource, false)} />
-      <BarList title={t("analytics.byOrderType")} bars={keyBars(summary.byOrderType, false)} />
-      <BarList title={t("analytics.byPayment")} bars={keyBars(summary.byPayment, true)} />
+      <BarList title={t("analytics.byChannel")} bars={keyBars(t, summary.bySource, false)} />
+      <BarList title={t("analytics.byOrderType")} bars={keyBars(t, summary.byOrderType, false)} />
+      <BarList title={t("analytics.byPayment")} bars={keyBars(t, summary.byPayment, true)} />
     </div>
   );
 }

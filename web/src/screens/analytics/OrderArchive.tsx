@@ -14,7 +14,8 @@ import {
   archiveFileName,
   archiveNumber,
   archiveTotal,
-  barLabel,
+  keyLabel,
+  statusLabel,
 } from "./analyticsRules";
 
 interface Listed {
@@ -157,9 +158,9 @@ export function OrderArchive({ tenantId, exclusion }: { tenantId: string; exclus
               <tr key={text(o.id) || i}>
                 <td>{archiveNumber(o)}</td>
                 <td>{shownTime(o)}</td>
-                <td>{barLabel(text(o.order_type ?? o.orderType))}</td>
-                <td>{barLabel(text(o.source))}</td>
-                <td>{barLabel(text(o.status))}</td>
+                <td>{keyLabel(t, text(o.order_type ?? o.orderType))}</td>
+                <td>{keyLabel(t, text(o.source))}</td>
+                <td>{statusLabel(t, text(o.status))}</td>
                 <td>{formatMoney(archiveTotal(o))}</td>
               </tr>
             ))}

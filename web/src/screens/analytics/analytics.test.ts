@@ -4,6 +4,9 @@ process.env.TZ = "Europe/London";
 
 import { afterEach, describe, expect, it } from "vitest";
 import { setTransportForTests, tokenManager } from "../../cloud/backendRequest";
+import { en } from "../../i18n/dictionaries/en";
+import tr from "../../i18n/dictionaries/tr";
+import { translate } from "../../i18n/translate";
 import type { TransportRequest } from "../../cloud/transport";
 import { loadSalesSummary } from "./analyticsApi";
 import {
@@ -12,10 +15,12 @@ import {
   archiveFileName,
   DEFAULT_Z_SECTIONS,
   dayRangeTimes,
+  keyLabel,
   normaliseSummary,
   periodDays,
   periodForGrowthPreset,
   staffOverview,
+  statusLabel,
   zReportReceipt,
 } from "./analyticsRules";
 
@@ -226,5 +231,26 @@ describe("archive figures", () => {
         { status: "pending", total_amount: "5.2" },
       ]),
     ).toEqual({ sales: 15.3, count: 3, cancelled: 1 });
+  });
+});
+
+describe("bar and archive labels", () => {
+  const languages = {
+    en: (key: string) => translate(key, en, en),
+    tr: (key: string) => translate(key, tr, en),
+  };
+  const labels = { key: keyLabel, status: statusLabel };
+  it.each<[keyof typeof labels, keyof typeof languages, string, string]>([
+    // English keeps the keys' own words with underscores as spaces.
+    ["key", "en", "dine_in", "dine in"],
+    ["key", "en", "cash", "cash"],
+    ["key", "tr", "dine_in", "Masada"],
+    ["key", "tr", "CARD", "Kart"],
+    // A platform's name is the same in every language.
+    ["key", "tr", "uber_eats", "uber eats"],
+    ["status", "tr", "Pending", "Bekliyor"],
+    ["status", "tr", "out_for_delivery", "out for delivery"],
+  ])("the %s label in %s reads %s as %s", (label, language, key, shown) => {
+    expect(labels[label](languages[language], key)).toBe(shown);
   });
 });

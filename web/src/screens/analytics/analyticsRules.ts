@@ -3,6 +3,7 @@
 // days, the Z report's lines and receipt, and the order archive's CSV.
 import { quotedCsv } from "../../shared/csv";
 import { addDaysToDate, localDateOf, type DateRange } from "../../dates/dateRange";
+import { translateKnown, valueKey } from "../../i18n/translateKnown";
 import { round2 } from "../../pricing/round2";
 
 export const ANALYTICS_PERIODS = ["today", "yesterday", "week", "month", "custom"] as const;
@@ -369,6 +370,19 @@ export function archiveCsv(orders: readonly Record<string, unknown>[]): string {
 /** Keys such as "dine_in" read as "dine in". */
 export function barLabel(key: string): string {
   return key.replace(/_/g, " ");
+}
+
+/**
+ * An order type, payment or channel key in the interface language; keys the
+ * dictionaries do not know (a platform's name, say) read as `barLabel` does.
+ */
+export function keyLabel(t: (key: string) => string, key: string): string {
+  return key === "" ? "" : translateKnown(t, ["analytics.keys." + valueKey(key)], barLabel(key));
+}
+
+/** An order's status in the interface language, else as `barLabel` reads it. */
+export function statusLabel(t: (key: string) => string, status: string): string {
+  return status === "" ? "" : translateKnown(t, ["kitchen.status." + valueKey(status)], barLabel(status));
 }
 
 /** A bar's share of the largest value, in percent; 0 when nothing is above 0. */

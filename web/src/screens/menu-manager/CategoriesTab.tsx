@@ -72,6 +72,7 @@ export function CategoriesTab({
         // The list catches up on its next poll.
       }
       const message = categoryPlacementMessage(
+        t,
         name,
         editing.draft.parent_category_id,
         categories,

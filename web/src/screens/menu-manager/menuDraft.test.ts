@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
-import { translate } from "../../i18n/translate";
+import tr from "../../i18n/dictionaries/tr";
+import { translate, type TranslationValues } from "../../i18n/translate";
 import { mapCategory } from "../../catalogue/category";
 import { parentCandidates } from "../../catalogue/categoryTree";
 import { productBody } from "../../catalogue/product";
@@ -366,8 +367,9 @@ describe("category placement", () => {
     ["Pizza", "gone", false, '"Pizza" artık "üst kategori" altında.\nPOS: üst kategori → Pizza'],
     ["Sides", "", true, '"Sides" ana kategori olarak kaydedildi (POS 1. satır).'],
     ["New", "", false, null],
-  ])("saving %s under %j tells %j", (name, parent, existing, message) => {
-    expect(categoryPlacementMessage(name, parent, [...categories], existing)).toBe(message);
+  ])("saving %s under %j tells %j in Turkish", (name, parent, existing, message) => {
+    const inTurkish = (key: string, values?: TranslationValues) => translate(key, tr, en, values);
+    expect(categoryPlacementMessage(inTurkish, name, parent, [...categories], existing)).toBe(message);
   });
 });
 

@@ -18,6 +18,7 @@ import {
 } from "../../catalogue/categoryTree";
 import { extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
 import type { Product } from "../../catalogue/product";
+import type { TranslationValues } from "../../i18n/translate";
 import { descriptionProblem, nameProblem, type InputProblem } from "../../shared/inputRules";
 
 export interface NamedPrice {
@@ -557,17 +558,18 @@ export function categoryChoices(
   });
 }
 
-/** The Turkish note telling where a saved category now sits on the till. */
+/** The note telling where a saved category now sits on the till. */
 export function categoryPlacementMessage(
+  t: (key: string, values?: TranslationValues) => string,
   name: string,
   parentId: string,
   categories: readonly { id: string; name: string }[],
   existing: boolean,
 ): string | null {
   if (parentId !== "") {
-    const parent = categories.find((c) => c.id === parentId)?.name ?? "üst kategori";
-    return '"' + name + '" artık "' + parent + '" altında.\nPOS: ' + parent + " → " + name;
+    const parent = categories.find((c) => c.id === parentId)?.name ?? t("menuManager.parentFallback");
+    return t("menuManager.placedUnder", { name, parent, path: parent + " → " + name });
   }
-  if (existing) return '"' + name + '" ana kategori olarak kaydedildi (POS 1. satır).';
+  if (existing) return t("menuManager.placedTop", { name });
   return null;
 }

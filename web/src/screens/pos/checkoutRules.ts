@@ -15,13 +15,6 @@ export function effectiveOrderType(
 
 export type FieldProblem = "table" | "name" | "phone" | "address";
 
-export const FIELD_PROBLEM_TEXTS: Readonly<Record<FieldProblem, string>> = {
-  table: "Please select a table for dine-in orders",
-  name: "Customer name is required for takeaway and delivery orders",
-  phone: "Customer phone is required for takeaway and delivery orders",
-  address: "Customer address is required for delivery orders",
-};
-
 /** The first customer field a sale of this type still lacks, or null. */
 export function checkoutFieldProblem(input: {
   orderType: PosOrderType;

@@ -83,19 +83,15 @@ export function ReservationDialog({
   const cancel = async (r: ReservationRecord) => {
     // These three texts are the system's own Turkish ones.
     if (
-      !window.confirm(
-        "Rezervasyonu iptal etmek istediğinize emin misiniz" +
-          (r.customer_name ? ` (${r.customer_name})` : "") +
-          "?",
-      )
+      !window.confirm(t("tables.res.cancelConfirm", { who: r.customer_name ? ` (${r.customer_name})` : "" }))
     )
       return;
     try {
       await reservationService.updateReservation(tenantId, r.id, { status: "Cancelled" });
       onChanged();
-      window.alert("Rezervasyon iptal edildi.");
+      window.alert(t("tables.res.cancelled"));
     } catch {
-      window.alert("İptal başarısız.");
+      window.alert(t("tables.res.cancelFailed"));
     }
   };
   const create = async () => {
@@ -170,7 +166,7 @@ export function ReservationDialog({
                       className="cvl-button cvl-button--ghost"
                       onClick={() => void cancel(r)}
                     >
-                      İptal
+                      {t("tables.res.cancel")}
                     </button>
                   </div>
                 </li>
