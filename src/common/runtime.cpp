@@ -151,19 +151,21 @@ struct IoThreads {
 }  // namespace
 
 struct Runtime::Impl {
-  Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n, unsigned store_n, unsigned lan_n)
-      : tasks(tasks_n), blocking(blocking_n), store(store_n), main_io(io_n), lan(lan_n) {}
+  Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n, unsigned store_n, unsigned lan_n, unsigned http_n)
+      : tasks(tasks_n), blocking(blocking_n), store(store_n), http(http_n), main_io(io_n), lan(lan_n) {}
   LazyThreadPool tasks;
   LazyThreadPool blocking;
   LazyThreadPool store;
+  LazyThreadPool http;
   IoThreads main_io;
   IoThreads lan;
   bool stopped = false;
 };
 
 Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads, unsigned store_threads,
-                 unsigned lan_threads)
-    : impl_(std::make_unique<Impl>(task_threads, blocking_threads, io_threads, store_threads, lan_threads)) {}
+                 unsigned lan_threads, unsigned http_threads)
+    : impl_(std::make_unique<Impl>(task_threads, blocking_threads, io_threads, store_threads, lan_threads,
+                                   http_threads)) {}
 
 Runtime::~Runtime() { shutdown(); }
 
@@ -176,6 +178,9 @@ std::optional<std::string> Runtime::post_blocking(std::function<void()> work) {
 std::optional<std::string> Runtime::post_store(std::function<void()> work) {
   return impl_->store.post([work = std::move(work)] { run_logged("runtime task", work); });
 }
+std::optional<std::string> Runtime::post_http(std::function<void()> work) {
+  return impl_->http.post([work = std::move(work)] { run_logged("runtime task", work); });
+}
 boost::asio::io_context& Runtime::io() { return impl_->main_io.io; }
 boost::asio::io_context& Runtime::lan_io() { return impl_->lan.io; }
 
@@ -187,9 +192,11 @@ void Runtime::shutdown() {
   impl_->tasks.stop();
   impl_->blocking.stop();
   impl_->store.stop();
+  impl_->http.stop();
   impl_->tasks.join();
   impl_->blocking.join();
   impl_->store.join();
+  impl_->http.join();
 }
 
 Runtime& Runtime::instance() {
@@ -199,8 +206,10 @@ Runtime& Runtime::instance() {
   // devices and sockets rather than on a core, so its limit is not the cores'.
   // Never destroyed: detached loops (alarm, sync worker) may still hold it at exit.
   // The store's commands only wait on the database, so a few threads serve;
-  // the LAN server gets two, as many as the shared I/O context.
-  static auto* runtime = new Runtime(std::max(4u, cores), 32, 2, 4, 2);
+  // the LAN server gets two, as many as the shared I/O context. The page's
+  // HTTP requests wait on the network too; a hanging cloud may hold all of
+  // theirs, and only theirs.
+  static auto* runtime = new Runtime(std::max(4u, cores), 32, 2, 4, 2, 32);
   return *runtime;
 }
 

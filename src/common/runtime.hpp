@@ -1,7 +1,9 @@
 // The asynchronous runtime: a pool for command tasks, a pool of its own for
 // the local store's commands (orders, outbox, print jobs), a separate bounded
 // pool for blocking work (PowerShell, serial and HID, printer sockets,
-// downloads) so that slow devices and networks never hold an order, an I/O
+// downloads) so that slow devices and networks never hold an order, one more
+// for the page's own HTTP requests so that a cloud that hangs them all can
+// never hold a receipt, the drawer or a device behind them, an I/O
 // context for timers and servers, and a second one for the LAN server alone,
 // so that a peer's costly frame cannot hold the sync worker's timers or the
 // SIP agent. One runtime lives for the whole process.
@@ -38,7 +40,7 @@ std::string failed_text(std::string_view label, const EscapedException& escaped)
 class Runtime {
  public:
   Runtime(unsigned task_threads, unsigned blocking_threads, unsigned io_threads, unsigned store_threads = 2,
-          unsigned lan_threads = 1);
+          unsigned lan_threads = 1, unsigned http_threads = 2);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -48,6 +50,7 @@ class Runtime {
   std::optional<std::string> post_task(std::function<void()> work);
   std::optional<std::string> post_blocking(std::function<void()> work);
   std::optional<std::string> post_store(std::function<void()> work);
+  std::optional<std::string> post_http(std::function<void()> work);
   // Timers, sockets and long-lived loops run on this context's threads.
   boost::asio::io_context& io();
   // The LAN station server's own context.

@@ -24,11 +24,15 @@ void FacilityRegistry::document_gone(std::string_view label) const {
   for (const auto& listener : document_listeners_) listener(label);
 }
 
-void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
-  add(std::move(name), [body = std::move(body)](FacilityCall call) {
+namespace {
+
+using Poster = std::optional<std::string> (Runtime::*)(std::function<void()>);
+
+FacilityHandler on_pool(Poster post, FacilityBody body) {
+  return [post, body = std::move(body)](FacilityCall call) {
     Runtime* runtime = call.runtime;
     auto shared = std::make_shared<FacilityCall>(std::move(call));
-    auto refused = runtime->post_blocking([body, shared] {
+    auto refused = (runtime->*post)([body, shared] {
       Result<json> answer = json(nullptr);
       if (auto escaped = run_guarded([&] { answer = body(*shared); })) {
         const std::string text = failed_text("facility " + shared->name, *escaped);
@@ -42,7 +46,17 @@ void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
       log_err("[ERROR] " + text);
       shared->answer(error(text));
     }
-  });
+  };
+}
+
+}  // namespace
+
+void FacilityRegistry::add_blocking(std::string name, FacilityBody body) {
+  add(std::move(name), on_pool(&Runtime::post_blocking, std::move(body)));
+}
+
+void FacilityRegistry::add_http(std::string name, FacilityBody body) {
+  add(std::move(name), on_pool(&Runtime::post_http, std::move(body)));
 }
 
 void FacilityRegistry::invoke(FacilityCall call) const {

@@ -57,6 +57,10 @@ class FacilityRegistry {
   // `body` runs on the runtime's blocking pool; its result is the answer, and
   // an escaping exception becomes an error text.
   void add_blocking(std::string name, FacilityBody body);
+  // As add_blocking, on the runtime's pool for the page's HTTP requests: a
+  // cloud that never answers fills that pool, not the one printers and
+  // devices wait on.
+  void add_http(std::string name, FacilityBody body);
 
   bool contains(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
 

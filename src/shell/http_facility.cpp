@@ -133,7 +133,7 @@ std::vector<HttpScopePattern> scope_with_phone_system(std::vector<HttpScopePatte
 
 void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope,
                             std::shared_ptr<const PhoneSystemServer> phone_system) {
-  registry.add_blocking("http.fetch", [scope = std::move(scope), phone_system](const FacilityCall& call) {
+  registry.add_http("http.fetch", [scope = std::move(scope), phone_system](const FacilityCall& call) {
     return http_fetch(call.args, scope_with_phone_system(scope, phone_system.get()));
   });
 }

@@ -8,6 +8,7 @@
 #include "common/service_hosts.hpp"
 #include "common/text.hpp"
 #include "support/loopback_http_server.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace cvl {
 namespace {
@@ -167,6 +168,37 @@ TEST_F(HttpFetch, TimeOutInWholeSeconds) {
   auto answer = fetch({{"url", url("/slow")}, {"timeoutSeconds", 1}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "operation timed out");
+}
+
+// The page's requests to a cloud that accepts and never answers fill their
+// own threads: a printer's or a device's blocking work still runs at once.
+TEST(HttpFetchPool, HangingRequestsNeverHoldBlockingWork) {
+  Runtime runtime(1, 1, 1, 1, 1, 2);
+  testing_support::LoopbackListener silent;
+  ASSERT_TRUE(silent.listening());
+  FacilityRegistry facilities(runtime, nullptr);
+  register_http_facility(facilities, {{"http", "127.0.0.1", std::to_string(silent.port())}});
+  facilities.add_blocking("test.print", [](const FacilityCall&) -> Result<json> { return json("printed"); });
+
+  std::vector<std::shared_ptr<std::promise<Result<json>>>> fetches;
+  std::vector<std::future<Result<json>>> answers;
+  // More requests than the pool has threads: some wait for one.
+  for (int i = 0; i < 4; ++i) {
+    auto answer = std::make_shared<std::promise<Result<json>>>();
+    answers.push_back(answer->get_future());
+    facilities.invoke(
+        {"http.fetch",
+         {{"url", "http://127.0.0.1:" + std::to_string(silent.port()) + "/api/orders"}, {"timeoutSeconds", 30}},
+         "main",
+         [answer](Result<json> r) { answer->set_value(std::move(r)); }});
+  }
+  std::promise<Result<json>> printed;
+  facilities.invoke({"test.print", json::object(), "main", [&](Result<json> r) { printed.set_value(std::move(r)); }});
+  auto print = printed.get_future();
+  ASSERT_EQ(print.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(*print.get(), "printed");
+  for (auto& a : answers) EXPECT_EQ(a.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The listener goes first; the requests then fail and the runtime can join.
 }
 
 }  // namespace

@@ -9,6 +9,13 @@ import { updateOrderStatus } from "../orders/updateOrderStatus";
 export const PENDING_ORDER_UPDATES_KEY = "cvl_pending_order_updates";
 export const PENDING_FLUSH_INTERVAL_MS = 15000;
 const MAX_KEPT = 200;
+/** Fired when a kept order or table update reached the cloud, so the screens reload their lists. */
+export const KEPT_UPDATE_SENT_EVENT = "cvl:kept-update-sent";
+
+/** The kept copy was laid over the lists until now: a list loaded before it was sent is stale. */
+export function announceKeptUpdateSent(): void {
+  if (typeof window !== "undefined") window.dispatchEvent(new Event(KEPT_UPDATE_SENT_EVENT));
+}
 
 export interface PendingOrderUpdate {
   tenantId: string;
@@ -96,6 +103,7 @@ export async function flushPendingOrderUpdates(sender: OrderUpdateSender = defau
       readPendingOrderUpdates().filter((u) => !(sameOrder(u, update) && u.keptAt === update.keptAt)),
     );
   }
+  if (sent > 0) announceKeptUpdateSent();
   return sent;
 }
 

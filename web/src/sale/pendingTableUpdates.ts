@@ -3,6 +3,7 @@
 // screens show meanwhile, so a table seated in an outage shows as seated.
 import type { JsonObject } from "../orders/mapCloudOrder";
 import { tableService } from "../tables/tableService";
+import { announceKeptUpdateSent } from "./pendingOrderUpdates";
 
 export const PENDING_TABLE_UPDATES_KEY = "cvl_pending_table_updates";
 const FLUSH_INTERVAL_MS = 15000;
@@ -87,6 +88,7 @@ export async function flushPendingTableUpdates(sender: TableUpdateSender = defau
     drop(update);
   }
   if (readPendingTableUpdates().length === 0) stopRetrying();
+  if (sent > 0) announceKeptUpdateSent();
   return sent;
 }
 

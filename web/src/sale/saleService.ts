@@ -14,9 +14,8 @@
 //   state (card) or the withdrawal (failed card), and loyalty past 2 s;
 // - tables: the paid state of each order (kept here first) and the table's
 //   state, and loyalty past 2 s per receipt.
-// Table states and paid states are kept in local storage and sent again
-// until the cloud takes them; the customer and loyalty are tried again while
-// the page runs.
+// Table states, paid states, the customer and loyalty are kept in local
+// storage and sent again until the cloud takes them, also after a reload.
 import { createOrder } from "../orders/createOrder";
 import { createdOrderRef } from "../orders/createdOrderRef";
 import type { JsonObject } from "../orders/mapCloudOrder";
@@ -28,6 +27,7 @@ import {
   type PendingOrderUpdate,
 } from "./pendingOrderUpdates";
 import { cloudStep, cloudWasLate, patienceFor, untilAnswered, withinMs } from "./bounded";
+import { keepCloudStep, resumePendingCloudSteps, type CloudStep } from "./pendingCloudSteps";
 import { recordTableUpdate, resumePendingTableUpdates, type PendingTableUpdate } from "./pendingTableUpdates";
 import { closeSale, saleKeyFor } from "./saleKeys";
 
@@ -48,6 +48,11 @@ export interface SaleServices {
   recordOrderUpdate(update: OrderUpdate): Promise<"sent" | "kept">;
   /** Keeps a table's new state and sends it; kept states are sent again until the cloud answers. */
   recordTableUpdate(update: TableUpdate): Promise<"sent" | "kept">;
+  /**
+   * Keeps a customer or loyalty step before its first try; the answered
+   * function ends the try (true drops it, false leaves it to the retries).
+   */
+  keepCloudStep?(step: CloudStep): (answered: boolean) => void;
   log(line: string): void;
 }
 
@@ -63,6 +68,7 @@ export const realSaleServices: SaleServices = {
   },
   recordOrderUpdate: (update) => recordOrderUpdate(update),
   recordTableUpdate: (update) => recordTableUpdate(update),
+  keepCloudStep: (step) => keepCloudStep(step),
   log: (line) => console.warn(line),
 };
 
@@ -117,8 +123,13 @@ export interface SaleFollowUps<L> {
   tableState?: TableUpdate | (() => Promise<unknown>);
   markPaid?: OrderUpdate;
   customer?: () => Promise<unknown>;
-  /** Its answer goes onto the receipt when it comes within the short bound. */
+  /** Its answer goes onto the receipt when it comes within the short bound; null is no answer. */
   loyalty?: () => Promise<L>;
+  /**
+   * The customer and loyalty steps as data: kept before their first try and
+   * tried again until the cloud answers, also after a reload or a restart.
+   */
+  keep?: { customer?: CloudStep | null; loyalty?: CloudStep | null };
   /** The receipt or kitchen ticket; never waits for the cloud. */
   print?: (loyalty: L | null) => Promise<unknown>;
   drawer?: () => Promise<void>;
@@ -155,18 +166,35 @@ export async function finishSale<L>(
     );
   }
 
+  // A kept step's first try is the screen's own; failing, it is left to the kept retries.
+  const kept = (step: CloudStep | null | undefined) =>
+    step && services.keepCloudStep ? services.keepCloudStep(step) : null;
   if (steps.customer) {
     const customer = steps.customer;
-    background("customer", untilAnswered(customer, customer()));
+    const answered = kept(steps.keep?.customer);
+    const first = customer();
+    if (answered)
+      first.then(
+        () => answered(true),
+        () => answered(false),
+      );
+    else background("customer", untilAnswered(customer, first));
   }
 
   let loyalty: L | null = null;
   if (steps.loyalty) {
     const earn = steps.loyalty;
+    const answered = kept(steps.keep?.loyalty);
     const first = earn();
+    if (answered)
+      // An award that answers nothing (null) was not booked: it stays kept.
+      first.then(
+        (value) => answered(value !== null && value !== undefined),
+        () => answered(false),
+      );
     const answer = await cloudStep(first, CLOUD_STEP_MS);
     if (answer.answered) loyalty = answer.value;
-    else background("loyalty", untilAnswered(earn, first));
+    else if (!answered) background("loyalty", untilAnswered(earn, first));
   }
 
   let printed: unknown = undefined;
@@ -248,5 +276,6 @@ export function withPendingOrderUpdates<T extends { id: unknown }>(
 /** Picks up what a page closed in an outage left kept: called when a screen that sells opens. */
 export function resumeSaleFollowUps(): void {
   resumePendingTableUpdates();
+  resumePendingCloudSteps();
   if (readPendingOrderUpdates().length > 0) startPendingFlush();
 }

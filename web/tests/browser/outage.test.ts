@@ -101,7 +101,7 @@ async function kioskOrder(kiosk: Page, name: string): Promise<void> {
 }
 
 const card = (page: Page, n: number) => page.locator(`.cvl-table-card[data-table="${n}"]`);
-/** The waiter's orders for a table: the outbox sends a stored order under the host's own source. */
+/** The waiter's orders for a table. */
 const waiterOrders = (list: Rec[], table: number) =>
   list.filter(
     (o) =>
@@ -185,6 +185,13 @@ for (const [mode, table] of [
       assert.equal(waiterOrders(sold, table).length, 1);
       const kioskOrders = sold.filter((o) => o.customerName === kioskName);
       assert.equal(kioskOrders.length, 1);
+      // Each order reaches the cloud under the screen that took it, however it got there.
+      assert.deepEqual(
+        [sold.find((o) => o.customerName === tillName), waiterOrders(sold, table)[0], kioskOrders[0]].map(
+          (o) => o?.source,
+        ),
+        ["pos", "staff", "kiosk"],
+      );
       assert.notEqual(kioskOrders[0].paymentReceived, true, "a kiosk cash order stays for the counter");
       await until(
         () => tableState(table),
@@ -234,8 +241,65 @@ for (const [mode, table] of [
         "the table free in the cloud",
         60000,
       );
-      // Still shown free after the lists reload from the cloud.
-      assert.equal(await card(tables.page, table).locator(".cvl-table-state").textContent(), "Available");
+      // Still shown free once the lists reload from the cloud.
+      await until(
+        async () => card(tables.page, table).locator(".cvl-table-state").textContent(),
+        (s) => s === "Available",
+        "the table still shown free",
+      );
+      await tables.opened.close();
+    });
+
+    it("the tables screen frees and cleans tables at once and the cloud takes both later", async () => {
+      const tables = await station("pos", "cashier", { width: 1366, height: 800 });
+      await tables.page.locator("[data-nav=tables]").click();
+      const state = (n: number) => card(tables.page, n).locator(".cvl-table-state");
+      const press = (n: number, name: RegExp) => card(tables.page, n).getByRole("button", { name }).click();
+      // Both tables seated while the cloud answers.
+      for (const n of [1, table]) {
+        await card(tables.page, n).waitFor({ timeout: 20000 });
+        await press(n, /^Occupy$/);
+        await until(
+          () => tableState(n),
+          (s) => s === "Occupied",
+          "table " + n + " seated",
+          20000,
+        );
+      }
+
+      await outage(mode);
+      await press(1, /^Free$/);
+      await press(table, /Maintenance$/);
+      await until(
+        async () => state(1).textContent(),
+        (s) => s === "Available",
+        "table 1 shown free",
+      );
+      await until(
+        async () => state(table).textContent(),
+        (s) => s === "Cleaning",
+        "the table shown cleaning",
+      );
+      assert.deepEqual(saleAlerts(tables.alerts), []);
+
+      await cloudReturns(tables);
+      await until(
+        () => tableState(1),
+        (s) => s === "Available",
+        "table 1 free in the cloud",
+        60000,
+      );
+      await until(
+        () => tableState(table),
+        (s) => s === "Cleaning",
+        "the table cleaning in the cloud",
+        60000,
+      );
+      await until(
+        async () => [await state(1).textContent(), await state(table).textContent()],
+        (s) => s[0] === "Available" && s[1] === "Cleaning",
+        "both still shown so once the lists reload",
+      );
       await tables.opened.close();
     });
   });

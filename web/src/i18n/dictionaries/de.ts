@@ -263,7 +263,6 @@ const de: Dictionary = {
     lockAlert: "Tisch {table} muss reserviert werden! Reservierung: {time} (1 Stunde vorher gesperrt)",
     confirmUnpaid:
       "An diesem Tisch sind {count} Bestellung(en) unbezahlt. Sie werden als bar bezahlt verbucht. Fortfahren?",
-    statusFailed: "Tischstatus konnte nicht geändert werden: {error}",
     deleteRefused: "Ein Tisch mit offenen Bestellungen kann nicht gelöscht werden.",
     deleteConfirm: "Tisch {n} löschen? Das kann nicht rückgängig gemacht werden.",
     deleteFailed: "Tisch konnte nicht gelöscht werden. Bitte erneut versuchen.",

@@ -254,7 +254,6 @@ export const en = {
     save: "Save",
     lockAlert: "Table {table} must be reserved! Reservation: {time} (locked 1 hour before)",
     confirmUnpaid: "This table has {count} unpaid order(s). They will be recorded as paid in cash. Continue?",
-    statusFailed: "Failed to update table status: {error}",
     deleteRefused: "Cannot delete this table while it has active orders.",
     deleteConfirm: "Delete table {n}? This cannot be undone.",
     deleteFailed: "Could not delete table. Please try again.",

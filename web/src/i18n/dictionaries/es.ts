@@ -259,7 +259,6 @@ const es: Dictionary = {
     lockAlert: "¡La mesa {table} debe quedar reservada! Reserva: {time} (bloqueada 1 hora antes)",
     confirmUnpaid:
       "Esta mesa tiene {count} pedido(s) sin pagar. Se registrarán como pagados en efectivo. ¿Continuar?",
-    statusFailed: "No se pudo cambiar el estado de la mesa: {error}",
     deleteRefused: "No se puede eliminar una mesa con pedidos abiertos.",
     deleteConfirm: "¿Eliminar la mesa {n}? No se puede deshacer.",
     deleteFailed: "No se pudo eliminar la mesa. Inténtelo de nuevo.",

@@ -261,7 +261,6 @@ const fr: Dictionary = {
     lockAlert: "La table {table} doit être réservée ! Réservation : {time} (bloquée 1 heure avant)",
     confirmUnpaid:
       "Cette table a {count} commande(s) non payée(s). Elles seront enregistrées comme payées en espèces. Continuer ?",
-    statusFailed: "Impossible de changer l'état de la table : {error}",
     deleteRefused: "Impossible de supprimer une table qui a des commandes en cours.",
     deleteConfirm: "Supprimer la table {n} ? Cette action est définitive.",
     deleteFailed: "Impossible de supprimer la table. Veuillez réessayer.",

@@ -260,7 +260,6 @@ const it: Dictionary = {
     lockAlert: "Il tavolo {table} deve essere riservato! Prenotazione: {time} (bloccato 1 ora prima)",
     confirmUnpaid:
       "Questo tavolo ha {count} ordine/i non pagati. Saranno registrati come pagati in contanti. Continuare?",
-    statusFailed: "Impossibile aggiornare lo stato del tavolo: {error}",
     deleteRefused: "Non si può eliminare un tavolo con ordini aperti.",
     deleteConfirm: "Eliminare il tavolo {n}? L'operazione non si può annullare.",
     deleteFailed: "Impossibile eliminare il tavolo. Riprovare.",

@@ -259,7 +259,6 @@ const tr: Dictionary = {
     lockAlert: "Masa {table} rezerve edilmeli! Rezervasyon: {time} (1 saat önceden kilitlenir)",
     confirmUnpaid:
       "Bu masada {count} ödenmemiş sipariş var. Nakit ödenmiş olarak kaydedilecek. Devam edilsin mi?",
-    statusFailed: "Masa durumu güncellenemedi: {error}",
     deleteRefused: "Aktif siparişi olan masa silinemez.",
     deleteConfirm: "Masa {n} silinsin mi? Bu işlem geri alınamaz.",
     deleteFailed: "Masa silinemedi. Lütfen tekrar deneyin.",

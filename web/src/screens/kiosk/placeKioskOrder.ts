@@ -2,6 +2,7 @@
 // table, take the payment, then mark it paid, earn loyalty and print. Once
 // stored the order is placed: the cloud's steps go on in the background.
 import { createdOrderRef } from "../../orders/createdOrderRef";
+import { loyaltyStep } from "../../sale/pendingCloudSteps";
 import { closeSale, saleKeyFor } from "../../sale/saleKeys";
 import { finishSale, saleFingerprint, storeOrder, type SaleServices } from "../../sale/saleService";
 import {
@@ -89,6 +90,15 @@ export async function placeKioskOrder(
         customerName: input.customerName,
       }),
     print: () => services.printTickets(kioskTicket({ ...input, id: ref.id, number })),
+    keep: {
+      loyalty: loyaltyStep({
+        tenantId,
+        orderId: ref.id,
+        orderTotal: input.totals.total,
+        customerPhone: input.customerPhone,
+        customerName: input.customerName,
+      }),
+    },
   });
   return { number, id: ref.id, payment };
 }

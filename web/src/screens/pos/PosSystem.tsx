@@ -20,6 +20,7 @@ import { campaignAppliesToProduct } from "../../pricing/campaigns";
 import { posTotals, showVatLine, vatRateOf, type ManualDiscount } from "../../pricing/totals";
 import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
 import { useKitchenOpen } from "../../service-day";
+import { resumeSaleFollowUps } from "../../sale/saleService";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { CategoryBar } from "../../shared/CategoryBar";
 import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
@@ -139,6 +140,8 @@ export default function PosSystem({
   // Every change is kept; an empty cart removes the key.
   // Lines waiting for the menu stay stored until it has decided on them.
   useEffect(() => storeCart([...cart, ...heldLines]), [cart, heldLines]);
+  // What sales left kept before a reload or a restart goes on being sent.
+  useEffect(() => resumeSaleFollowUps(), []);
 
   // Lines whose product left the menu go as soon as a menu arrives. Each new
   // list is looked at once, during render; the warning follows in an effect.

@@ -4,7 +4,6 @@ import { useMemo, useState } from "react";
 import { textOf } from "../../catalogue/cloudValues";
 import { useTranslation } from "../../i18n/useTranslation";
 import type { AppOrder } from "../../orders/mapCloudOrder";
-import { updateOrderStatus } from "../../orders/updateOrderStatus";
 import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
 import {
   activeOrdersOf,
@@ -25,6 +24,7 @@ import { PaymentDialog } from "./PaymentDialog";
 import { ReservationDialog } from "./ReservationDialog";
 import { SavedTicketsDialog } from "./SavedTicketsDialog";
 import { recordTableUpdate } from "../../sale/pendingTableUpdates";
+import { realSaleServices } from "../../sale/saleService";
 import { settleOrders } from "./settleTable";
 import { TableCard, type TableAction } from "./TableCard";
 import { TableFormDialog } from "./TableFormDialog";
@@ -43,10 +43,6 @@ type Dialog =
   | null;
 
 const SETTLING_STATES: readonly TableStatus[] = ["Available", "Cleaning"];
-
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 export default function TablesPanel() {
   const { t } = useTranslation();
@@ -95,7 +91,7 @@ export default function TablesPanel() {
       ),
     );
 
-  const setTableState = async (table: TableRecord, status: TableStatus, ask = true, orderId?: string) => {
+  const setTableState = (table: TableRecord, status: TableStatus, ask = true, orderId?: string) => {
     const unpaid = activeOf(table);
     // Freeing or cleaning records the open orders as paid in cash: only once staff confirm it.
     if (ask && SETTLING_STATES.includes(status) && unpaid.length > 0) {
@@ -104,38 +100,42 @@ export default function TablesPanel() {
     const at = new Date().toISOString();
     const since = status === "Occupied" ? at : null;
     showTable(table.id, status, since);
-    try {
-      if (SETTLING_STATES.includes(status) && unpaid.length > 0) {
-        showPaid(
-          unpaid.map((o) => textOf(o.id)),
-          "cash",
-          at,
-        );
-        for (const order of unpaid) {
-          await updateOrderStatus(tenantId, textOf(order.id), "served", {
-            payment_received: true,
-            payment_method: "cash",
-            payment_completed_at: at,
-          });
-        }
+    // Kept on this station first and sent until the cloud takes them: the floor shows the
+    // new state at once, and an outage never puts the table or its bill back.
+    if (SETTLING_STATES.includes(status) && unpaid.length > 0) {
+      showPaid(
+        unpaid.map((o) => textOf(o.id)),
+        "cash",
+        at,
+      );
+      for (const order of unpaid) {
+        const update = {
+          tenantId,
+          orderId: textOf(order.id),
+          local: (order as { syncPending?: unknown }).syncPending === true,
+          status: "served",
+          extra: { payment_received: true, payment_method: "cash", payment_completed_at: at },
+        };
+        realSaleServices.keepOrderUpdate(update);
+        void realSaleServices.recordOrderUpdate(update).catch(() => undefined);
       }
-      await tableService.updateStatus(tenantId, table.id, status, {
-        current_order_id: status === "Occupied" ? (orderId ?? table.current_order_id) : null,
-        occupied_since: since,
-      });
-      refreshTables();
-      refreshOrders();
-    } catch (e) {
-      refreshTables();
-      refreshOrders();
-      window.alert(t("tables.statusFailed", { error: errorText(e) }));
     }
+    const extra = {
+      current_order_id: status === "Occupied" ? (orderId ?? table.current_order_id) : null,
+      occupied_since: since,
+    };
+    void recordTableUpdate({ tenantId, tableId: table.id, status, extra })
+      .catch(() => undefined)
+      .finally(() => {
+        refreshTables();
+        refreshOrders();
+      });
   };
 
   const settle = async (table: TableRecord, settlement: Settlement): Promise<boolean> => {
     const unpaid = payableOrders(activeOf(table));
     if (unpaid.length === 0) {
-      await setTableState(table, "Available", false);
+      setTableState(table, "Available", false);
       return true;
     }
     const at = new Date().toISOString();
@@ -345,7 +345,7 @@ export default function TablesPanel() {
           focusId={dialog.focusId}
           reservations={reservations}
           now={now}
-          onCheckedIn={(table) => setTableState(table, "Occupied", false)}
+          onCheckedIn={(table) => Promise.resolve(setTableState(table, "Occupied", false))}
           onChanged={floor.refreshReservations}
           onClose={() => setDialog(null)}
         />

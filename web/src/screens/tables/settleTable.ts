@@ -9,6 +9,7 @@ import { earnLoyaltyForOrder, loyaltyReceiptLines, type EarnResult } from "../..
 import type { AppOrder } from "../../orders/mapCloudOrder";
 import { printReceipt } from "../../printing/printReceipt";
 import { withinMs } from "../../sale/bounded";
+import { loyaltyStep } from "../../sale/pendingCloudSteps";
 import { CLOUD_STEP_MS, finishSale, realSaleServices, type SaleServices } from "../../sale/saleService";
 import { opensDrawer, orderTotal, settlementReceipt, shareLegs, type Settlement } from "./tablesRules";
 
@@ -92,6 +93,15 @@ export async function settleOrders(
           tenantId,
           loyaltyReceiptLines(earned),
         ),
+      keep: {
+        loyalty: loyaltyStep({
+          tenantId,
+          orderId: id,
+          orderTotal: orderTotal(order),
+          customerPhone: textOf(order.customer_phone),
+          customerName: textOf(order.customer_name),
+        }),
+      },
     });
     if (opensDrawer(settlement, ownLegs)) cashTaken = true;
   }

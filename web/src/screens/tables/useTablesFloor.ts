@@ -2,6 +2,7 @@
 // reservations, the clock the cards show, the LAN feed and the lock alert.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useOrders, useReservations, useTables } from "../../catalogue/liveSources";
+import { KEPT_UPDATE_SENT_EVENT } from "../../sale/pendingOrderUpdates";
 import { withPendingTableStates } from "../../sale/pendingTableUpdates";
 import { resumeSaleFollowUps, withPendingOrderUpdates } from "../../sale/saleService";
 import { useTranslation } from "../../i18n/useTranslation";
@@ -59,6 +60,15 @@ export function useTablesFloor(tenantId: string) {
   const reservations = useMemo(() => rawReservations.map(mapReservation), [rawReservations]);
   useEffect(() => resumeSaleFollowUps(), []);
   const { refreshTables, refreshOrders } = { ...tablesSource, ...ordersSource };
+  // A kept state or payment the cloud just took no longer overlays the lists: they reload.
+  useEffect(() => {
+    const reload = () => {
+      refreshTables();
+      refreshOrders();
+    };
+    window.addEventListener(KEPT_UPDATE_SENT_EVENT, reload);
+    return () => window.removeEventListener(KEPT_UPDATE_SENT_EVENT, reload);
+  }, [refreshTables, refreshOrders]);
 
   // Only a successful answer without tables is a new restaurant; a failed read is not.
   const empty = tablesSource.answered && tablesSource.tables.length === 0;

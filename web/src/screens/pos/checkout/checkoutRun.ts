@@ -51,6 +51,7 @@ import {
   type CreatedOrder,
   type FieldProblem,
 } from "../checkoutRules";
+import { loyaltyStep } from "../../../sale/pendingCloudSteps";
 import { closeSale, saleKeyFor } from "../../../sale/saleKeys";
 import { finishSale, menuForSale, storeOrder, type SaleServices } from "../../../sale/saleService";
 import type { PendingOrderUpdate } from "../../../sale/pendingOrderUpdates";
@@ -605,6 +606,7 @@ export class PosCheckout {
     const name = input.customer.name.trim();
     const phone = input.customer.phone.trim();
     const table = input.tableNumber;
+    const takesCustomer = orderTypeTakesCustomer(payload.order_type) && name !== "" && phone !== "";
     const finished = await finishSale(this.sale(), {
       tableState:
         table !== null && table !== "" ? () => services.occupyTable(tenantId, table, order.id) : undefined,
@@ -622,10 +624,7 @@ export class PosCheckout {
             },
           }
         : undefined,
-      customer:
-        orderTypeTakesCustomer(payload.order_type) && name && phone
-          ? () => services.upsertCustomer(tenantId, { name, phone })
-          : undefined,
+      customer: takesCustomer ? () => services.upsertCustomer(tenantId, { name, phone }) : undefined,
       loyalty: countsPaid
         ? () =>
             services.earnLoyalty({
@@ -645,6 +644,18 @@ export class PosCheckout {
               })
           : undefined,
       drawer: cashTaken ? () => services.openCashDrawer() : undefined,
+      keep: {
+        customer: takesCustomer ? { kind: "customer", tenantId, name, phone } : null,
+        loyalty: countsPaid
+          ? loyaltyStep({
+              tenantId,
+              orderId: order.id,
+              orderTotal: input.totals.total,
+              customerPhone: phone,
+              customerName: name,
+            })
+          : null,
+      },
     });
     if (finished.drawer === "failed") ui.notify(t("posCheckout.drawerFailed"), "warning");
     if ((await finished.paid) === "kept") ui.notify(t("posCheckout.paymentKept"), "warning");
