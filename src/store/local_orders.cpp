@@ -66,12 +66,6 @@ constexpr const char* kInsertOrder14 =
     "total, status, source, staff_member, created_at, updated_at, payload) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
 
-// The screen that took the order (the waiter's, the kiosk's, the tables'),
-// so the cloud and the printers tell them apart; the till's when none is given.
-std::string order_source(const Order& order) {
-  return order.source && !order.source->empty() ? *order.source : std::string("pos");
-}
-
 json order_sync_payload(const Order& order, const json& items, const std::string& id, const std::string& number,
                         const std::string& created_at, const std::string& updated_at) {
   json p = json::object();
@@ -85,7 +79,7 @@ json order_sync_payload(const Order& order, const json& items, const std::string
   p["total"] = order.total;
   p["total_amount"] = order.total;
   p["status"] = "pending";
-  p["source"] = order_source(order);
+  p["source"] = "pos";
   p["order_type"] = optional_json(order.order_type);
   p["payment_method"] = optional_json(order.payment_method);
   p["payment_status"] = order.payment_status ? *order.payment_status : std::string("unpaid");
@@ -172,10 +166,19 @@ Result<CreateOrderResult> create_order_local_first(const DbState& db, const Orde
   const json items = to_json(order.items);
   const std::string items_text = compact(items);
 
-  SqlParams row{
-      id,         number,      order.table_number, order.customer_name, order.customer_phone, order.customer_address,
-      items_text, order.total, "pending",          order_source(order), order.staff_member,   created_at,
-      updated_at};
+  SqlParams row{id,
+                number,
+                order.table_number,
+                order.customer_name,
+                order.customer_phone,
+                order.customer_address,
+                items_text,
+                order.total,
+                "pending",
+                "pos",
+                order.staff_member,
+                created_at,
+                updated_at};
   const char* insert = kInsertOrder13;
   if (orders_have_payload_column(db, *conn)) {
     json p = json::object();

@@ -14,8 +14,7 @@
 namespace cvl {
 
 // Stores `order` under its id (a new UUID when empty) and a number unique in
-// the orders table, with status "pending" and the order's source ("pos" when
-// it has none) in the row and the payload, and queues an
+// the orders table, with status "pending" and source "pos", and queues an
 // urgent order/create item carrying the order's 18-key payload.
 // Errors: "DB insert failed: ...", "Queue insert failed: ..." (nothing is
 // stored in either case).

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <set>
 #include <thread>
 
 #include "common/clock.hpp"
@@ -82,7 +81,7 @@ TEST_F(OrderCommands, CreateStoresTheOrderAndItsUrgentOutboxItem) {
 
   auto row = db_->query_one("SELECT status, source, table_number, items FROM orders WHERE id = ?1", {id});
   EXPECT_EQ(row->text("status"), "pending");
-  EXPECT_EQ(row->text("source"), "kiosk");
+  EXPECT_EQ(row->text("source"), "pos");
   EXPECT_EQ(row->integer("table_number"), 12);
   EXPECT_EQ(row->text("items"),
             R"([{"product_id":"p1","quantity":2,"notes":null,"modifications":[],"product_name":null,)"
@@ -105,7 +104,7 @@ TEST_F(OrderCommands, CreateStoresTheOrderAndItsUrgentOutboxItem) {
                                             "order_type", "payment_method", "payment_status", "client_order_id",
                                             "staff_member", "created_at", "updated_at"}));
   EXPECT_EQ(payload["status"], "pending");
-  EXPECT_EQ(payload["source"], "kiosk");
+  EXPECT_EQ(payload["source"], "pos");
   EXPECT_EQ(payload["payment_status"], "unpaid");
   EXPECT_EQ(payload["payment_method"], "card");
   EXPECT_EQ(payload["client_order_id"], id);
@@ -117,35 +116,11 @@ TEST_F(OrderCommands, CreateStoresTheOrderAndItsUrgentOutboxItem) {
   ASSERT_EQ(orders->size(), 1u);
   const json& o = (*orders)[0];
   EXPECT_EQ(o["status"], "Pending");
-  EXPECT_EQ(o["source"], "kiosk");
+  EXPECT_EQ(o["source"], "pos");
   EXPECT_TRUE(o["order_type"].is_null());
   EXPECT_TRUE(o["payment_method"].is_null());
   EXPECT_TRUE(o["payment_status"].is_null());
   EXPECT_EQ(o["items"][0]["modifications"], json::array());
-}
-
-// The outbox's post is what the cloud learns the taking screen from.
-TEST_F(OrderCommands, TheTakingScreensSourceReachesTheRowTheOutboxAndTheList) {
-  const std::vector<std::pair<json, std::string>> cases = {
-      {"staff", "staff"}, {"kiosk", "kiosk"}, {"tables", "tables"}, {nullptr, "pos"}, {"", "pos"}};
-  for (const auto& [given, stored] : cases) {
-    auto order = an_order("");
-    if (given.is_null())
-      order.erase("source");
-    else
-      order["source"] = given;
-    auto answer = create(order);
-    ASSERT_TRUE(answer.ok()) << answer.error();
-    const std::string id = (*answer)["order_id"];
-    EXPECT_EQ(db_->query_one("SELECT source FROM orders WHERE id = ?1", {id})->text("source"), stored) << given;
-    auto item = db_->query_one("SELECT payload FROM sync_queue WHERE entity_id = ?1", {id});
-    EXPECT_EQ(json::parse(*item->text("payload"))["source"], stored) << given;
-  }
-  auto orders = call("get_orders");
-  ASSERT_TRUE(orders.ok()) << orders.error();
-  std::multiset<std::string> listed;
-  for (const auto& o : *orders) listed.insert(o["source"].get<std::string>());
-  EXPECT_EQ(listed, (std::multiset<std::string>{"staff", "kiosk", "tables", "pos", "pos"}));
 }
 
 TEST_F(OrderCommands, NumbersStayUniqueWhenTaken) {

@@ -127,7 +127,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
         total: order.total,
         total_amount: order.total,
         status: "pending",
-        source: order.source || "pos",
+        source: "pos",
         order_type: order.order_type ?? null,
         payment_method: order.payment_method ?? null,
         payment_status: order.payment_status ?? "unpaid",
