@@ -1,7 +1,9 @@
 // The asynchronous runtime: a pool for command tasks, a pool of its own for
 // the local store's commands (orders, outbox, print jobs), a separate bounded
 // pool for blocking work (PowerShell, serial and HID, printer sockets,
-// downloads) so that slow devices and networks never hold an order, an I/O
+// downloads) so that slow devices and networks never hold an order, one
+// thread for the sync worker's passes, which therefore wait neither behind
+// hanging downloads nor hold the store's commands while the cloud is slow, an I/O
 // context for timers and servers, and a second one for the LAN server alone,
 // so that a peer's costly frame cannot hold the sync worker's timers or the
 // SIP agent. One runtime lives for the whole process.
@@ -48,6 +50,7 @@ class Runtime {
   std::optional<std::string> post_task(std::function<void()> work);
   std::optional<std::string> post_blocking(std::function<void()> work);
   std::optional<std::string> post_store(std::function<void()> work);
+  std::optional<std::string> post_sync(std::function<void()> work);
   // Timers, sockets and long-lived loops run on this context's threads.
   boost::asio::io_context& io();
   // The LAN station server's own context.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "common/http_client.hpp"
@@ -350,6 +352,40 @@ TEST_F(SyncWorker, TheWorkerRepeatsPassesAndTheTriggerRunsOne) {
   ASSERT_FALSE(triggered);
   EXPECT_EQ(triggered.error(), "no such table: sync_queue");
   install_sync_pass(nullptr);
+}
+
+// The passes have a thread of their own: a blocking pool whose every thread
+// hangs (a download to a silent server) does not hold them.
+TEST_F(SyncWorker, PassesGoOnWhileTheBlockingPoolHangs) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  queue("o1");
+  Runtime runtime(1, 1, 1);
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool released = false;
+  ASSERT_FALSE(runtime.post_blocking([&] {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return released; });
+  }));
+  SyncSettings fast;
+  fast.period = 30ms;
+  cvl::testing_support::capture_stdout();
+  start_sync_worker(runtime, *db_, fast);
+  bool sent = false;
+  for (auto end = std::chrono::steady_clock::now() + 30s; !sent && std::chrono::steady_clock::now() < end;) {
+    sent = !server_.requests().empty();
+    if (!sent) std::this_thread::sleep_for(20ms);
+  }
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  wake.notify_all();
+  runtime.shutdown();
+  cvl::testing_support::captured_stdout();
+  install_sync_pass(nullptr);
+  ASSERT_TRUE(sent) << "no pass reached the back end while the blocking pool hung";
+  EXPECT_EQ(server_.requests().front().body, R"({"client_order_id":"o1"})");
 }
 
 }  // namespace
