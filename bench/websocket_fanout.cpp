@@ -2,14 +2,19 @@
 // last of N loopback clients has the frame (median and p99), and how many
 // frames per second the server keeps up for N clients.
 //
-// The relay pair: one client harness sends a message that the server relays
-// to all N clients, once against the station's server and once against a
-// plain Node `ws` broadcast server (websocket_fanout_node.mjs), 1,000 frames
-// each. Run them paired, A B A B in one process:
-//   bench_websocket_fanout --benchmark_filter=Relay --benchmark_repetitions=4
-//     --benchmark_enable_random_interleaving=true
-// The server's log lines go to a file, as a station's standard output does
-// (CVL_FANOUT_LOG names it; a temporary file otherwise).
+// The relay: one client harness sends a message that the server relays to
+// all N clients, 1,000 frames per run, against three servers: the station's
+// server in this process (server=0), a plain Node `ws` broadcast server
+// (websocket_fanout_node.mjs, server=1), and, with --station, the real
+// corvella-manager (private Xvfb, WebKitWebDriver, the cloud stand-in) whose
+// page starts its LAN server through the bridge as the page does (server=2);
+// the clients then live in this process and each server in its own. Run
+// them interleaved in one process, with the stand-in's port free:
+//   bench_websocket_fanout --station --benchmark_filter=Relay
+//     --benchmark_repetitions=4 --benchmark_enable_random_interleaving=true
+// Log lines go to a file, as a station's standard output does: the
+// in-process server's to CVL_FANOUT_LOG (a temporary file otherwise), the
+// real program's to its driver log.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -42,6 +47,7 @@
 #include "network/broadcast_commands.hpp"
 #include "network/websocket_message.hpp"
 #include "network/websocket_server.hpp"
+#include "shell/station_harness.hpp"
 
 extern char** environ;
 
@@ -79,7 +85,10 @@ struct Arrivals {
 
 class Client : public std::enable_shared_from_this<Client> {
  public:
-  Client(net::io_context& io, Arrivals& arrivals) : ws_(net::make_strand(io)), arrivals_(arrivals) {}
+  // With a `marker`, only frames that hold it count: a real station's own
+  // LAN traffic reaches the clients too.
+  Client(net::io_context& io, Arrivals& arrivals, std::string marker = {})
+      : ws_(net::make_strand(io)), arrivals_(arrivals), marker_(std::move(marker)) {}
   void connect(std::uint16_t port) {
     beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     ws_.handshake("127.0.0.1", "/");
@@ -100,15 +109,32 @@ class Client : public std::enable_shared_from_this<Client> {
  private:
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return;
+      if (ec) {
+        self->error_ = ec.message();
+        return;
+      }
+      const bool counts = self->marker_.empty() ||
+                          beast::buffers_to_string(self->buffer_.data()).find(self->marker_) != std::string::npos;
       self->buffer_.consume(self->buffer_.size());
-      self->arrivals_.add();
+      if (counts) {
+        ++self->got_;
+        self->arrivals_.add();
+      } else {
+        ++self->other_;
+      }
       self->read();
     });
   }
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
   Arrivals& arrivals_;
+  std::string marker_;
+
+ public:
+  // Frames counted and others; the read's error once it ended. Read only
+  // after a failed wait, for the report.
+  std::atomic<std::uint64_t> got_{0}, other_{0};
+  std::string error_;
 };
 
 struct Setup {
@@ -123,7 +149,7 @@ struct Setup {
 
   // With `external_port`, the clients connect to that server instead of
   // starting the station's.
-  explicit Setup(int n, std::optional<std::uint16_t> external_port = std::nullopt) {
+  explicit Setup(int n, std::optional<std::uint16_t> external_port = std::nullopt, std::string marker = {}) {
     server_guard.emplace(net::make_work_guard(server_io));
     client_guard.emplace(net::make_work_guard(client_io));
     for (int i = 0; i < 2; ++i) threads.emplace_back([this] { server_io.run(); });
@@ -138,7 +164,7 @@ struct Setup {
       port = started->port;
     }
     for (int i = 0; i < n; ++i) {
-      auto c = std::make_shared<Client>(client_io, arrivals);
+      auto c = std::make_shared<Client>(client_io, arrivals, marker);
       c->connect(port);
       c->start();
       clients.push_back(c);
@@ -156,6 +182,18 @@ struct Setup {
     server_io.stop();
     client_io.stop();
     for (auto& t : threads) t.join();
+  }
+
+  // Who is missing frames, for a failed wait.
+  std::string missing(std::uint64_t each) const {
+    std::string text;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      const auto& c = *clients[i];
+      if (c.got_ >= each) continue;
+      text += " client " + std::to_string(i) + ": " + std::to_string(c.got_.load()) + " of " + std::to_string(each) +
+              " (" + std::to_string(c.other_.load()) + " others" + (c.error_.empty() ? "" : ", " + c.error_) + ")";
+    }
+    return text;
   }
 };
 
@@ -264,17 +302,54 @@ void stop_node_server() {
   ::waitpid(node_server.pid, &status, 0);
 }
 
+// The real program, started once for the whole run with --station; its
+// LAN server's port, or 0.
+std::optional<cvl::testing::Station> station;
+std::uint16_t station_port = 0;
+
+void start_real_station() {
+  setenv("CVL_SOURCE_DIR", CVL_SOURCE_DIR, 0);
+  station.emplace("cvl-bench-fanout");
+  if (!station->standin().ready()) return;
+  const std::string started = station->start({});
+  if (!started.empty()) {
+    std::fprintf(stderr, "the station did not start: %s\n", started.c_str());
+    return;
+  }
+  const int port = cvl::testing::free_loopback_port();
+  const auto answer = station->driver().execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "window.__CVL_HOST__.invoke('start_local_websocket_server', {port: " +
+      std::to_string(port) +
+      ", deviceName: 'bench', deviceType: 'pos'}).then(() => done('started'), (e) => done(String(e)));");
+  if (answer != "started") {
+    std::fprintf(stderr, "the station's LAN server did not start: %s\n", answer.dump().c_str());
+    return;
+  }
+  station_port = static_cast<std::uint16_t>(port);
+}
+
 // One client of the harness sends a valid station message; the server relays
 // it to every client, the sender included. The time until the last has it.
 void BM_RelayLatency(benchmark::State& bench) {
-  const bool against_node = bench.range(0) == 1;
+  const auto server = bench.range(0);
   const int n = static_cast<int>(bench.range(1));
-  if (against_node && node_server.port == 0) {
-    bench.SkipWithError("the Node server did not start (node on PATH, ws installed?)");
-    return;
+  std::optional<std::uint16_t> external;
+  if (server == 1) {
+    if (node_server.port == 0) {
+      bench.SkipWithError("the Node server did not start (node on PATH, ws installed?)");
+      return;
+    }
+    external = node_server.port;
+  } else if (server == 2) {
+    if (station_port == 0) {
+      bench.SkipWithError("no real station (run with --station; it needs Xvfb, WebKitWebDriver and port 5000)");
+      return;
+    }
+    external = station_port;
   }
   std::optional<Setup> s;
-  s.emplace(n, against_node ? std::optional<std::uint16_t>(node_server.port) : std::nullopt);
+  s.emplace(n, external, "\"source\":\"bench\"");
   cvl::WebSocketMessage message{
       "order_status_update", {{"order_id", "order-1"}, {"status", "ready"}}, "bench", cvl::websocket_timestamp_now()};
   auto text = std::make_shared<const std::string>(*cvl::websocket_message_text(message));
@@ -283,7 +358,7 @@ void BM_RelayLatency(benchmark::State& bench) {
   s->arrivals.target = expected;
   s->clients.front()->send(text);
   if (!s->arrivals.wait_for(expected)) {
-    bench.SkipWithError("a client did not get the first frame");
+    bench.SkipWithError(("a client did not get the first frame:" + s->missing(1)).c_str());
     return;
   }
   std::vector<double> micros;
@@ -293,7 +368,7 @@ void BM_RelayLatency(benchmark::State& bench) {
     auto t0 = Clock::now();
     s->clients.front()->send(text);
     if (!s->arrivals.wait_for(expected)) {
-      bench.SkipWithError("a client did not get the frame");
+      bench.SkipWithError(("a client did not get the frame:" + s->missing(expected / n)).c_str());
       break;
     }
     micros.push_back(std::chrono::duration<double, std::micro>(s->arrivals.last - t0).count());
@@ -305,8 +380,8 @@ void BM_RelayLatency(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_RelayLatency)
-    ->ArgNames({"node", "clients"})
-    ->ArgsProduct({{0, 1}, {10, 50, 200}})
+    ->ArgNames({"server", "clients"})
+    ->ArgsProduct({{0, 1, 2}, {10, 50, 200}})
     ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -325,12 +400,20 @@ int main(int argc, char** argv) {
   ::dup2(log_fd, STDOUT_FILENO);
   std::ofstream report("/dev/fd/" + std::to_string(report_fd));
   start_node_server();
+  const auto with_station =
+      std::find_if(argv + 1, argv + argc, [](const char* a) { return std::string(a) == "--station"; });
+  if (with_station != argv + argc) {
+    std::rotate(with_station, with_station + 1, argv + argc);
+    --argc;
+    start_real_station();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::ConsoleReporter reporter;
   reporter.SetOutputStream(&report);
   reporter.SetErrorStream(&report);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  station.reset();
   stop_node_server();
   cvl::log_flush();
   if (named == nullptr) std::filesystem::remove(log_path);

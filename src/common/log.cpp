@@ -21,8 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kFlushEvery = 100ms;
-// A burst larger than this wakes the writer early, which bounds the buffer.
+// A burst larger than this wakes the writer early.
 constexpr std::size_t kWakeAt = 64 * 1024;
+// While the writer is stuck on its output, lines past this are dropped.
+constexpr std::size_t kMostPending = 8 * 1024 * 1024;
 
 // Consecutive lines for one stream share one run of text.
 struct Run {
@@ -42,6 +44,10 @@ class Logger {
     std::unique_lock lock(mutex_);
     if (direct_) {
       write_direct(stream, line);
+      return;
+    }
+    if (pending_bytes_ + line.size() + 1 > kMostPending) {
+      ++dropped_;
       return;
     }
     bool first = pending_.empty();
@@ -74,6 +80,7 @@ class Logger {
     wake_.notify_one();
     // The batch the writer holds goes out before the rest.
     written_cv_.wait(lock, [&] { return !writing_; });
+    note_dropped(pending_);
     write_runs(pending_);
     settle_direct();
     written_cv_.notify_all();
@@ -98,6 +105,13 @@ class Logger {
     writer_.detach();
   }
 
+  // The lines dropped since the last batch, said after it.
+  void note_dropped(std::vector<Run>& runs) {
+    if (dropped_ == 0) return;
+    runs.push_back({stderr, "⚠️ " + std::to_string(dropped_) + " log lines dropped: the output did not keep up\n"});
+    dropped_ = 0;
+  }
+
   void settle_direct() {
     pending_.clear();
     pending_bytes_ = 0;
@@ -115,6 +129,7 @@ class Logger {
       if (stopping_) break;
       std::vector<Run> runs;
       runs.swap(pending_);
+      note_dropped(runs);
       pending_bytes_ = 0;
       flush_wanted_ = false;
       std::uint64_t upto = logged_;
@@ -155,6 +170,7 @@ class Logger {
   std::size_t pending_bytes_ = 0;
   std::uint64_t logged_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t dropped_ = 0;
   bool flush_wanted_ = false;
   bool writing_ = false;
   bool stopping_ = false;
@@ -167,5 +183,13 @@ class Logger {
 void log_out(std::string_view line) { Logger::instance().log(stdout, line); }
 void log_err(std::string_view line) { Logger::instance().log(stderr, line); }
 void log_flush() { Logger::instance().flush(); }
+
+std::string log_excerpt(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t cut = limit;
+  // Back to the first byte of a UTF-8 character.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
 
 }  // namespace cvl

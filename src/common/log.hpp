@@ -8,8 +8,14 @@
 // pipe. Lines keep the order of the calls across both streams, and each line
 // is written whole. The buffer is written out at a normal exit; code that
 // leaves through `_Exit` or `exec` calls `log_flush` first.
+//
+// The buffer is bounded: while the output cannot keep up (a pipe nobody
+// reads), lines past the bound are dropped and counted, and the count is
+// written once the output takes lines again.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace cvl {
@@ -20,5 +26,10 @@ void log_err(std::string_view line);
 // Returns once every line logged before the call has been written and the
 // streams flushed.
 void log_flush();
+
+// `text` for a log line: whole up to `limit` bytes, else its first bytes (cut
+// at a character's start) and "… ({size} bytes)", so that a peer's large
+// frame costs the log a line, not the frame.
+std::string log_excerpt(std::string_view text, std::size_t limit = 1024);
 
 }  // namespace cvl

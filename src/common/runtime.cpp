@@ -152,11 +152,12 @@ struct IoThreads {
 
 struct Runtime::Impl {
   Impl(unsigned tasks_n, unsigned blocking_n, unsigned io_n, unsigned store_n, unsigned lan_n, unsigned http_n)
-      : tasks(tasks_n), blocking(blocking_n), store(store_n), http(http_n), main_io(io_n), lan(lan_n) {}
+      : tasks(tasks_n), blocking(blocking_n), store(store_n), http(http_n), sync(1), main_io(io_n), lan(lan_n) {}
   LazyThreadPool tasks;
   LazyThreadPool blocking;
   LazyThreadPool store;
   LazyThreadPool http;
+  LazyThreadPool sync;
   IoThreads main_io;
   IoThreads lan;
   bool stopped = false;
@@ -181,6 +182,9 @@ std::optional<std::string> Runtime::post_store(std::function<void()> work) {
 std::optional<std::string> Runtime::post_http(std::function<void()> work) {
   return impl_->http.post([work = std::move(work)] { run_logged("runtime task", work); });
 }
+std::optional<std::string> Runtime::post_sync(std::function<void()> work) {
+  return impl_->sync.post([work = std::move(work)] { run_logged("runtime task", work); });
+}
 boost::asio::io_context& Runtime::io() { return impl_->main_io.io; }
 boost::asio::io_context& Runtime::lan_io() { return impl_->lan.io; }
 
@@ -193,10 +197,12 @@ void Runtime::shutdown() {
   impl_->blocking.stop();
   impl_->store.stop();
   impl_->http.stop();
+  impl_->sync.stop();
   impl_->tasks.join();
   impl_->blocking.join();
   impl_->store.join();
   impl_->http.join();
+  impl_->sync.join();
 }
 
 Runtime& Runtime::instance() {

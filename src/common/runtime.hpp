@@ -3,7 +3,9 @@
 // pool for blocking work (PowerShell, serial and HID, printer sockets,
 // downloads) so that slow devices and networks never hold an order, one more
 // for the page's own HTTP requests so that a cloud that hangs them all can
-// never hold a receipt, the drawer or a device behind them, an I/O
+// never hold a receipt, the drawer or a device behind them, one thread for
+// the sync worker's passes, which therefore wait neither behind hanging
+// downloads nor hold the store's commands while the cloud is slow, an I/O
 // context for timers and servers, and a second one for the LAN server alone,
 // so that a peer's costly frame cannot hold the sync worker's timers or the
 // SIP agent. One runtime lives for the whole process.
@@ -51,6 +53,7 @@ class Runtime {
   std::optional<std::string> post_blocking(std::function<void()> work);
   std::optional<std::string> post_store(std::function<void()> work);
   std::optional<std::string> post_http(std::function<void()> work);
+  std::optional<std::string> post_sync(std::function<void()> work);
   // Timers, sockets and long-lived loops run on this context's threads.
   boost::asio::io_context& io();
   // The LAN station server's own context.

@@ -69,7 +69,7 @@ const std::vector<CommandRow>& host_command_table() {
       {"close_serial_port", "", RunsOn::blocking},     // portName
       {"get_app_version", "", RunsOn::task},
       {"get_system_metrics", "", RunsOn::blocking},
-      {"download_file", "", RunsOn::blocking},  // url
+      {"download_file", "", RunsOn::blocking},  // url, path?
       {"close_window", "", RunsOn::task},
       {"toggle_fullscreen", "", RunsOn::task},
       {"exit_fullscreen", "", RunsOn::task},

@@ -17,6 +17,12 @@ void register_host_service_commands(CommandRegistry& registry) {
 
   registry.define("download_file", [](CommandContext& ctx) -> Result<json> {
     CVL_TRY(url, ctx.arg<std::string>("url"));
+    // With a cache path the body goes to that file, not through memory.
+    CVL_TRY(path, ctx.optional_arg<std::string>("path"));
+    if (path) {
+      CVL_TRY(written, download_file_to(url, updates_dir(), *path));
+      return json(written);
+    }
     CVL_TRY(body, download_file(url));
     return bytes_to_json(body);
   });

@@ -1,17 +1,26 @@
 #include "host/hot_update_cache.hpp"
 
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
 
 #include "common/app_paths.hpp"
 #include "common/http_client.hpp"
+#include "common/ids.hpp"
+#include "common/partial_file.hpp"
 
 namespace cvl {
 
 namespace {
 
 const char* const kOutside = "Invalid path: outside cache directory";
+
+constexpr std::uint64_t kDefaultDownloadMaxBytes = 512ull << 20;
 
 // Windows forms are refused on every platform: the page may have been
 // written for either.
@@ -37,6 +46,33 @@ bool inside(const std::filesystem::path& base, const std::filesystem::path& p) {
     if (q == p.end() || *b != *q) return false;
   }
   return true;
+}
+
+// One GET of `url` whose body pieces go to `take`, which answers an empty
+// text or why it cannot take the piece. A body past `max_bytes` is refused
+// by its announced length or by the bytes received, whichever comes first.
+Status fetch_body(const std::string& url, std::uint64_t max_bytes,
+                  const std::function<std::string(std::string_view, std::int64_t)>& take) {
+  HttpRequest req;
+  req.url = url;
+  req.connect_timeout = std::chrono::seconds(30);
+  req.total_timeout = std::chrono::seconds(300);
+  std::uint64_t received = 0;
+  std::string refused;
+  req.body_sink = [&](std::string_view piece, std::int64_t length) {
+    if ((length > 0 && static_cast<std::uint64_t>(length) > max_bytes) || received + piece.size() > max_bytes) {
+      refused = "the file is larger than " + std::to_string(max_bytes) + " bytes";
+      return false;
+    }
+    refused = take(piece, length);
+    received += piece.size();
+    return refused.empty();
+  };
+  auto r = http_send(req);
+  if (!refused.empty()) return error("Failed to download file: " + refused);
+  if (!r) return error("Failed to download file: " + r.error());
+  if (r->status < 200 || r->status > 299) return error("HTTP " + http_status_text(r->status) + ": Request failed");
+  return ok_status();
 }
 
 }  // namespace
@@ -74,28 +110,49 @@ Result<std::string> read_hot_update_file(const std::filesystem::path& cache, std
   return bytes;
 }
 
+std::uint64_t download_max_bytes() {
+  static const std::uint64_t bound = [] {
+    const char* v = std::getenv("CVL_DOWNLOAD_MAX_BYTES");
+    if (v == nullptr || *v == '\0') return kDefaultDownloadMaxBytes;
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v, v + std::strlen(v), n);
+    if (ec != std::errc() || *end != '\0' || n == 0) return kDefaultDownloadMaxBytes;
+    return n;
+  }();
+  return bound;
+}
+
 Result<std::string> download_file(const std::string& url, std::uint64_t max_bytes) {
-  HttpRequest req;
-  req.url = url;
-  req.connect_timeout = std::chrono::seconds(30);
-  req.total_timeout = std::chrono::seconds(300);
   std::string body;
-  bool too_large = false;
-  req.body_sink = [&](std::string_view piece, std::int64_t length) {
-    if ((length > 0 && static_cast<std::uint64_t>(length) > max_bytes) || body.size() + piece.size() > max_bytes) {
-      too_large = true;
-      return false;
-    }
-    if (body.empty() && length > 0) body.reserve(static_cast<std::size_t>(length));
-    body.append(piece);
-    return true;
-  };
-  auto r = http_send(req);
-  if (too_large)
-    return error("Failed to download file: the file is larger than " + std::to_string(max_bytes) + " bytes");
-  if (!r) return error("Failed to download file: " + r.error());
-  if (r->status < 200 || r->status > 299) return error("HTTP " + http_status_text(r->status) + ": Request failed");
+  CVL_TRY(done, fetch_body(url, max_bytes, [&](std::string_view piece, std::int64_t length) {
+            if (body.empty() && length > 0) body.reserve(static_cast<std::size_t>(length));
+            body.append(piece);
+            return std::string();
+          }));
+  (void)done;
   return body;
+}
+
+Result<std::uint64_t> download_file_to(const std::string& url, const std::filesystem::path& cache,
+                                       std::string_view relative, std::uint64_t max_bytes) {
+  CVL_TRY(target, contained_cache_path(cache, relative));
+  // Beside the target, so that putting it in place is one rename on the
+  // same file system.
+  PartialFile partial(target.parent_path() / ("." + target.filename().string() + ".download-" + random_hex(8)));
+  auto opened = partial.open();
+  if (!opened) return error("Failed to download file: " + opened.error());
+  std::uint64_t written = 0;
+  CVL_TRY(done, fetch_body(url, max_bytes, [&](std::string_view piece, std::int64_t) {
+            if (!partial.write(piece)) return "cannot write " + partial.path().string() + ": " + std::strerror(errno);
+            written += piece.size();
+            return std::string();
+          }));
+  (void)done;
+  auto finished = partial.finish();
+  if (!finished) return error("Failed to download file: " + finished.error());
+  auto renamed = partial.rename_to(target);
+  if (!renamed) return error("Failed to download file: cannot replace " + target.string() + ": " + renamed.error());
+  return written;
 }
 
 json bytes_to_json(std::string_view bytes) {

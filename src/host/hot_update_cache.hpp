@@ -27,14 +27,24 @@ Result<bool> check_hot_update_file_exists(const std::filesystem::path& cache, st
 // The file's bytes.
 Result<std::string> read_hot_update_file(const std::filesystem::path& cache, std::string_view relative);
 
-// The largest body download_file takes by default.
-inline constexpr std::uint64_t kDefaultDownloadMaxBytes = 512ull << 20;
+// The largest body a download takes: CVL_DOWNLOAD_MAX_BYTES when it holds a
+// whole number of bytes above zero, else 512 MiB. Read once.
+std::uint64_t download_max_bytes();
 
 // The body of a GET of `url` (http or https only, 300 s in all). A body
 // larger than `max_bytes` is refused as soon as its announced length or the
 // bytes received pass the bound, rather than held whole first:
 // "Failed to download file: the file is larger than {max_bytes} bytes".
-Result<std::string> download_file(const std::string& url, std::uint64_t max_bytes = kDefaultDownloadMaxBytes);
+Result<std::string> download_file(const std::string& url, std::uint64_t max_bytes = download_max_bytes());
+
+// The same GET, its body streamed into `relative` inside `cache` (the
+// containment test above) instead of memory; the number of bytes written.
+// The body goes to a temporary file beside the target, which takes the
+// target's place only once the whole body arrived with a success status: a
+// refused, failed or cut-off download leaves no partial file and keeps what
+// the target held.
+Result<std::uint64_t> download_file_to(const std::string& url, const std::filesystem::path& cache,
+                                       std::string_view relative, std::uint64_t max_bytes = download_max_bytes());
 
 // Bytes as a JSON array of numbers 0 to 255.
 json bytes_to_json(std::string_view bytes);

@@ -2,6 +2,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include "common/log.hpp"
 #include "common/runtime.hpp"
 
 namespace cvl {
@@ -13,6 +14,7 @@ struct AlarmLoop : std::enable_shared_from_this<AlarmLoop> {
   Runtime* runtime = nullptr;
   std::shared_ptr<Beeper> beeper;
   AlarmTiming timing;
+  bool refused = false;  // the last post was refused; only the first such is logged
 
   // Top of a cycle: beep while the alarm is on, else leave.
   void cycle() {
@@ -21,11 +23,30 @@ struct AlarmLoop : std::enable_shared_from_this<AlarmLoop> {
       return;
     }
     auto self = shared_from_this();
-    runtime->post_blocking([self] {
+    auto not_taken = runtime->post_blocking([self] {
       self->beeper->play(alarm_cycle_beep());  // a failed beep keeps the rhythm
-      auto timer = std::make_shared<boost::asio::steady_timer>(self->runtime->io(), self->timing.pause);
-      timer->async_wait([self, timer](const boost::system::error_code&) { self->cycle(); });
+      self->after_pause();
     });
+    if (!not_taken) {
+      refused = false;
+      return;
+    }
+    refused_now(*not_taken);
+  }
+
+  // No thread could take the beep (the system's thread limit): the alarm
+  // keeps its rhythm and beeps again once a thread can be had, rather than
+  // leaving its loop for dead while the flag says it beeps.
+  void refused_now(const std::string& cause) {
+    if (!refused) log_err("⚠️ kitchen alarm beep not started (" + cause + "), trying again");
+    refused = true;
+    after_pause();
+  }
+
+  void after_pause() {
+    auto self = shared_from_this();
+    auto timer = std::make_shared<boost::asio::steady_timer>(runtime->io(), timing.pause);
+    timer->async_wait([self, timer](const boost::system::error_code&) { self->cycle(); });
   }
 
   void leave() {
@@ -64,7 +85,7 @@ void start_kitchen_alarm(const AlarmState& alarm, Runtime& runtime, std::shared_
   loop->runtime = &runtime;
   loop->beeper = std::move(beeper);
   loop->timing = timing;
-  runtime.post_task([loop] { loop->cycle(); });
+  if (auto not_taken = runtime.post_task([loop] { loop->cycle(); })) loop->refused_now(*not_taken);
 }
 
 void stop_kitchen_alarm(const AlarmState& alarm) { alarm.running->store(false); }

@@ -280,7 +280,7 @@ class Session : public std::enable_shared_from_this<Session> {
     largest_frame_ = std::max(largest_frame_, buffer_.size());
     if (ws_.got_text()) {
       std::string text = beast::buffers_to_string(buffer_.data());
-      log_out("📥 [WebSocket] Received message: " + text);
+      log_out("📥 [WebSocket] Received message: " + log_excerpt(text));
       // A frame nested too deep is no message of any station: only its sender goes.
       if (auto deep = json_depth_error(text)) return drop_malformed(*deep);
       if (auto escaped = run_guarded([&] { relay(text); })) return drop_malformed(failed_text("relay", *escaped));

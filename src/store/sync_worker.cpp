@@ -235,21 +235,36 @@ struct SyncLoop : std::enable_shared_from_this<SyncLoop> {
   DbState db;
   SyncSettings settings;
   SyncWorkerReport report;
+  bool refused = false;  // the last post was refused; only the first such is logged
 
   explicit SyncLoop(DbState d) : db(std::move(d)) {}
 
   void pass() {
     auto self = shared_from_this();
-    runtime->post_blocking([self] {
+    auto not_taken = runtime->post_sync([self] {
       // Whatever a pass throws, the loop goes on to the next one.
       Status pass = ok_status();
       if (auto escaped = run_guarded([&] { pass = run_sync_pass(self->db, self->settings); }))
         pass = error(failed_text("sync pass", *escaped));
       self->report.after_pass(pass);
-      auto timer = std::make_shared<boost::asio::steady_timer>(self->runtime->io(), self->settings.period);
-      timer->async_wait([self, timer](const boost::system::error_code& ec) {
-        if (!ec) self->pass();
-      });
+      self->next();
+    });
+    if (!not_taken) {
+      refused = false;
+      return;
+    }
+    // No thread could take the pass now (the system's thread limit): the
+    // loop tries again after its pause instead of ending.
+    if (!refused) log_err("[SYNC] sync pass not started (" + *not_taken + "), trying again");
+    refused = true;
+    next();
+  }
+
+  void next() {
+    auto self = shared_from_this();
+    auto timer = std::make_shared<boost::asio::steady_timer>(runtime->io(), settings.period);
+    timer->async_wait([self, timer](const boost::system::error_code& ec) {
+      if (!ec) self->pass();
     });
   }
 };

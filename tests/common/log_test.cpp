@@ -5,6 +5,7 @@
 #include "common/log.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,19 @@ const bool kIsChild = [] {
   std::exit(0);
 }();
 
+constexpr const char* kStuckChildVariable = "CVL_LOG_STUCK_CHILD";
+constexpr int kStuckLines = 20000;
+
+// Started with this variable set (to a marker path), the program logs about
+// 20 MiB while nobody reads its output, then creates the marker and exits.
+const bool kIsStuckChild = [] {
+  const char* marker = std::getenv(kStuckChildVariable);
+  if (marker == nullptr) return false;
+  for (int n = 0; n < kStuckLines; ++n) log_out("[stuck] line " + std::to_string(n) + " " + std::string(1000, 'x'));
+  std::fclose(std::fopen(marker, "w"));
+  std::exit(0);
+}();
+
 TEST(Logger, BurstFromSeveralThreadsArrivesWholeAndInOrderAfterAFlush) {
   log_flush();
   ::testing::internal::CaptureStdout();
@@ -92,6 +106,60 @@ TEST(Logger, EveryLineIsThereAfterACleanExitAndTheStreamsKeepTheirOrder) {
   // Each thread alternates between the streams, so one stream's lines run
   // ahead of the other's would break the per-thread order.
   expect_complete_burst(run->out);
+}
+
+// An output that takes nothing (a pipe nobody reads) costs the process a
+// bounded buffer: the lines past it are dropped and counted, the rest arrive
+// whole and in order, and the count is said once the output reads again.
+TEST(Logger, LinesPastTheBoundAreDroppedAndCountedWhileTheOutputIsStuck) {
+  auto self = std::filesystem::read_symlink("/proc/self/exe");
+  const auto marker = std::filesystem::temp_directory_path() / ("cvl-log-stuck-" + std::to_string(::getpid()));
+  std::filesystem::remove(marker);
+  ProcessOptions options;
+  options.set_env[kStuckChildVariable] = marker.string();
+  options.timeout = std::chrono::seconds(120);
+  // The reader starts only once every line was logged.
+  auto run = run_process({"/bin/sh", "-c", "\"$0\" | { while [ ! -e \"$1\" ]; do sleep 0.05; done; cat; }",
+                          self.string(), marker.string()},
+                         options);
+  std::filesystem::remove(marker);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->exit_code, 0);
+  std::istringstream in(run->out);
+  std::string line;
+  int kept = 0;
+  while (std::getline(in, line)) {
+    ASSERT_EQ(line, "[stuck] line " + std::to_string(kept) + " " + std::string(1000, 'x'));
+    ++kept;
+  }
+  int dropped = -1;
+  ASSERT_EQ(std::sscanf(run->err.c_str(), "⚠️ %d log lines dropped: the output did not keep up\n", &dropped), 1)
+      << run->err;
+  EXPECT_GT(dropped, 0);
+  // At most the 8 MiB batch being written and the 8 MiB gathering behind it.
+  EXPECT_LE(kept, 2 * (8 << 20) / 1000);
+  EXPECT_EQ(kept + dropped, kStuckLines);
+}
+
+TEST(LogExcerpt, KeepsShortTextsAndCutsLongOnesAtACharacter) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"short", 1024, "short"},
+           {std::string(1024, 'a'), 1024, std::string(1024, 'a')},
+           {std::string(1025, 'a'), 1024, std::string(1024, 'a') + "… (1025 bytes)"},
+           // "é" is two bytes; a cut inside it backs off to its start.
+           {"ab\xC3\xA9"
+            "cd",
+            3, "ab… (6 bytes)"},
+           {"ab\xC3\xA9"
+            "cd",
+            4, "ab\xC3\xA9… (6 bytes)"},
+       })
+    EXPECT_EQ(log_excerpt(c.text, c.limit), c.expected) << c.text;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "support/loopback_http_server.hpp"
 #include "support/scoped_env.hpp"
@@ -114,6 +117,71 @@ TEST(DownloadFile, AnswersTheBodyOrTheStatusText) {
   EXPECT_EQ(*download_file(server.base_url() + "/app.zip", 3), std::string("\x01\x02\x00", 3));
   EXPECT_EQ(download_file(server.base_url() + "/app.zip", 2).error(),
             "Failed to download file: the file is larger than 2 bytes");
+}
+
+// Streamed into the cache: a whole body replaces the file; a body over the
+// bound (announced or not), a failed status or a path outside the cache
+// leaves the file as it was and no temporary file beside it.
+TEST_F(HotUpdateCache, DownloadsStreamIntoTheFileOnlyWhenTheWholeBodyArrived) {
+  const std::string big(1 << 20, 'x');
+  LoopbackHttpServer server([&](const RecordedRequest& r) {
+    CannedResponse c;
+    if (r.target == "/missing") {
+      c.status = 404;
+      c.reason = "Not Found";
+      c.body = "no such file";
+    } else {
+      c.body = r.target == "/small" ? std::string("\x01\x02\x00", 3) : big;
+      c.chunked = r.target == "/streamed";
+    }
+    return c;
+  });
+  const fs::path target = cache_ / "v2" / "index.html";
+  const std::string kept = std::string("<p>\x00\xff", 5);
+  auto read = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  auto only_the_target = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(cache_ / "v2")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"assets", "index.html"};
+  };
+
+  const std::string too_large = "Failed to download file: the file is larger than 65536 bytes";
+  struct Case {
+    std::string url_path;
+    std::string relative;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/announced", "v2/index.html", too_large},
+           {"/streamed", "v2/index.html", too_large},
+           {"/missing", "v2/index.html", "HTTP 404 Not Found: Request failed"},
+           {"/small", "escape/secret.txt", "Invalid path: outside cache directory"},
+           {"/small", "../secret.txt", "Invalid path: outside cache directory"},
+       }) {
+    auto r = download_file_to(server.base_url() + c.url_path, cache_, c.relative, 64 * 1024);
+    ASSERT_FALSE(r) << c.url_path << " " << c.relative;
+    EXPECT_EQ(r.error(), c.error) << c.url_path;
+    EXPECT_EQ(read(target), kept) << c.url_path;
+    EXPECT_TRUE(only_the_target()) << c.url_path;
+  }
+  EXPECT_EQ(read(dir_.path() / "secret.txt"), "outside");
+
+  auto small = download_file_to(server.base_url() + "/small", cache_, "v2/index.html", 64 * 1024);
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(*small, 3u);
+  EXPECT_EQ(read(target), std::string("\x01\x02\x00", 3));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // Within the bound, a streamed body of unknown length lands whole.
+  auto streamed = download_file_to(server.base_url() + "/streamed", cache_, "v2/assets/app.js", 2 << 20);
+  ASSERT_TRUE(streamed) << streamed.error();
+  EXPECT_EQ(*streamed, big.size());
+  EXPECT_EQ(read(cache_ / "v2" / "assets" / "app.js"), big);
+  EXPECT_TRUE(only_the_target());
 }
 
 }  // namespace

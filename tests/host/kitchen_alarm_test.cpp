@@ -1,9 +1,13 @@
 #include "host/kitchen_alarm.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
+#include "common/log.hpp"
 #include "common/runtime.hpp"
 #include "support/captured_output.hpp"
 #include "support/fake_powershell.hpp"
@@ -152,6 +156,55 @@ TEST(NotificationSound, PlaysThroughTheRunnerAndFailsWithoutPowerShell) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to play sound");
   }
+}
+
+// Under the system's thread limit no thread can be started for the beep:
+// the loop waits its pause and tries again instead of leaving the alarm
+// switched on and silent, and says so once. The forked child drops to a
+// user whom the process limit holds (root is not held), with a soft limit
+// of none, and raises it again after a while.
+TEST(KitchenAlarmUnderAThreadLimit, BeepsOnceAThreadCanBeHadAndSaysSoOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to drop to a user whom the process limit holds";
+  // The logger's writer thread is started before the limit, as in a station.
+  log_flush();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], STDERR_FILENO);
+    ::close(out[0]);
+    Runtime runtime(2, 2, 1);  // its I/O threads start here, its pools on first use
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    AlarmState alarm;
+    auto beeper = std::make_shared<FakeBeeper>();
+    start_kitchen_alarm(alarm, runtime, beeper, AlarmTiming{5ms});
+    std::this_thread::sleep_for(200ms);   // several refused cycles
+    if (beeper->plays() > 0) ::_exit(4);  // the limit did not hold
+    limit.rlim_cur = hard;
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(5);
+    for (int i = 0; i < 3000 && beeper->plays() == 0; ++i) std::this_thread::sleep_for(10ms);
+    stop_kitchen_alarm(alarm);
+    ::_exit(beeper->plays() > 0 ? 0 : 6);
+  }
+  ::close(out[1]);
+  std::string logged;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) logged.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << logged;
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop to the user nobody here";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << logged;
+  const std::string said = "kitchen alarm beep not started (cannot start a thread: ";
+  const auto first = logged.find(said);
+  EXPECT_NE(first, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(said, first + 1), std::string::npos) << logged;
 }
 
 TEST(NotificationSound, LinuxWithoutAPlayerSaysSoOnceAndFails) {

@@ -1,12 +1,21 @@
 #include "store/sync_worker.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "common/http_client.hpp"
+#include "common/log.hpp"
 #include "common/runtime.hpp"
 #include "common/text.hpp"
 #include "store/sync_backoff.hpp"
@@ -350,6 +359,98 @@ TEST_F(SyncWorker, TheWorkerRepeatsPassesAndTheTriggerRunsOne) {
   ASSERT_FALSE(triggered);
   EXPECT_EQ(triggered.error(), "no such table: sync_queue");
   install_sync_pass(nullptr);
+}
+
+// The passes have a thread of their own: a blocking pool whose every thread
+// hangs (a download to a silent server) does not hold them.
+TEST_F(SyncWorker, PassesGoOnWhileTheBlockingPoolHangs) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  queue("o1");
+  Runtime runtime(1, 1, 1);
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool released = false;
+  ASSERT_FALSE(runtime.post_blocking([&] {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return released; });
+  }));
+  SyncSettings fast;
+  fast.period = 30ms;
+  cvl::testing_support::capture_stdout();
+  start_sync_worker(runtime, *db_, fast);
+  bool sent = false;
+  for (auto end = std::chrono::steady_clock::now() + 30s; !sent && std::chrono::steady_clock::now() < end;) {
+    sent = !server_.requests().empty();
+    if (!sent) std::this_thread::sleep_for(20ms);
+  }
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  wake.notify_all();
+  runtime.shutdown();
+  cvl::testing_support::captured_stdout();
+  install_sync_pass(nullptr);
+  ASSERT_TRUE(sent) << "no pass reached the back end while the blocking pool hung";
+  EXPECT_EQ(server_.requests().front().body, R"({"client_order_id":"o1"})");
+}
+
+// Under the system's thread limit no thread can be started for a pass: the
+// worker says so once and tries again after its pause, and its passes run
+// once a thread can be had. The forked child drops to a user whom the
+// process limit holds (root is not held), with a soft limit of none, and
+// raises it again after a while; each pass then fails on the missing queue
+// table, which the report logs.
+TEST(SyncWorkerUnderAThreadLimit, TriesAgainAndSaysSoOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to drop to a user whom the process limit holds";
+  testing::TempFolder dir;
+  const auto log_path = dir.path() / "stderr.log";
+  const std::string failed_pass = "[SYNC] sync worker error: no such table: sync_queue\n";
+  auto logged = [&] {
+    std::ifstream in(log_path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  log_flush();  // the logger's writer thread is started before the limit, as in a station
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Read back through its own descriptor: the user nobody may not open it.
+    const int reader = ::open(log_path.c_str(), O_RDONLY);
+    if (fd < 0 || reader < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(9);
+    auto passed = [&] {
+      std::string seen(1 << 16, '\0');
+      const ssize_t n = ::pread(reader, seen.data(), seen.size(), 0);
+      return n > 0 && seen.substr(0, static_cast<std::size_t>(n)).find(failed_pass) != std::string::npos;
+    };
+    auto db = open_local_database(dir.path());
+    if (!db || !db->execute("DROP TABLE sync_queue").ok()) ::_exit(8);
+    Runtime runtime(1, 1, 1);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    SyncSettings fast;
+    fast.period = 5ms;
+    start_sync_worker(runtime, *db, fast);
+    std::this_thread::sleep_for(200ms);  // several refused passes
+    limit.rlim_cur = hard;
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(5);
+    for (int i = 0; i < 3000 && !passed(); ++i) std::this_thread::sleep_for(10ms);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string text = logged();
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop to the user nobody here";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << text;
+  const std::string said = "[SYNC] sync pass not started (cannot start a thread: ";
+  const auto first = text.find(said);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(said, first + 1), std::string::npos) << text;
+  EXPECT_NE(text.find(failed_pass, first), std::string::npos) << text;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,9 @@ struct CannedResponse {
   // time-out ran out.
   enum class Reuse { close, keep_open, drop };
   Reuse reuse = Reuse::close;
+  // The body in chunks of 64 KiB with no length announced, as a server
+  // streaming a file of unknown size sends it.
+  bool chunked = false;
 };
 
 // One accepted connection as the server reads and writes it; the
@@ -230,10 +234,25 @@ class LoopbackHttpServer {
       }
       std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + res.reason + "\r\n";
       for (const auto& [k, v] : res.headers) out += k + ": " + v + "\r\n";
-      out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+      if (res.chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+      else
+        out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
       if (res.reuse == CannedResponse::Reuse::close) out += "Connection: close\r\n";
-      out += "\r\n" + res.body;
-      connection->send_all(out);
+      out += "\r\n";
+      if (!res.chunked) {
+        connection->send_all(out + res.body);
+      } else {
+        connection->send_all(out);
+        constexpr std::size_t kChunk = 64 * 1024;
+        for (std::size_t at = 0; at < res.body.size(); at += kChunk) {
+          std::size_t n = std::min(kChunk, res.body.size() - at);
+          char size[20];
+          std::snprintf(size, sizeof size, "%zx\r\n", n);
+          connection->send_all(size + res.body.substr(at, n) + "\r\n");
+        }
+        connection->send_all("0\r\n\r\n");
+      }
       if (res.reuse == CannedResponse::Reuse::keep_open) continue;
       if (res.reuse == CannedResponse::Reuse::close) connection->finish();
       return;

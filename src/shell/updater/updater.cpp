@@ -1,8 +1,5 @@
 #include "shell/updater/updater.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include "common/ids.hpp"
 #include "common/json_reader.hpp"
 #include "common/log.hpp"
+#include "common/partial_file.hpp"
 #include "common/service_hosts.hpp"
 #include "common/text.hpp"
 #include "shell/updater/updater_signature.hpp"
@@ -63,54 +61,13 @@ UpdateStatus status_event(std::string event, std::string error_text = {}) {
   return s;
 }
 
-// A partial download that is removed unless it was renamed into place.
-class PartialFile {
- public:
-  explicit PartialFile(fs::path path) : path_(std::move(path)) {}
-  ~PartialFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) {
-      std::error_code ec;
-      fs::remove(path_, ec);
-    }
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  Status open() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return error("cannot create " + path_.string() + ": " + std::strerror(errno));
-    return ok_status();
-  }
-  bool write(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  Status finish() {
-    bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (!ok) return error("cannot write " + path_.string() + ": " + std::strerror(errno));
-    return ok_status();
-  }
-  Status rename_to(const fs::path& target) {
-    std::error_code ec;
-    fs::rename(path_, target, ec);
-    if (ec) return error("cannot stage the update: " + ec.message());
-    path_.clear();
-    return ok_status();
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  int fd_ = -1;
-};
+// The staging folder's files are put in place by rename; this names the step
+// that failed.
+Status staged_as(PartialFile& file, const fs::path& target) {
+  auto renamed = file.rename_to(target);
+  if (!renamed) return error("cannot stage the update: " + renamed.error());
+  return ok_status();
+}
 
 Status write_record(const fs::path& dir, const StagedRecord& record) {
   json j = json::object();
@@ -124,7 +81,7 @@ Status write_record(const fs::path& dir, const StagedRecord& record) {
   if (!temp.write(j.dump())) return error("cannot write the update record");
   CVL_TRY(done, temp.finish());
   (void)done;
-  return temp.rename_to(staged_record_path(dir));
+  return staged_as(temp, staged_record_path(dir));
 }
 
 }  // namespace
@@ -283,7 +240,7 @@ Result<StagedUpdate> Updater::download_and_stage(const UpdateManifest& manifest,
     if (starts_with(it->path().filename().string(), kPackagePrefix)) fs::remove(it->path(), rm);
   }
   fs::path package = settings_.staging_dir / file;
-  CVL_TRY(renamed, partial.rename_to(package));
+  CVL_TRY(renamed, staged_as(partial, package));
   (void)renamed;
   auto recorded = write_record(settings_.staging_dir, {manifest.version, settings_.target, file, manifest.signature});
   if (!recorded) {
