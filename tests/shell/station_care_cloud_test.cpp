@@ -223,7 +223,7 @@ TEST_F(StationCare, UpdateBannerShowsForANewerReleaseOfThePlatformAndNotFor404) 
   driver_->execute("window.dispatchEvent(new Event('cvl:check-update')); return null;");
   EXPECT_TRUE(script_true(
       "const b = document.querySelector('.cvl-update-banner');"
-      " return !!b && b.textContent.includes('Versiyon 9.4.0 yayınlandı!') && b.dataset.mandatory === 'false';"))
+      " return !!b && b.textContent.includes('Version 9.4.0 has been released!') && b.dataset.mandatory === 'false';"))
       << driver_->execute("return document.querySelector('.cvl-update-banner')?.outerHTML ?? null;").dump();
 }
 

@@ -19,6 +19,7 @@ import {
   type OpenedPage,
   type StaticServer,
 } from "./browserHarness";
+import { until } from "./fakeHostPage";
 
 let standin: RunningStandin;
 let built: BuiltPage;
@@ -80,7 +81,9 @@ describe("growth screen", () => {
       /Uber Eats/.test(document.querySelector("[data-testid=growth-channels]")?.textContent ?? ""),
     );
     await page.waitForSelector("[data-testid=growth-commission] >> text=Configured");
-    // The fixture excludes 11 to 13 days ago: the parts before and after it.
+    // The fixture excludes 11 to 13 days ago: the parts before and after it. The
+    // default period's channels may already show, so the requests are waited for.
+    await until(overviewQueries, (q) => q.length >= 2, "the two overview requests");
     assert.deepEqual(await overviewQueries(), ["custom", "custom"]);
     assert.match((await page.textContent("[data-card=platform]")) ?? "", /\d+\.\d% of sales · \d+ orders/);
     assert.match(
