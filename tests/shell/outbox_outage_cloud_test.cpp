@@ -213,6 +213,8 @@ TEST(OutboxOutage, AnOrderTheCloudRefusesIsGivenUpAloneAndAnnounced) {
   start_drain_run(driver);
   EXPECT_TRUE(poll_until(20s, [&] { return cloud_orders(manager).count(taken.get<std::string>()) == 1; }));
   EXPECT_EQ(cloud_orders(manager).count(refused.get<std::string>()), 0u);
+  // The cloud's answer reaches the outbox a moment after the cloud has the order.
+  EXPECT_TRUE(poll_until(20s, [&] { return queue_status(driver).value("total", -1) == 1; })) << queue_status(driver);
   const json status = queue_status(driver);
   EXPECT_EQ(status.value("total", -1), 1) << status;
   EXPECT_EQ(status.value("failed", -1), 1) << status;
