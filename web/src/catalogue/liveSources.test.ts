@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransportForTests } from "../cloud/backendRequest";
 import { resetPollingCacheForTests } from "../cloud/pollingCache";
 import type { TransportRequest } from "../cloud/transport";
-import { useInventory, useOrders, useProducts } from "./liveSources";
+import { KEPT_TABLES_KEY, loadTables, useInventory, useOrders, useProducts } from "./liveSources";
 import { PRODUCTS_KEY } from "./menuStorage";
 
 // No hub in these tests: the orders source polls.
@@ -97,5 +97,31 @@ describe("live sources", () => {
     up = false;
     await act(() => vi.advanceTimersByTimeAsync(30_000));
     expect(result.current.inventoryItems.map((i) => i.id)).toEqual(["i1"]);
+  });
+});
+
+describe("the tables while the cloud is away", () => {
+  const signal = () => new AbortController().signal;
+  const floor = [{ id: "t1", tableNumber: 1, status: "Occupied" }];
+
+  it.each([
+    ["a 503", { status: 503, body: { error: "Service unavailable" } }, floor],
+    ["a refused connection", "refuse", floor],
+    ["a 404", { status: 404, body: { error: "Not found" } }, "throws"],
+    ["a 401", { status: 401, body: { error: "Unauthorized" } }, "throws"],
+  ] as const)("after %s answers the last list the cloud gave, or the error", async (_, failure, expected) => {
+    answer = () => ({ status: 200, body: floor });
+    expect(await loadTables("ten-1", signal())).toEqual(floor);
+    answer = () => (failure === "refuse" ? Promise.reject(new Error("connection refused")) : failure);
+    const read = loadTables("ten-1", signal());
+    if (expected === "throws") await expect(read).rejects.toThrow();
+    else expect(await read).toEqual(expected);
+  });
+
+  it("keeps nothing to fall back on for another tenant or before a first answer", async () => {
+    answer = () => ({ status: 503, body: {} });
+    await expect(loadTables("ten-2", signal())).rejects.toThrow();
+    localStorage.setItem(KEPT_TABLES_KEY + "ten-2", "not json");
+    await expect(loadTables("ten-2", signal())).rejects.toThrow();
   });
 });

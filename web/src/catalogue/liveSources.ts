@@ -3,7 +3,7 @@
 // source keeps its last good list while a refresh fails.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { tenantQuery } from "../cloud/apiBase";
-import { backendRequest } from "../cloud/backendRequest";
+import { BackendError, backendRequest } from "../cloud/backendRequest";
 import { refetch, snapshotOf } from "../cloud/pollingCache";
 import { useKeepPolled, usePolledQuery } from "../cloud/usePolledQuery";
 import { realtimeGateway } from "../live/realtimeGateway";
@@ -151,8 +151,50 @@ function usePatchedList<T>(data: T[] | undefined): { list: T[]; patch: (change: 
   return { list, patch };
 }
 
-async function loadTables(tenant: string, signal: AbortSignal): Promise<unknown[]> {
-  return listOf(await backendRequest<unknown>("/tables" + tenantQuery(tenant), { tenantId: tenant, signal }));
+/** The last tables list the cloud gave, per tenant, for a reload while the cloud is away. */
+export const KEPT_TABLES_KEY = "cvl_tables_kept_";
+
+function keepTables(tenant: string, list: unknown[]): void {
+  try {
+    localStorage.setItem(KEPT_TABLES_KEY + tenant, JSON.stringify(list));
+  } catch {
+    // Storage full or unavailable: only the fallback below is lost.
+  }
+}
+
+function keptTables(tenant: string): unknown[] | null {
+  try {
+    const parsed: unknown = JSON.parse(localStorage.getItem(KEPT_TABLES_KEY + tenant) ?? "null");
+    return Array.isArray(parsed) ? parsed : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Not reached, no answer in time, or a 5xx: the cloud is away, it did not refuse. */
+function cloudAway(e: unknown): boolean {
+  return (
+    e instanceof BackendError &&
+    (e.code === "unreachable" || e.code === "timed_out" || (e.status ?? 0) >= 500)
+  );
+}
+
+/**
+ * The tables from the cloud; while it is away, the last list it gave, so that a
+ * waiter or the floor reloaded in an outage still has its tables to take orders on.
+ */
+export async function loadTables(tenant: string, signal: AbortSignal): Promise<unknown[]> {
+  try {
+    const list = listOf(
+      await backendRequest<unknown>("/tables" + tenantQuery(tenant), { tenantId: tenant, signal }),
+    );
+    keepTables(tenant, list);
+    return list;
+  } catch (e) {
+    const kept = cloudAway(e) ? keptTables(tenant) : null;
+    if (kept !== null) return kept;
+    throw e;
+  }
 }
 
 export function useTables(tenantId: string | null | undefined) {
