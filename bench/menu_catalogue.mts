@@ -7,7 +7,7 @@
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { menuService } from "../web/src/catalogue/menuService";
+import type { menuService } from "../web/src/services/catalogue/menuService";
 import {
   buildPage,
   freePort,

@@ -4,8 +4,8 @@
 // manual discount, in Node without a page. Time per call, median and p99 of
 // batches, and the calls per second. Figures are printed only.
 // Usage (from web/): node --import tsx ../bench/pos_cart_totals.mts [calls]
-import type { PricingCampaign } from "../web/src/pricing/campaigns";
-import { posTotals, type ManualDiscount } from "../web/src/pricing/totals";
+import type { PricingCampaign } from "../web/src/services/pricing/campaigns";
+import { posTotals, type ManualDiscount } from "../web/src/services/pricing/totals";
 import {
   pricedLines,
   type PosCartLine,

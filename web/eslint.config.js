@@ -17,16 +17,16 @@ export default tseslint.config(
     },
   },
   {
-    // The bridge global belongs to src/host; every other module goes through its wrappers.
+    // The bridge global belongs to src/clients/host; every other module goes through its wrappers.
     files: ["src/**/*.{ts,tsx}"],
-    ignores: ["src/host/**", "src/**/*.test.{ts,tsx}"],
+    ignores: ["src/clients/host/**", "src/**/*.test.{ts,tsx}"],
     rules: {
       "no-restricted-syntax": [
         "error",
         {
           selector:
             "MemberExpression[property.name='__CVL_HOST__'], MemberExpression[property.value='__CVL_HOST__']",
-          message: "Reach the host through web/src/host, not through window.__CVL_HOST__.",
+          message: "Reach the host through web/src/clients/host, not through window.__CVL_HOST__.",
         },
       ],
     },

@@ -17,7 +17,7 @@ function appVersion(): string | undefined {
 }
 
 // Build settings come from the environment of the build and are fixed in the
-// page; unset ones keep the defaults of src/shared/buildSettings.ts.
+// page; unset ones keep the defaults of src/lib/buildSettings.ts.
 const buildSettings = {
   APP_VERSION: appVersion(),
   BACKEND_URL: process.env.CVL_BACKEND_URL,

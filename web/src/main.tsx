@@ -1,5 +1,5 @@
 import { createRoot } from "react-dom/client";
-import "./shared/styles/utilities.css";
+import "./ui/styles/utilities.css";
 import { initI18n } from "./i18n/i18nStore";
 import { Root } from "./shell/Root";
 

@@ -1,10 +1,10 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { isInsideHost } from "../host/bridge";
-import { getArgs, getDeviceMode, getStationPackage } from "../host/commands";
+import { isInsideHost } from "../clients/host/bridge";
+import { getArgs, getDeviceMode, getStationPackage } from "../clients/host/commands";
 import { resolveFromPage } from "./resolveFromPage";
 import { settleStationMode, type HostModeSources } from "./resolveStationMode";
 import { applyStationMode, readSessionMode } from "./stationState";
-import type { StationMode } from "../shared/stationMode";
+import type { StationMode } from "../lib/stationMode";
 
 const pageHost: HostModeSources = {
   get insideHost() {

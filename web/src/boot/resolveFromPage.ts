@@ -1,6 +1,6 @@
 import { resolveStationModeSync } from "./resolveStationMode";
 import { readSessionMode } from "./stationState";
-import type { StationMode } from "../shared/stationMode";
+import type { StationMode } from "../lib/stationMode";
 
 /** The synchronous resolution over this page's URL, session storage and the host's page value. */
 export function resolveFromPage(): StationMode | null {

@@ -7,7 +7,7 @@ import {
   type HostModeSources,
   type SyncModeSources,
 } from "./resolveStationMode";
-import type { StationMode } from "../shared/stationMode";
+import type { StationMode } from "../lib/stationMode";
 
 const none: SyncModeSources = { search: "", hash: "", sessionValue: null, launchModeGlobal: undefined };
 

@@ -1,6 +1,6 @@
 // Which station this page is: from the URL, session storage and the host's
 // page value at once, else from the host's commands under time guards.
-import { isStationMode, type StationMode } from "../shared/stationMode";
+import { isStationMode, type StationMode } from "../lib/stationMode";
 
 export interface SyncModeSources {
   /** `location.search`, with or without "?". */

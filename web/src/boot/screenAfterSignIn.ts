@@ -1,5 +1,5 @@
 // Which screen a station shows after a sign-in.
-import type { StationMode } from "../shared/stationMode";
+import type { StationMode } from "../lib/stationMode";
 
 export interface SignInScreenInput {
   role: string | undefined;

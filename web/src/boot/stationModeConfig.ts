@@ -2,7 +2,7 @@
 // host's commands, else "automatic" from the fragment, the width and touch.
 import { modeFromArgs, queryMode } from "./resolveStationMode";
 import { STATION_MODE_TABLE, type StationModeConfig } from "./stationModes";
-import { isStationMode } from "../shared/stationMode";
+import { isStationMode } from "../lib/stationMode";
 
 export interface ConfigSources {
   search: string;

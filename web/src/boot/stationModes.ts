@@ -1,5 +1,5 @@
 // The mode table the shell uses for title, lock rules and toolbar.
-import type { StationMode } from "../shared/stationMode";
+import type { StationMode } from "../lib/stationMode";
 
 export interface StationModeConfig {
   mode: StationMode;

@@ -1,7 +1,7 @@
 // The page-wide station mode: set once per page load, mirrored in the page
 // global, session storage and the token namespace.
-import { setTokenManagerStationMode } from "../cloud/tokenManager";
-import { setCurrentStationMode, type StationMode } from "../shared/stationMode";
+import { setTokenManagerStationMode } from "../clients/cloud/tokenManager";
+import { setCurrentStationMode, type StationMode } from "../lib/stationMode";
 
 export const SESSION_STATION_MODE_KEY = "cvl_session_station_mode";
 

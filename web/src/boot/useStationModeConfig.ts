@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import { isInsideHost } from "../host/bridge";
-import { getArgs, getDeviceMode } from "../host/commands";
+import { isInsideHost } from "../clients/host/bridge";
+import { getArgs, getDeviceMode } from "../clients/host/commands";
 import { automaticConfig, resolveStationModeConfig, type ConfigSources } from "./stationModeConfig";
 import { STATION_MODE_TABLE, type StationModeConfig } from "./stationModes";
 

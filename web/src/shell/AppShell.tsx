@@ -3,21 +3,21 @@
 // notifications, and the start-up duties of the station.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { screenAfterSignIn } from "../boot/screenAfterSignIn";
-import { getStationMode } from "../shared/stationMode";
+import { getStationMode } from "../lib/stationMode";
 import { usePreloadOnSignIn } from "../boot/usePreloadOnSignIn";
 import { useStationModeConfig } from "../boot/useStationModeConfig";
-import { installErrorReporting } from "../telemetry/errorReporting";
-import { timeNavigation } from "../shared/performanceSampler";
+import { installErrorReporting } from "../services/telemetry/errorReporting";
+import { timeNavigation } from "../lib/performanceSampler";
 import { useTranslation } from "../i18n/useTranslation";
-import { ToastStack } from "../notify/ToastStack";
-import { useNotifications } from "../notify/useNotifications";
+import { ToastStack } from "../services/notify/ToastStack";
+import { useNotifications } from "../services/notify/useNotifications";
 import { useSyncGivenUpNotices } from "./useSyncGivenUpNotices";
-import { OfflineIndicator, OfflineProvider } from "../offline/OfflineProvider";
-import { printerRouting } from "../printing/printerRouting";
-import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
-import { useStaff } from "../staff/staffContext";
-import { useOptionalTenant } from "../tenant/tenantContext";
-import { useCommunicationService } from "../telephony/useCommunication";
+import { OfflineIndicator, OfflineProvider } from "../services/offline/OfflineProvider";
+import { printerRouting } from "../services/printing/printerRouting";
+import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../services/staff/accessRules";
+import { useStaff } from "../services/staff/staffContext";
+import { useOptionalTenant } from "../services/tenant/tenantContext";
+import { useCommunicationService } from "../services/telephony/useCommunication";
 import { startLazily } from "./lazyStart";
 import { LoadingView, BackgroundModule, ScreenView } from "./ScreenView";
 import { SignInGate } from "./SignInGate";
@@ -86,14 +86,16 @@ export function AppShell() {
   useEffect(() => {
     if (!sessionTenantId) return;
     return startLazily(() =>
-      import("../telemetry/sessionTelemetry").then((m) => () => m.startSessionTelemetry(sessionTenantId)),
+      import("../services/telemetry/sessionTelemetry").then(
+        (m) => () => m.startSessionTelemetry(sessionTenantId),
+      ),
     );
   }, [sessionTenantId]);
 
   // Fleet reporting runs while the shell's entry is admin.
   useEffect(() => {
     if (config.mode !== "admin") return;
-    return startLazily(() => import("../fleet/fleetTelemetry").then((m) => m.startFleetTelemetry));
+    return startLazily(() => import("../services/fleet/fleetTelemetry").then((m) => m.startFleetTelemetry));
   }, [config.mode]);
 
   // Adjusted while rendering when their inputs change (no extra effect pass).

@@ -1,7 +1,7 @@
 // The shell's head-office view: the dashboard over the account's branches.
 import { useTranslation } from "../i18n/useTranslation";
-import { HeadOfficeDashboard } from "../head-office/HeadOfficeDashboard";
-import { branchList } from "../head-office/headOfficeRules";
+import { HeadOfficeDashboard } from "../screens/head-office/HeadOfficeDashboard";
+import { branchList } from "../screens/head-office/headOfficeRules";
 import { setOperateHq } from "./headOffice";
 import type { ShellState } from "./shellState";
 

@@ -1,9 +1,9 @@
 import { StrictMode } from "react";
 import { StationModeProvider } from "../boot/StationModeProvider";
-import { OnScreenKeyboardHost } from "../osk/OnScreenKeyboardHost";
-import { StaffProvider } from "../staff/StaffProvider";
-import { ErrorBoundary } from "../telemetry/ErrorBoundary";
-import { TenantProvider } from "../tenant/TenantProvider";
+import { OnScreenKeyboardHost } from "../ui/osk/OnScreenKeyboardHost";
+import { StaffProvider } from "../services/staff/StaffProvider";
+import { ErrorBoundary } from "../services/telemetry/ErrorBoundary";
+import { TenantProvider } from "../services/tenant/TenantProvider";
 import { AppShell } from "./AppShell";
 
 /** The providers in their order; the shell and the keyboard host sit inside the staff session. */

@@ -4,7 +4,7 @@ import { Suspense, type ComponentType, type ReactNode } from "react";
 import { moduleIdForScreen, SCREEN_COMPONENTS, type ModuleId } from "../boot/screenRegistry";
 import { useTranslation } from "../i18n/useTranslation";
 import { HardwarePanel } from "../screens/hardware/HardwarePanel";
-import { ErrorBoundary } from "../telemetry/ErrorBoundary";
+import { ErrorBoundary } from "../services/telemetry/ErrorBoundary";
 
 export function LoadingView({ text }: { text?: string }) {
   const { t } = useTranslation();

@@ -1,12 +1,12 @@
 // The standard layout's header: the compact toolbar for counter stations and
 // non-managers, else the full header with branch, welcome and head-office facts.
 import { Suspense, useEffect, useState } from "react";
-import { isInsideHost } from "../host/bridge";
-import { playNotificationSound } from "../host/commands";
-import { openCustomerMiniDisplay } from "../customer-screen/displayWindows";
+import { isInsideHost } from "../clients/host/bridge";
+import { playNotificationSound } from "../clients/host/commands";
+import { openCustomerMiniDisplay } from "../services/customer-screen/displayWindows";
 import { useTranslation } from "../i18n/useTranslation";
-import { getAvailablePanels, shellAccessGranted } from "../staff/accessRules";
-import { LazyCommunicationStatusChip } from "../telephony/lazyCommunication";
+import { getAvailablePanels, shellAccessGranted } from "../services/staff/accessRules";
+import { LazyCommunicationStatusChip } from "../services/telephony/lazyCommunication";
 import { FullscreenButton } from "./FullscreenButton";
 import type { ShellState } from "./shellState";
 import { compactToolbarScreens, navItem, roleLabel } from "./shellRules";

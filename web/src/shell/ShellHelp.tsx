@@ -3,8 +3,8 @@
 import { Suspense, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
 import type { ShellState } from "./shellState";
-import { isTourDue } from "../help/onboarding";
-import { OnboardingWizard, SupportDialog } from "../help/lazyHelp";
+import { isTourDue } from "../services/help/onboarding";
+import { OnboardingWizard, SupportDialog } from "../services/help/lazyHelp";
 
 export interface HelpOverlays {
   openTour(): void;

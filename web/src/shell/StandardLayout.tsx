@@ -1,14 +1,14 @@
 // The standard layout: offline indicator, sidebar for a Manager, the header
 // (compact or full), the content, and the overlays each in its own boundary.
 import { lazy, Suspense, useReducer, type ReactNode } from "react";
-import { PanelHelpStrip } from "../help/PanelHelpStrip";
+import { PanelHelpStrip } from "../services/help/PanelHelpStrip";
 import { useHelpOverlays } from "./ShellHelp";
-import { MessageText, ToastStack } from "../notify/ToastStack";
-import { OfflineIndicator } from "../offline/OfflineProvider";
-import { ErrorBoundary } from "../telemetry/ErrorBoundary";
-import { callEventHub } from "../telephony/callEventHub";
-import { CommunicationRecovered } from "../telephony/CommunicationRecovered";
-import { CallerPopupHost } from "../telephony/CallerPopupHost";
+import { MessageText, ToastStack } from "../services/notify/ToastStack";
+import { OfflineIndicator } from "../services/offline/OfflineProvider";
+import { ErrorBoundary } from "../services/telemetry/ErrorBoundary";
+import { callEventHub } from "../services/telephony/callEventHub";
+import { CommunicationRecovered } from "../services/telephony/CommunicationRecovered";
+import { CallerPopupHost } from "../services/telephony/CallerPopupHost";
 import { FullscreenButton } from "./FullscreenButton";
 import { isHeadOfficeView } from "./headOffice";
 import { BackgroundModule, LoadingView } from "./ScreenView";

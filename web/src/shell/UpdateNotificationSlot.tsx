@@ -2,7 +2,7 @@
 import { lazy, Suspense } from "react";
 
 const UpdateNotification = lazy(() =>
-  import("../update/UpdateNotification").then((m) => ({ default: m.UpdateNotification })),
+  import("../services/update/UpdateNotification").then((m) => ({ default: m.UpdateNotification })),
 );
 
 export function UpdateNotificationSlot() {

@@ -1,8 +1,12 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { STATION_MODE_TABLE } from "../boot/stationModes";
-import type { StationMode } from "../shared/stationMode";
-import { effectivePermissions, normaliseServerPermissions, type StaffRecord } from "../staff/accessRules";
+import type { StationMode } from "../lib/stationMode";
+import {
+  effectivePermissions,
+  normaliseServerPermissions,
+  type StaffRecord,
+} from "../services/staff/accessRules";
 import tr from "../i18n/dictionaries/tr";
 import { en } from "../i18n/dictionaries/en";
 import { translate } from "../i18n/translate";

@@ -1,8 +1,8 @@
 // The shell's decisions as plain rules: which layout, which navigation items,
 // whether a switch of screen is allowed, and what the content shows.
 import type { StationModeConfig } from "../boot/stationModes";
-import type { StationMode } from "../shared/stationMode";
-import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../staff/accessRules";
+import type { StationMode } from "../lib/stationMode";
+import { getAvailablePanels, shellAccessGranted, type StaffRecord } from "../services/staff/accessRules";
 
 /** A staff role's name in the interface language; a role the dictionaries do not know shows as stored. */
 export function roleLabel(t: (key: string) => string, role: string): string {

@@ -1,8 +1,8 @@
 // What the shell's layouts read from the shell.
 import type { StationModeConfig } from "../boot/stationModes";
-import type { Notifications } from "../notify/useNotifications";
-import type { StaffRecord } from "../staff/accessRules";
-import type { TenantContextValue } from "../tenant/tenantContext";
+import type { Notifications } from "../services/notify/useNotifications";
+import type { StaffRecord } from "../services/staff/accessRules";
+import type { TenantContextValue } from "../services/tenant/tenantContext";
 import type { ShellFlags } from "./shellRules";
 
 export interface ShellState {

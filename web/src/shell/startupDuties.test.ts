@@ -1,7 +1,7 @@
 import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applyStationMode } from "../boot/stationState";
-import { stopOutboxDrain } from "../orders/syncQueueDrain";
+import { stopOutboxDrain } from "../services/orders/syncQueueDrain";
 import {
   scheduleStationShortcuts,
   setPrintQueueDrain,

@@ -2,10 +2,10 @@
 // drains (only in the main window, so one queue has one drainer), fleet
 // reporting on the admin entry, the application version, and the station
 // shortcuts once per installation.
-import { getStationMode } from "../shared/stationMode";
-import { isInsideHost } from "../host/bridge";
-import { APP_VERSION } from "../shared/buildSettings";
-import { ensureStationShortcuts, getAppVersion } from "../host/commands";
+import { getStationMode } from "../lib/stationMode";
+import { isInsideHost } from "../clients/host/bridge";
+import { APP_VERSION } from "../lib/buildSettings";
+import { ensureStationShortcuts, getAppVersion } from "../clients/host/commands";
 import { startLazily } from "./lazyStart";
 
 /** The version the page was built with, shown when the host does not say. */
@@ -27,7 +27,7 @@ type PrintDrain = () => unknown;
 // The print queue is the host's: the print module loads with the first pass
 // inside the host, and never in a plain browser.
 let printDrain: PrintDrain | null = () =>
-  isInsideHost() ? import("../printing/printQueue").then((m) => m.drainPrintQueue()) : undefined;
+  isInsideHost() ? import("../services/printing/printQueue").then((m) => m.drainPrintQueue()) : undefined;
 
 /** The print pipeline plugs its queue drain in here; the shell runs it every 45 s. */
 export function setPrintQueueDrain(drain: PrintDrain | null): void {
@@ -39,7 +39,7 @@ export function startQueueDrains(): () => void {
   if (isCustomerWindow()) return () => {};
   // The outbox's order and reservation code arrives with its first pass.
   const stopOutbox = startLazily(() =>
-    import("../orders/syncQueueDrain").then((m) => () => {
+    import("../services/orders/syncQueueDrain").then((m) => () => {
       m.startOutboxDrain();
       return m.stopOutboxDrain;
     }),

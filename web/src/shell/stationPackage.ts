@@ -1,7 +1,7 @@
 // The station package as the shell's texts need it.
-import { currentPackageId, installerFor } from "../fleet/stationPackages";
+import { currentPackageId, installerFor } from "../services/fleet/stationPackages";
 
-export { isStationInstall } from "../fleet/stationPackages";
+export { isStationInstall } from "../services/fleet/stationPackages";
 
 export function stationPackageId(): string {
   return currentPackageId();

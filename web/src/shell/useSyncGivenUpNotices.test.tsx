@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost } from "../../tests/fakeHostOutbox";
 import { translateIn } from "../i18n/i18nStore";
 import type { TranslationValues } from "../i18n/translate";
-import { announceGivenUpItems } from "../orders/givenUpItems";
+import { announceGivenUpItems } from "../services/orders/givenUpItems";
 import { useSyncGivenUpNotices } from "./useSyncGivenUpNotices";
 
 afterEach(() => {

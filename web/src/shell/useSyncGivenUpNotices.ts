@@ -1,8 +1,8 @@
 // Puts each outbox item the host gave up into the shell's notification list,
 // naming the order and what the cloud answered.
 import { useEffect } from "react";
-import { SYNC_GIVEN_UP_EVENT, type GivenUpNotice } from "../orders/givenUpItems";
-import type { Notify } from "../notify/useNotifications";
+import { SYNC_GIVEN_UP_EVENT, type GivenUpNotice } from "../services/orders/givenUpItems";
+import type { Notify } from "../services/notify/useNotifications";
 import type { TranslationValues } from "../i18n/translate";
 
 type Translate = (key: string, values?: TranslationValues) => string;

@@ -1,7 +1,7 @@
 // The window operations the shell uses: the host's window commands, with the
 // page's own document full screen where the command cannot be used.
-import { isInsideHost } from "../host/bridge";
-import { closeWindow, enterFullscreen, exitFullscreen } from "../host/commands";
+import { isInsideHost } from "../clients/host/bridge";
+import { closeWindow, enterFullscreen, exitFullscreen } from "../clients/host/commands";
 
 export function enterFullscreenCommand(): Promise<unknown> {
   return enterFullscreen();

@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
-import type { menuService } from "../../src/catalogue/menuService";
-import type { makeThumbnail } from "../../src/catalogue/thumbnail";
+import type { menuService } from "../../src/services/catalogue/menuService";
+import type { makeThumbnail } from "../../src/services/catalogue/thumbnail";
 import { startStandin, type RunningStandin } from "../standin";
 import { buildPage, launchChromium, serveFolder, type BuiltPage, type StaticServer } from "./browserHarness";
 

@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Browser, Page } from "playwright-core";
-import { londonDays } from "../../src/head-office/londonDay";
+import { londonDays } from "../../src/screens/head-office/londonDay";
 import { startStandin, type RunningStandin } from "../standin";
 import {
   buildPage,

@@ -20,7 +20,7 @@ import {
   type StaticServer,
 } from "./browserHarness";
 
-type PaymentsModule = typeof import("../../src/payments");
+type PaymentsModule = typeof import("../../src/services/payments");
 declare global {
   interface Window {
     cvlPayments: PaymentsModule;

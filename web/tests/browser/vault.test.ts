@@ -13,7 +13,7 @@ import {
   type StaticServer,
 } from "./browserHarness";
 
-type VaultModule = typeof import("../../src/secrets/secretVault");
+type VaultModule = typeof import("../../src/services/secrets/secretVault");
 declare global {
   interface Window {
     cvlVault: VaultModule;

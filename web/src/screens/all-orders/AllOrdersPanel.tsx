@@ -2,20 +2,20 @@
 // date range; searched, filtered by status, and opened for status changes,
 // reprints, item edits and refunds.
 import { useMemo, useState } from "react";
-import { growthExclusionRange } from "../../dates/dateRange";
+import { growthExclusionRange } from "../../lib/dates/dateRange";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { formatMoney } from "../../pricing/round2";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import { useDebouncedValue } from "../../shared/useDebouncedValue";
-import { useTenant } from "../../tenant/tenantContext";
+import type { Notify } from "../../services/notify/useNotifications";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { formatMoney } from "../../lib/round2";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import { useDebouncedValue } from "../../lib/useDebouncedValue";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { matchesSearch, ORDER_STATUSES, orderTitle, orderTotalOf, SEARCH_DELAY_MS } from "./allOrdersRules";
 import { OrderDialog } from "./OrderDialog";
 import { StatusBadge } from "./StatusBadge";
 import { useOrderTexts } from "./orderTexts";
 import { useAllOrders, type OrderFilters } from "./useAllOrders";
-import "../../shared/styles/backOffice.css";
+import "../../ui/styles/backOffice.css";
 import "./allOrders.css";
 
 export interface AllOrdersPanelProps {

@@ -1,11 +1,11 @@
 // The order's lines while it is edited: quantities, unit prices, removals and
 // products added from the live menu (customised ones through the dialog).
 import { useMemo, useState } from "react";
-import { useCategories, useProducts } from "../../catalogue/liveSources";
-import { productNeedsCustomising, type Product } from "../../catalogue/product";
+import { useCategories, useProducts } from "../../services/catalogue/liveSources";
+import { productNeedsCustomising, type Product } from "../../services/catalogue/product";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
-import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
+import { formatMoney } from "../../lib/round2";
+import { ProductCustomizationDialog } from "../../ui/ProductCustomizationDialog";
 import {
   categoryChoices,
   editLineFromFinished,

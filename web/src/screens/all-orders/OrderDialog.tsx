@@ -1,18 +1,18 @@
 // One order in full, with its four actions: status, reprint, editing the
 // items of an order the kitchen has not started, and recording a refund.
 import { useState } from "react";
-import { BackendError } from "../../cloud/backendRequest";
-import { isInsideHost } from "../../host/bridge";
-import { openCashDrawer } from "../../host/commands";
+import { BackendError } from "../../clients/cloud/backendRequest";
+import { isInsideHost } from "../../clients/host/bridge";
+import { openCashDrawer } from "../../clients/host/commands";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { ordersService } from "../../orders/ordersService";
-import { updateOrderStatus } from "../../orders/updateOrderStatus";
-import { formatMoney } from "../../pricing/round2";
-import { formatPaymentMethodLabel, printReceipt } from "../../printing/printReceipt";
-import { readStoredPrintSettings } from "../../printing/printSettings";
-import { printKitchenOrderUpdate } from "../../printing/tickets";
+import type { Notify } from "../../services/notify/useNotifications";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { ordersService } from "../../services/orders/ordersService";
+import { updateOrderStatus } from "../../services/orders/updateOrderStatus";
+import { formatMoney } from "../../lib/round2";
+import { formatPaymentMethodLabel, printReceipt } from "../../services/printing/printReceipt";
+import { readStoredPrintSettings } from "../../services/printing/printSettings";
+import { printKitchenOrderUpdate } from "../../services/printing/tickets";
 import {
   canRefund,
   editLinesOf,

@@ -2,7 +2,7 @@
 // and the method the order was paid by.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import { refundAmountOf, refundDefaults, type RefundMethod } from "./allOrdersRules";
 
 export interface RefundRequest {

@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { Category } from "../../catalogue/category";
-import type { Product } from "../../catalogue/product";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { mapCloudOrder } from "../../orders/mapCloudOrder";
+import type { Category } from "../../services/catalogue/category";
+import type { Product } from "../../services/catalogue/product";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { mapCloudOrder } from "../../services/orders/mapCloudOrder";
 import {
   canRefund,
   categoryChoices,

@@ -1,10 +1,10 @@
 // The all-orders screen's rules, apart from React: how an order is labelled
 // and searched, the edit lines of an order, the reprint record and the refund.
-import type { Category } from "../../catalogue/category";
-import type { Product } from "../../catalogue/product";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { round2 } from "../../pricing/round2";
-import type { FinishedLine } from "../../shared/customization";
+import type { Category } from "../../services/catalogue/category";
+import type { Product } from "../../services/catalogue/product";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { round2 } from "../../lib/round2";
+import type { FinishedLine } from "../../ui/customization";
 
 type Rec = Record<string, unknown>;
 

@@ -1,7 +1,7 @@
 // The texts the list row and the dialog both show for an order.
 import { useMemo } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import { createdAtOf, customerNameOf, ORDER_STATUSES, typeLabelOf, type TypeLabel } from "./allOrdersRules";
 
 export interface OrderTexts {

@@ -1,8 +1,8 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BackendError, REQUEST_CANCELLED } from "../../cloud/backendRequest";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { ordersService } from "../../orders/ordersService";
+import { BackendError, REQUEST_CANCELLED } from "../../clients/cloud/backendRequest";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { ordersService } from "../../services/orders/ordersService";
 import { useAllOrders, type OrderFilters } from "./useAllOrders";
 
 const order = (id: string): AppOrder => ({

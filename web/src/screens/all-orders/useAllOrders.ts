@@ -1,10 +1,10 @@
 // The screen's list: loaded again on a filter change or "Refresh" only; a
 // newer load aborts the one still running, whose cancellation is not shown.
 import { useCallback, useEffect, useState } from "react";
-import { REQUEST_CANCELLED } from "../../cloud/backendRequest";
-import type { DateRange } from "../../dates/dateRange";
-import { listOrdersForRange } from "../../orders/listOrdersForRange";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+import { REQUEST_CANCELLED } from "../../clients/cloud/backendRequest";
+import type { DateRange } from "../../lib/dates/dateRange";
+import { listOrdersForRange } from "../../services/orders/listOrdersForRange";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 
 export interface OrderFilters {
   status: string;

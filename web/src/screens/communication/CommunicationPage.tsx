@@ -2,9 +2,12 @@
 // and the setup wizard) and looked back on (history).
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import { communicationService, type CommunicationService } from "../../telephony/communicationService";
-import type { CommunicationSettings } from "../../telephony/types";
+import type { Notify } from "../../services/notify/useNotifications";
+import {
+  communicationService,
+  type CommunicationService,
+} from "../../services/telephony/communicationService";
+import type { CommunicationSettings } from "../../services/telephony/types";
 import { healthLabel } from "./communicationRules";
 import { testStoredConnection } from "./communicationSave";
 import { DashboardHeader, DashboardTab } from "./DashboardTab";
@@ -12,7 +15,7 @@ import { HistoryTab } from "./HistoryTab";
 import { SettingsTab } from "./SettingsTab";
 import { SetupWizard } from "./SetupWizard";
 import { useDashboard } from "./useDashboard";
-import "../../shared/styles/backOffice.css";
+import "../../ui/styles/backOffice.css";
 import "./communication.css";
 
 const TABS = ["dashboard", "settings", "history"] as const;

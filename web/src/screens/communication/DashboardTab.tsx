@@ -1,7 +1,7 @@
 // The caller-ID dashboard: status cards, errors, the provider, the calls on
 // the line now and the service's recent log.
 import { useTranslation } from "../../i18n/useTranslation";
-import type { ConnectionStatus } from "../../telephony/types";
+import type { ConnectionStatus } from "../../services/telephony/types";
 import { formatDuration, formatTime, orDash, type HealthLabel } from "./communicationRules";
 import type { DashboardState } from "./useDashboard";
 

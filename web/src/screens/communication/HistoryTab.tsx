@@ -1,9 +1,9 @@
 // The station's call history: filters, the table, CSV of what is shown.
 import { useMemo, useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { filterHistory, type CallHistoryQuery } from "../../telephony/callHistory";
-import type { CommunicationService } from "../../telephony/communicationService";
-import type { CallHistoryEntry, CallKind } from "../../telephony/types";
+import { filterHistory, type CallHistoryQuery } from "../../services/telephony/callHistory";
+import type { CommunicationService } from "../../services/telephony/communicationService";
+import type { CallHistoryEntry, CallKind } from "../../services/telephony/types";
 import { formatDuration, formatTime, orDash } from "./communicationRules";
 
 const K = "communication.screen.";

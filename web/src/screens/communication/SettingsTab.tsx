@@ -2,10 +2,10 @@
 // from the provider's schema), test, diagnostics, save, export and import.
 import { useRef, useState, type ChangeEvent } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import type { CommunicationService } from "../../telephony/communicationService";
-import { SECRET_PLACEHOLDER, TEST_MESSAGES, type ProviderField } from "../../telephony/providers";
-import type { CommunicationSettings, ProviderConfig, ProviderId } from "../../telephony/types";
+import type { Notify } from "../../services/notify/useNotifications";
+import type { CommunicationService } from "../../services/telephony/communicationService";
+import { SECRET_PLACEHOLDER, TEST_MESSAGES, type ProviderField } from "../../services/telephony/providers";
+import type { CommunicationSettings, ProviderConfig, ProviderId } from "../../services/telephony/types";
 import { formStartSettings } from "./communicationRules";
 import { exportSettings, importSettings, saveCommunicationSettings } from "./communicationSave";
 import { StatusDot } from "./DashboardTab";

@@ -2,10 +2,10 @@
 // live test, and the finish that switches caller ID on.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import type { CommunicationService } from "../../telephony/communicationService";
-import { TEST_MESSAGES } from "../../telephony/providers";
-import type { ProviderId } from "../../telephony/types";
+import type { Notify } from "../../services/notify/useNotifications";
+import type { CommunicationService } from "../../services/telephony/communicationService";
+import { TEST_MESSAGES } from "../../services/telephony/providers";
+import type { ProviderId } from "../../services/telephony/types";
 import {
   canAdvance,
   WIZARD_PROVIDERS,

@@ -1,13 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { readRestaurantSettingsLocal } from "../../settings/settingsMirror";
-import { CallEventHub } from "../../telephony/callEventHub";
-import { CommunicationService } from "../../telephony/communicationService";
-import { CredentialStore, type CredentialKeyStore } from "../../telephony/credentialStore";
-import { schemaDefaults, schemaFor } from "../../telephony/providers/fields";
-import { ProviderRegistry } from "../../telephony/providers/registry";
-import type { TelephonyProvider } from "../../telephony/providers/types";
-import { ServiceLog } from "../../telephony/serviceLog";
+import { readRestaurantSettingsLocal } from "../../services/settings/settingsMirror";
+import { CallEventHub } from "../../services/telephony/callEventHub";
+import { CommunicationService } from "../../services/telephony/communicationService";
+import { CredentialStore, type CredentialKeyStore } from "../../services/telephony/credentialStore";
+import { schemaDefaults, schemaFor } from "../../services/telephony/providers/fields";
+import { ProviderRegistry } from "../../services/telephony/providers/registry";
+import type { TelephonyProvider } from "../../services/telephony/providers/types";
+import { ServiceLog } from "../../services/telephony/serviceLog";
 import {
   CALL_HISTORY_KEY,
   DEFAULT_COMMUNICATION_SETTINGS,
@@ -18,7 +18,7 @@ import {
   type ProviderConfig,
   type ProviderId,
   type ProviderListener,
-} from "../../telephony/types";
+} from "../../services/telephony/types";
 import { CommunicationPage } from "./CommunicationPage";
 import {
   canAdvance,

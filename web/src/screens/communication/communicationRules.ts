@@ -1,7 +1,7 @@
 // What the communication screen works out from the communication service:
 // the dashboard snapshot, the current calls, the header's health, and the
 // setup wizard's steps and rules. Plain functions, so they are table-tested.
-import type { CommunicationService } from "../../telephony/communicationService";
+import type { CommunicationService } from "../../services/telephony/communicationService";
 import type {
   CallEvent,
   CallHistoryEntry,
@@ -9,8 +9,8 @@ import type {
   ConnectionStatus,
   ProviderConfig,
   ServiceLogEntry,
-} from "../../telephony/types";
-import { DEFAULT_COMMUNICATION_SETTINGS } from "../../telephony/types";
+} from "../../services/telephony/types";
+import { DEFAULT_COMMUNICATION_SETTINGS } from "../../services/telephony/types";
 
 export const SNAPSHOT_INTERVAL_MS = 5000;
 export const CURRENT_CALLS_LIMIT = 20;

@@ -1,10 +1,10 @@
 // Saving, exporting and importing the station's communication settings.
-import { isInsideHost } from "../../host/bridge";
-import { saveOrDownload } from "../../host/saveDialog";
-import type { Notify } from "../../notify/useNotifications";
-import { mergeRestaurantSettingsLocal } from "../../settings/settingsMirror";
-import type { CommunicationService } from "../../telephony/communicationService";
-import type { CommunicationSettings } from "../../telephony/types";
+import { isInsideHost } from "../../clients/host/bridge";
+import { saveOrDownload } from "../../clients/host/saveDialog";
+import type { Notify } from "../../services/notify/useNotifications";
+import { mergeRestaurantSettingsLocal } from "../../services/settings/settingsMirror";
+import type { CommunicationService } from "../../services/telephony/communicationService";
+import type { CommunicationSettings } from "../../services/telephony/types";
 
 /** The settings mirror learns whether caller ID is on and with which provider. */
 export function mirrorCommunication(enabled: boolean, providerId: string): void {

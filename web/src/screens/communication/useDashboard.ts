@@ -1,7 +1,7 @@
 // The dashboard's live state: the snapshot, rebuilt every 5 s and on every
 // call, status or error event; the current calls; the last registration seen.
 import { useCallback, useEffect, useState } from "react";
-import type { CommunicationService } from "../../telephony/communicationService";
+import type { CommunicationService } from "../../services/telephony/communicationService";
 import {
   applyCallEvent,
   safeSnapshot,

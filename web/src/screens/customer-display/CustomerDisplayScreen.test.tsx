@@ -1,21 +1,21 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CUSTOMER_SCREEN_KEY, emptyCustomerScreen } from "../../customer-screen";
+import { CUSTOMER_SCREEN_KEY, emptyCustomerScreen } from "../../services/customer-screen";
 
 const cloud = vi.hoisted(() => ({ orders: [] as Record<string, unknown>[] }));
 const lan = vi.hoisted(() => ({ handlers: {} as Record<string, (d: unknown) => void> }));
 const hub = vi.hoisted(() => ({ handlers: [] as { onOrderStatusChanged?: (r: unknown) => void }[] }));
 
-vi.mock("../../catalogue/liveSources", () => ({
+vi.mock("../../services/catalogue/liveSources", () => ({
   useOrders: () => ({ orders: cloud.orders, refreshOrders: () => undefined }),
 }));
-vi.mock("../../live/lanListener", () => ({
+vi.mock("../../services/lan/lanListener", () => ({
   lanServerEndpoint: () => "ws://localhost:8765",
   useLanListener: (_t: unknown, _u: unknown, h: Record<string, (d: unknown) => void>) => {
     lan.handlers = h;
   },
 }));
-vi.mock("../../live/realtimeGateway", () => ({
+vi.mock("../../clients/hub/realtimeGateway", () => ({
   realtimeGateway: {
     subscribe: (_t: unknown, h: { onOrderStatusChanged?: (r: unknown) => void }) => {
       hub.handlers.push(h);
@@ -23,11 +23,11 @@ vi.mock("../../live/realtimeGateway", () => ({
     },
   },
 }));
-vi.mock("../../settings", () => ({
+vi.mock("../../services/settings", () => ({
   useRestaurantSettings: () => ({ settings: { restaurantName: "Harbour Street Kitchen" }, loading: false }),
 }));
-vi.mock("../../tenant/tenantContext", () => ({ useTenant: () => ({ tenantId: "t1" }) }));
-vi.mock("../../staff/staffContext", () => ({ useStaff: () => ({ logout: () => undefined }) }));
+vi.mock("../../services/tenant/tenantContext", () => ({ useTenant: () => ({ tenantId: "t1" }) }));
+vi.mock("../../services/staff/staffContext", () => ({ useStaff: () => ({ logout: () => undefined }) }));
 
 import CustomerDisplayScreen from "./CustomerDisplayScreen";
 

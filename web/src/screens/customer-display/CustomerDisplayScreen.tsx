@@ -6,11 +6,11 @@ import {
   readCustomerScreen,
   subscribeCustomerScreen,
   type CustomerScreenState,
-} from "../../customer-screen";
+} from "../../services/customer-screen";
 import { useTranslation } from "../../i18n/useTranslation";
-import { useRestaurantSettings } from "../../settings";
-import { useStaff } from "../../staff/staffContext";
-import { useTenant } from "../../tenant/tenantContext";
+import { useRestaurantSettings } from "../../services/settings";
+import { useStaff } from "../../services/staff/staffContext";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { sourceLabel, type BoardOrder } from "./boardRules";
 import { useBoardOrders } from "./useBoardOrders";
 import "./customerDisplay.css";

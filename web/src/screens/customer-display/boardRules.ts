@@ -1,6 +1,6 @@
 // The order board's rules: phases, source labels, the four sources folded
 // into one list, and the two columns.
-import { isInBusinessDay, type DailyResetRule } from "../../service-day/businessDay";
+import { isInBusinessDay, type DailyResetRule } from "../../services/service-day/businessDay";
 
 export type BoardPhase = "pending" | "preparing" | "ready" | "completed";
 

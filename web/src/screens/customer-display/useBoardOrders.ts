@@ -1,10 +1,10 @@
 // The board's four sources (cloud list, hub orders, hub status overrides and
 // LAN orders), folded into the board on each change and once a minute.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useOrders } from "../../catalogue/liveSources";
-import { lanServerEndpoint, useLanListener } from "../../live/lanListener";
-import { realtimeGateway } from "../../live/realtimeGateway";
-import type { RestaurantSettings } from "../../settings";
+import { useOrders } from "../../services/catalogue/liveSources";
+import { lanServerEndpoint, useLanListener } from "../../services/lan/lanListener";
+import { realtimeGateway } from "../../clients/hub/realtimeGateway";
+import type { RestaurantSettings } from "../../services/settings";
 import {
   boardColumns,
   buildBoard,

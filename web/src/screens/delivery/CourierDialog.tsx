@@ -1,6 +1,6 @@
 // Choosing a restaurant courier for an order.
-import type { Courier } from "../../catalogue/couriers";
-import { textOf } from "../../catalogue/cloudValues";
+import type { Courier } from "../../services/catalogue/couriers";
+import { textOf } from "../../lib/jsonValues";
 import { useTranslation } from "../../i18n/useTranslation";
 import { money } from "./format";
 import { VEHICLE_ICONS, type OnlineOrder } from "./onlineOrders";

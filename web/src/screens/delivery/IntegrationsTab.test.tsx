@@ -2,17 +2,17 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { startStandin, type RunningStandin } from "../../../tests/standin";
-import type { TenantContextValue } from "../../tenant/tenantContext";
+import type { TenantContextValue } from "../../services/tenant/tenantContext";
 
 let standin: RunningStandin;
 let tenantId = "";
 let Tab: typeof import("./IntegrationsTab").IntegrationsTab;
-let Tenant: typeof import("../../tenant/tenantContext").TenantContext;
+let Tenant: typeof import("../../services/tenant/tenantContext").TenantContext;
 
 beforeAll(async () => {
   standin = await startStandin();
   vi.stubGlobal("__CVL_BUILD_SETTINGS__", { BACKEND_URL: standin.url + "/api" });
-  const { backendRequest, tokenManager } = await import("../../cloud/backendRequest");
+  const { backendRequest, tokenManager } = await import("../../clients/cloud/backendRequest");
   const session = await backendRequest<{ token: string; tenantId: string }>("/auth/staff-login", {
     method: "POST",
     body: { email: "manager@demo.test", password: "demo-manager" },
@@ -22,7 +22,7 @@ beforeAll(async () => {
   tenantId = session.tenantId;
   // The modules read the stand-in's address when first loaded.
   Tab = (await import("./IntegrationsTab")).IntegrationsTab;
-  Tenant = (await import("../../tenant/tenantContext")).TenantContext;
+  Tenant = (await import("../../services/tenant/tenantContext")).TenantContext;
 }, 30000);
 afterAll(async () => {
   vi.unstubAllGlobals();

@@ -1,9 +1,9 @@
 // The delivery-platform connections of the online-orders screen: credentials,
 // webhook addresses to hand to each platform, and the cloud's platform actions.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { textOf } from "../../catalogue/cloudValues";
+import { textOf } from "../../lib/jsonValues";
 import { useTranslation } from "../../i18n/useTranslation";
-import { ACTIONS, actionKey, type Action, type Outcome } from "../../integrations/integrationActions";
+import { ACTIONS, actionKey, type Action, type Outcome } from "./integrations/integrationActions";
 import {
   isPlatformReady,
   JET_CONNECT_KINDS,
@@ -12,10 +12,10 @@ import {
   withDefaultSiteId,
   type IntegrationSettings,
   type PlatformKey,
-} from "../../integrations/integrationSettings";
-import { integrationsService } from "../../integrations/integrationsService";
-import { copyText } from "../../shared/copyText";
-import { useTenant } from "../../tenant/tenantContext";
+} from "./integrations/integrationSettings";
+import { integrationsService } from "./integrations/integrationsService";
+import { copyText } from "../../lib/copyText";
+import { useTenant } from "../../services/tenant/tenantContext";
 import "./integrations.css";
 
 const S = integrationsService;

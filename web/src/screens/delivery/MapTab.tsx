@@ -1,9 +1,9 @@
 // The map tab: restaurant, delivery circle, open orders and couriers.
 import { useEffect, useMemo, useRef } from "react";
-import type { Courier } from "../../catalogue/couriers";
-import { isUsableCoords, type LatLng } from "../../geo";
+import type { Courier } from "../../services/catalogue/couriers";
+import { isUsableCoords, type LatLng } from "../../services/geo";
 import { useTranslation } from "../../i18n/useTranslation";
-import { MAP_TILE_URL } from "../../shared/buildSettings";
+import { MAP_TILE_URL } from "../../lib/buildSettings";
 import { DeliveryMapView, type MapDot, type MapScene } from "./deliveryMap";
 import { courierIsBusy, type OnlineOrder } from "./onlineOrders";
 

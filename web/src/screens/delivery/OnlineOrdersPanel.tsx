@@ -1,15 +1,15 @@
 // Online and delivery orders: the website's and the platforms' orders with
 // filters, their way through preparing, couriers and delivery, and the map.
 import { useCallback, useMemo, useState } from "react";
-import type { Courier } from "../../catalogue/couriers";
-import { useCouriers, useOrders } from "../../catalogue/liveSources";
+import type { Courier } from "../../services/catalogue/couriers";
+import { useCouriers, useOrders } from "../../services/catalogue/liveSources";
 import { useTranslation } from "../../i18n/useTranslation";
-import { useUpdateOrderStatus } from "../../orders/updateOrderStatus";
-import { printOnlineOrderTickets } from "../../printing/tickets";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import { useDebouncedValue } from "../../shared/useDebouncedValue";
-import { useTenant } from "../../tenant/tenantContext";
+import { useUpdateOrderStatus } from "../../services/orders/updateOrderStatus";
+import { printOnlineOrderTickets } from "../../services/printing/tickets";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import { useDebouncedValue } from "../../lib/useDebouncedValue";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { CourierDialog } from "./CourierDialog";
 import { MapTab } from "./MapTab";
 import { createdText, money } from "./format";
@@ -39,7 +39,7 @@ import {
 import { onlineTicketRecord } from "./onlineTickets";
 import { useDistanceFill } from "./useDistanceFill";
 import { restaurantPlaceOf, useRestaurantPosition } from "./useRestaurantPosition";
-import "../../shared/styles/backOffice.css";
+import "../../ui/styles/backOffice.css";
 import "./delivery.css";
 
 const TABS = ["orders", "map", "integrations"] as const;

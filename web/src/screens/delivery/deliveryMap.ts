@@ -4,7 +4,7 @@
 // websites and platforms, into a page that can call host commands.
 import L from "leaflet";
 import "leaflet/dist/leaflet.css";
-import type { LatLng } from "../../geo";
+import type { LatLng } from "../../services/geo";
 
 export const DEFAULT_CENTRE: LatLng = { lat: 53.4084, lng: -2.9916 };
 export const METRES_PER_MILE = 1609.34;

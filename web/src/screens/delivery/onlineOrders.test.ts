@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { Courier } from "../../catalogue/couriers";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+import type { Courier } from "../../services/catalogue/couriers";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import {
   assignmentEstimate,
   availableCouriers,

@@ -1,23 +1,23 @@
 // The online orders as this screen sees them: the mapping from the live
 // order records, the screen statuses and their labels, fulfilment, courier
 // state, the status actions and the list filters. Plain rules, no React.
-import type { Courier } from "../../catalogue/couriers";
-import { firstOf, numberOf, textOf } from "../../catalogue/cloudValues";
+import type { Courier } from "../../services/catalogue/couriers";
+import { firstOf, numberOf, textOf } from "../../lib/jsonValues";
 import {
   calculateDistance,
   calculateEstimatedDeliveryTime,
   formatEstimatedDeliveryTime,
   isUsableCoords,
   type LatLng,
-} from "../../geo";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+} from "../../services/geo";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import {
   DEFAULT_TIME_ZONE,
   getFulfilment,
   isInBusinessDay,
   type DailyResetRule,
   type Fulfilment,
-} from "../../service-day/businessDay";
+} from "../../services/service-day/businessDay";
 
 export const ONLINE_SOURCES = [
   "website",

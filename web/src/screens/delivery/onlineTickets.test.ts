@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { mapCloudOrder } from "../../orders/mapCloudOrder";
+import { mapCloudOrder } from "../../services/orders/mapCloudOrder";
 import { mapOnlineOrder } from "./onlineOrders";
 import { onlineTicketRecord } from "./onlineTickets";
 

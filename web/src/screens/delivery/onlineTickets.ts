@@ -1,8 +1,8 @@
 // The record "Print kitchen + counter receipt" prints: the live order as the
 // automatic printing reads it (item notes and modifiers included), with this
 // screen's customer and type fields on top.
-import { printableOrder } from "../../background/auto-print/autoPrinter";
-import type { JsonObject } from "../../orders/mapCloudOrder";
+import { printableOrder } from "../../services/background/auto-print/autoPrinter";
+import type { JsonObject } from "../../services/orders/mapCloudOrder";
 import { fulfilmentOf, type OnlineOrder } from "./onlineOrders";
 
 // Added and removed ingredients print as their own ticket lines.

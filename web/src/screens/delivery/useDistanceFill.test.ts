@@ -1,12 +1,12 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { OrderDistance } from "../../geo";
+import type { OrderDistance } from "../../services/geo";
 import { mapOnlineOrder, type OnlineOrder } from "./onlineOrders";
 import { useDistanceFill } from "./useDistanceFill";
 
 const measure = vi.hoisted(() => vi.fn<(r: string, c: string) => Promise<OrderDistance>>());
-vi.mock("../../geo", async (original) => ({
-  ...(await original<typeof import("../../geo")>()),
+vi.mock("../../services/geo", async (original) => ({
+  ...(await original<typeof import("../../services/geo")>()),
   calculateOrderDistance: measure,
 }));
 

@@ -6,8 +6,8 @@ import {
   calculateEstimatedDeliveryTime,
   calculateOrderDistance,
   formatEstimatedDeliveryTime,
-} from "../../geo";
-import type { JsonObject } from "../../orders/mapCloudOrder";
+} from "../../services/geo";
+import type { JsonObject } from "../../services/orders/mapCloudOrder";
 import type { OnlineOrder } from "./onlineOrders";
 
 export const FILL_LIMIT = 3;

@@ -1,7 +1,7 @@
 // Where the restaurant is: its postcode (fresh), else its geocoded address,
 // else the coordinates stored in the settings.
 import { useEffect, useState } from "react";
-import { geocodeAddress, isUsableCoords, resolveRestaurantCoords, type LatLng } from "../../geo";
+import { geocodeAddress, isUsableCoords, resolveRestaurantCoords, type LatLng } from "../../services/geo";
 
 export interface RestaurantPlace {
   address: string;

@@ -1,11 +1,15 @@
 // The tenant's campaigns: filters, cards with their switch and actions, and the editor.
 import { useState } from "react";
-import type { Campaign, CampaignOrderType } from "../../catalogue/campaign";
-import { menuService } from "../../catalogue/menuService";
-import type { Product } from "../../catalogue/product";
+import type { Campaign, CampaignOrderType } from "../../services/catalogue/campaign";
+import { menuService } from "../../services/catalogue/menuService";
+import type { Product } from "../../services/catalogue/product";
 import { useTranslation } from "../../i18n/useTranslation";
-import { CAMPAIGN_EDITOR_CHANNELS, campaignChannels, formatChannelList } from "../../pricing/channels";
-import { formatMoney } from "../../pricing/round2";
+import {
+  CAMPAIGN_EDITOR_CHANNELS,
+  campaignChannels,
+  formatChannelList,
+} from "../../services/pricing/channels";
+import { formatMoney } from "../../lib/round2";
 import { DiscountText } from "./GroupOrdersTab";
 import {
   amount,

@@ -1,9 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { mapCampaign } from "../../catalogue/campaign";
-import { setTransportForTests } from "../../cloud/backendRequest";
-import type { TransportRequest } from "../../cloud/transport";
+import { mapCampaign } from "../../services/catalogue/campaign";
+import { setTransportForTests } from "../../clients/cloud/backendRequest";
+import type { TransportRequest } from "../../clients/cloud/transport";
 import { CampaignsTab } from "./CampaignsTab";
 import { GroupOrdersTab } from "./GroupOrdersTab";
 import { mapGroupOrder } from "./groupOrderRules";

@@ -1,17 +1,17 @@
 // Campaign orders: the tenant's campaigns, the open group orders, how the
 // campaigns were used, and the group-order settings.
 import { useMemo, useState } from "react";
-import type { Campaign } from "../../catalogue/campaign";
-import { useOrders, useProducts } from "../../catalogue/liveSources";
-import { menuService } from "../../catalogue/menuService";
-import { usePolledQuery } from "../../cloud/usePolledQuery";
-import { growthExclusionRange } from "../../dates/dateRange";
+import type { Campaign } from "../../services/catalogue/campaign";
+import { useOrders, useProducts } from "../../services/catalogue/liveSources";
+import { menuService } from "../../services/catalogue/menuService";
+import { usePolledQuery } from "../../clients/cloud/usePolledQuery";
+import { growthExclusionRange } from "../../lib/dates/dateRange";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import type { GroupOrderSettings } from "../../settings/restaurantSettings";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import { useTenant } from "../../tenant/tenantContext";
+import { formatMoney } from "../../lib/round2";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import type { GroupOrderSettings } from "../../services/settings/restaurantSettings";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { CampaignsTab } from "./CampaignsTab";
 import { GroupOrdersTab } from "./GroupOrdersTab";
 import {
@@ -24,7 +24,7 @@ import {
   type GroupOrder,
 } from "./groupOrderRules";
 import { groupOrderService, saveGroupOrderSettings } from "./groupOrderService";
-import "../../shared/styles/backOffice.css";
+import "../../ui/styles/backOffice.css";
 import "./groupOrders.css";
 
 const TABS = ["campaigns", "groupOrders", "analytics", "settings"] as const;

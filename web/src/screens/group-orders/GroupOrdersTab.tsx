@@ -1,9 +1,9 @@
 // Open group orders as cards, with checkout, closing and the create dialog.
 import { useState } from "react";
-import { formatMoney } from "../../pricing/round2";
+import { formatMoney } from "../../lib/round2";
 import { useTranslation } from "../../i18n/useTranslation";
-import { openWebLink } from "../../notify/openWebLink";
-import { copyText } from "../../shared/copyText";
+import { openWebLink } from "../../services/notify/openWebLink";
+import { copyText } from "../../lib/copyText";
 import { amount, groupTotals, inviteLink, minutesLeft, type GroupOrder } from "./groupOrderRules";
 import { groupOrderService } from "./groupOrderService";
 

@@ -1,23 +1,15 @@
 // The rules of the campaign-orders screen: group-order records, their totals
 // and invite links, the campaign filters and editor, the analytics figures and
 // the group-order settings.
-import type { Campaign, CampaignOrderType } from "../../catalogue/campaign";
-import {
-  firstOf,
-  isObject,
-  listOf,
-  numberOf,
-  present,
-  textOf,
-  type JsonObject,
-} from "../../catalogue/cloudValues";
-import { isInDateRange, type DateRange } from "../../dates/dateRange";
-import { orderCreatedAt } from "../../orders/listOrdersForRange";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { byPriority, isCampaignActive } from "../../pricing/campaigns";
-import { campaignChannels } from "../../pricing/channels";
-import { round2 } from "../../pricing/round2";
-import type { GroupOrderSettings } from "../../settings/restaurantSettings";
+import type { Campaign, CampaignOrderType } from "../../services/catalogue/campaign";
+import { firstOf, isObject, listOf, numberOf, present, textOf, type JsonObject } from "../../lib/jsonValues";
+import { isInDateRange, type DateRange } from "../../lib/dates/dateRange";
+import { orderCreatedAt } from "../../services/orders/listOrdersForRange";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { byPriority, isCampaignActive } from "../../services/pricing/campaigns";
+import { campaignChannels } from "../../services/pricing/channels";
+import { round2 } from "../../lib/round2";
+import type { GroupOrderSettings } from "../../services/settings/restaurantSettings";
 
 export interface GroupOrderItem {
   id: string;

@@ -1,8 +1,8 @@
 // The cloud's group orders: list, read by code, open, close and check out.
-import { tenantQuery } from "../../cloud/apiBase";
-import { backendRequest } from "../../cloud/backendRequest";
-import { listOf, type JsonObject } from "../../catalogue/cloudValues";
-import { updateRestaurantSettings } from "../../settings/useSettingsMutations";
+import { tenantQuery } from "../../clients/cloud/apiBase";
+import { backendRequest } from "../../clients/cloud/backendRequest";
+import { listOf, type JsonObject } from "../../lib/jsonValues";
+import { updateRestaurantSettings } from "../../services/settings/useSettingsMutations";
 import { groupSettingsUpdate, mapGroupOrder, type GroupOrder } from "./groupOrderRules";
 
 function codePath(code: string, tail = ""): string {

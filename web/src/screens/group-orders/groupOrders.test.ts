@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { mapCampaign } from "../../catalogue/campaign";
-import { campaignBody } from "../../catalogue/campaign";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+import { mapCampaign } from "../../services/catalogue/campaign";
+import { campaignBody } from "../../services/catalogue/campaign";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import {
   campaignAnalytics,
   campaignForm,

@@ -2,13 +2,13 @@
 // editor below them, and printable marketing images with a direct-order QR code.
 import QRCode from "qrcode";
 import { useEffect, useRef, useState } from "react";
-import type { BrandChange, BrandProfile, QrAsset, Typography } from "../../growth/brandRecords";
-import { TYPOGRAPHIES } from "../../growth/brandRecords";
-import { growthApi } from "../../growth/growthApi";
-import { base64ToBytes } from "../../host/binary";
-import { saveOrDownload } from "../../host/saveDialog";
+import type { BrandChange, BrandProfile, QrAsset, Typography } from "./data/brandRecords";
+import { TYPOGRAPHIES } from "./data/brandRecords";
+import { growthApi } from "./data/growthApi";
+import { base64ToBytes } from "../../clients/host/binary";
+import { saveOrDownload } from "../../clients/host/saveDialog";
 import { useTranslation } from "../../i18n/useTranslation";
-import { SiteEditor } from "../website/SiteEditorPanel";
+import { SiteEditor } from "./website/SiteEditorPanel";
 import {
   colourOr,
   DEFAULT_ACCENT,

@@ -1,11 +1,11 @@
 // Platform commission rates as the restaurant entered them: set or change a
 // rate from a date, stop using one, and the history of every rate.
 import { useCallback, useEffect, useState } from "react";
-import { readCommissionInput } from "../../growth/commissionInput";
-import { growthApi, type CommissionRates, type CommissionTerms } from "../../growth/growthApi";
-import { channelLabel } from "../../growth/growthRecords";
+import { readCommissionInput } from "./data/commissionInput";
+import { growthApi, type CommissionRates, type CommissionTerms } from "./data/growthApi";
+import { channelLabel } from "./data/growthRecords";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
+import { formatMoney } from "../../lib/round2";
 
 interface Draft {
   channel: string;

@@ -8,10 +8,10 @@ import {
   opportunityText,
   type DirectFigures,
   type OpportunityAction,
-} from "../../growth/directFigures";
-import { growthApi } from "../../growth/growthApi";
+} from "./data/directFigures";
+import { growthApi } from "./data/growthApi";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
+import { formatMoney } from "../../lib/round2";
 
 export interface DirectTabProps {
   tenantId: string;

@@ -1,19 +1,19 @@
 // Where the restaurant's sales come from, what the platforms cost it, and the
 // tools to bring guests back and grow direct orders.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { DEFAULT_GROWTH_PRESET } from "../../growth/growthPeriod";
+import { DEFAULT_GROWTH_PRESET } from "./data/growthPeriod";
 import { useTranslation } from "../../i18n/useTranslation";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import { useTenant } from "../../tenant/tenantContext";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { BrandCentre } from "./BrandCentre";
 import { CommissionsTab } from "./CommissionsTab";
 import { CustomersTab } from "./customers/CustomersTab";
 import { CampaignsPanel, type MarketingView } from "./marketing/CampaignsPanel";
-import QRMenuSystem from "../qr-menu/QRMenuSystem";
+import QRMenuSystem from "./qr-menu/QRMenuSystem";
 import { DirectTab } from "./DirectTab";
 import { OverviewTab } from "./OverviewTab";
 import { useGrowthOverview } from "./useGrowthOverview";
-import "../../shared/styles/backOffice.css";
+import "../../ui/styles/backOffice.css";
 import "./growth.css";
 
 const GROWTH_TABS = [

@@ -1,10 +1,10 @@
 // The sales overview: where the period's sales came from, the estimated
 // platform commission and what is known of the customers.
 import { useTranslation } from "../../i18n/useTranslation";
-import { channelLabel, type GrowthOverview } from "../../growth/growthRecords";
-import { GROWTH_PRESETS } from "../../growth/growthPeriod";
-import { formatMoney } from "../../pricing/round2";
-import AnalyticsPanel from "../analytics/AnalyticsPanel";
+import { channelLabel, type GrowthOverview } from "./data/growthRecords";
+import { GROWTH_PRESETS } from "./data/growthPeriod";
+import { formatMoney } from "../../lib/round2";
+import AnalyticsPanel from "./analytics/AnalyticsPanel";
 import type { GrowthOverviewState } from "./useGrowthOverview";
 
 export interface OverviewTabProps {

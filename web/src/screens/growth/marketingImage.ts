@@ -1,6 +1,6 @@
 // Printable marketing images: a band in the brand's colour with its name, a
 // headline, the direct-order QR code and a line asking guests to scan it.
-import type { BrandProfile, Typography } from "../../growth/brandRecords";
+import type { BrandProfile, Typography } from "./data/brandRecords";
 
 export const MARKETING_ASSET_SIZES = {
   table_card: { width: 1080, height: 1480 },

@@ -1,8 +1,8 @@
 // The overview of the chosen preset; only the newest request's answer is
 // shown, so a slow answer to an older preset never replaces a newer one.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { loadGrowthOverview } from "../../growth/loadGrowthOverview";
-import type { GrowthOverview } from "../../growth/growthRecords";
+import { loadGrowthOverview } from "./data/loadGrowthOverview";
+import type { GrowthOverview } from "./data/growthRecords";
 
 export interface GrowthOverviewState {
   overview: GrowthOverview | null;

@@ -2,7 +2,7 @@
 // their reviews (with the restaurant's response or a flag), ratings and perks.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
 import { guestsApi, listOf, type GourmetList } from "./guestsApi";
 import {
   INVITATION_TYPES,

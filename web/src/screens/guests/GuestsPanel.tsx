@@ -3,10 +3,10 @@
 // under a "Soon" card; opening the section means building with GUESTS_OPEN.
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import { GUESTS_OPEN } from "../../shared/buildSettings";
-import "../../shared/styles/backOffice.css";
-import { useTenant } from "../../tenant/tenantContext";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import { GUESTS_OPEN } from "../../lib/buildSettings";
+import "../../ui/styles/backOffice.css";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { GourmetPanel } from "./GourmetPanel";
 import "./guests.css";
 import { InsightsPanel } from "./InsightsPanel";

@@ -2,7 +2,7 @@
 // 7, 30 or 90 days, the guests linked to it and the path from view to visit.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
 import { guestsApi, listOf } from "./guestsApi";
 import { insightsEmpty, type Body } from "./guestsRules";
 import { ErrorBox, Figure } from "./LoyaltyPanel";

@@ -2,9 +2,9 @@
 // rewards, the earning rule, redeeming for a discount and the network reward.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { loyaltyService, type LoyaltyObject } from "../../loyalty/loyaltyService";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import { useDebouncedValue } from "../../shared/useDebouncedValue";
+import { loyaltyService, type LoyaltyObject } from "../../services/loyalty/loyaltyService";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import { useDebouncedValue } from "../../lib/useDebouncedValue";
 import {
   errorText,
   pounds,

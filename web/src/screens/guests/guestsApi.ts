@@ -1,7 +1,7 @@
 // The guests screen's cloud calls beyond the loyalty service: consumer
 // insights, promotions and Vovarez, all under /loyalty with "?tenantId=".
-import { backendRequest } from "../../cloud/backendRequest";
-import { loyaltyPath, type Params } from "../../loyalty/loyaltyService";
+import { backendRequest } from "../../clients/cloud/backendRequest";
+import { loyaltyPath, type Params } from "../../services/loyalty/loyaltyService";
 import type { Body } from "./guestsRules";
 
 const segment = (id: string) => "/" + encodeURIComponent(id);

@@ -3,12 +3,12 @@
 // openings. The host cannot tell whether the drawer is open, so that state
 // is only what staff marked.
 import { useContext, useState } from "react";
-import { usePolledQuery } from "../../cloud/usePolledQuery";
-import { isInsideHost } from "../../host/bridge";
-import { checkHardwareStatus, openCashDrawer } from "../../host/commands";
+import { usePolledQuery } from "../../clients/cloud/usePolledQuery";
+import { isInsideHost } from "../../clients/host/bridge";
+import { checkHardwareStatus, openCashDrawer } from "../../clients/host/commands";
 import { useTranslation } from "../../i18n/useTranslation";
-import { isNetworkPrinterPort } from "../../payments/printerPorts";
-import { StaffContext } from "../../staff/staffContext";
+import { isNetworkPrinterPort } from "../../services/payments/printerPorts";
+import { StaffContext } from "../../services/staff/staffContext";
 import {
   addDrawerEvent,
   drawerReceiptPort,

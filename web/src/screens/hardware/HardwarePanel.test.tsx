@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setTransportForTests } from "../../cloud/backendRequest";
-import { resetPollingCacheForTests } from "../../cloud/pollingCache";
-import { StaffContext, type StaffContextValue } from "../../staff/staffContext";
+import { setTransportForTests } from "../../clients/cloud/backendRequest";
+import { resetPollingCacheForTests } from "../../clients/cloud/pollingCache";
+import { StaffContext, type StaffContextValue } from "../../services/staff/staffContext";
 import { CASH_DRAWER_HISTORY_KEY, type DrawerEvent } from "./cashDrawer";
 import { HardwareStatusPanel, type HardwareTab } from "./HardwarePanel";
 

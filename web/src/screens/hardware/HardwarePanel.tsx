@@ -2,8 +2,8 @@
 // station shortcuts, print settings, the cash drawer and the screen keyboard.
 import { lazy, Suspense, useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import "../../shared/styles/backOffice.css";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import "../../ui/styles/backOffice.css";
 import { CashDrawerPanel } from "./CashDrawerPanel";
 import { KeyboardTab } from "./KeyboardTab";
 import { StationsTab } from "./StationsTab";
@@ -12,7 +12,7 @@ import "./hardware.css";
 
 // The print module loads with its tab, not with the shell.
 const PrintSettingsPanel = lazy(() =>
-  import("../../printing/PrintSettingsPanel").then((m) => ({ default: m.PrintSettingsPanel })),
+  import("../../services/printing/PrintSettingsPanel").then((m) => ({ default: m.PrintSettingsPanel })),
 );
 
 const HARDWARE_TABS = ["status", "stations", "print-settings", "cash-drawer", "keyboard"] as const;

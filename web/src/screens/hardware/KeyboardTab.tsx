@@ -10,7 +10,7 @@ import {
   type KeyboardSize,
   type LetterLayout,
   type OskSettings,
-} from "../../osk/oskSettings";
+} from "../../ui/osk/oskSettings";
 
 function Choice<T extends string>({
   label,

@@ -1,9 +1,9 @@
 // The stations tab: shortcuts that start this program as each station, and
 // the station installers this install can be.
 import { useState } from "react";
-import { currentPackageId, STATION_INSTALLERS } from "../../fleet/stationPackages";
-import { isInsideHost } from "../../host/bridge";
-import { ensureStationShortcuts } from "../../host/commands";
+import { currentPackageId, STATION_INSTALLERS } from "../../services/fleet/stationPackages";
+import { isInsideHost } from "../../clients/host/bridge";
+import { ensureStationShortcuts } from "../../clients/host/commands";
 import { useTranslation } from "../../i18n/useTranslation";
 import { FlashLine } from "./FlashLine";
 import { hostErrorText, useFlashMessage } from "./useFlashMessage";

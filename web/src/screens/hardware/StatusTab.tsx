@@ -1,15 +1,15 @@
 // The status tab: is the receipt printer there, can the drawer be kicked,
 // and how the station is doing (cloud, hub, outbox, print queue, …).
 import { useCallback, useEffect, useRef, useState } from "react";
-import { usePolledQuery } from "../../cloud/usePolledQuery";
-import { isInsideHost } from "../../host/bridge";
+import { usePolledQuery } from "../../clients/cloud/usePolledQuery";
+import { isInsideHost } from "../../clients/host/bridge";
 import {
   checkHardwareStatus,
   openCashDrawer,
   printTestPage,
   type HardwareDevice,
   type HardwareStatus,
-} from "../../host/commands";
+} from "../../clients/host/commands";
 import { useTranslation } from "../../i18n/useTranslation";
 import { statusDrawerPort, testPagePort } from "./cashDrawer";
 import {

@@ -1,6 +1,6 @@
 // The cash drawer's rules: which port it kicks through, which ports it must
 // refuse, and the history of openings staff see on the drawer tab.
-import { readStoredPrintSettings } from "../../printing/printSettings";
+import { readStoredPrintSettings } from "../../services/printing/printSettings";
 
 export const CASH_DRAWER_HISTORY_KEY = "cash_drawer_history";
 export const HISTORY_KEPT = 50;

@@ -2,14 +2,14 @@
 // hub, the local store and its outbox, the print queue, memory, session,
 // uptime and when the last sync and print went through. Labels are plain
 // English, as the fleet and support read them too.
-import { backendRequest, tokenManager } from "../../cloud/backendRequest";
-import { isInsideHost } from "../../host/bridge";
-import { getSyncQueueStatus, listPendingPrintJobs, type SyncQueueStatus } from "../../host/commands";
-import { realtimeGateway } from "../../live/realtimeGateway";
-import { getLastSuccessfulPrint, getLastSuccessfulSync } from "../../orders/syncHealth";
-import { terminalService } from "../../payments/terminalService";
-import type { TerminalHealth } from "../../payments/types";
-import { APP_VERSION } from "../../shared/buildSettings";
+import { backendRequest, tokenManager } from "../../clients/cloud/backendRequest";
+import { isInsideHost } from "../../clients/host/bridge";
+import { getSyncQueueStatus, listPendingPrintJobs, type SyncQueueStatus } from "../../clients/host/commands";
+import { realtimeGateway } from "../../clients/hub/realtimeGateway";
+import { getLastSuccessfulPrint, getLastSuccessfulSync } from "../../services/orders/syncHealth";
+import { terminalService } from "../../services/payments/terminalService";
+import type { TerminalHealth } from "../../services/payments/types";
+import { APP_VERSION } from "../../lib/buildSettings";
 
 export type HealthLevel = "ok" | "warn" | "error";
 

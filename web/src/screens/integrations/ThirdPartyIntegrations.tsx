@@ -1,4 +1,4 @@
-import { ScreenPlaceholder } from "../../shared/ScreenPlaceholder";
+import { ScreenPlaceholder } from "../../ui/ScreenPlaceholder";
 
 export default function ThirdPartyIntegrations() {
   return <ScreenPlaceholder screenId="integrations" />;

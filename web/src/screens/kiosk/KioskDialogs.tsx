@@ -1,12 +1,12 @@
 // The kiosk's dialogs: the table picker, the checkout, and the confirmation
 // with its receipt view.
 import type { Translation } from "../../i18n/useTranslation";
-import { formatMoney, round2 } from "../../pricing/round2";
-import type { CartTotals } from "../../pricing/totals";
+import { formatMoney, round2 } from "../../lib/round2";
+import type { CartTotals } from "../../services/pricing/totals";
 import type { KioskCartLine } from "./kioskCart";
 import { ESTIMATED_MINUTES, pickableTables, type KioskOrderType, type KioskTable } from "./kioskOrder";
 import type { KioskPayment } from "./kioskPayment";
-import type { DetectedTerminal } from "../../payments";
+import type { DetectedTerminal } from "../../services/payments";
 
 type T = Translation["t"];
 

@@ -1,7 +1,7 @@
 // The kiosk's order panel: order type, customer or table, the lines and the totals.
 import type { Translation } from "../../i18n/useTranslation";
-import { formatMoney, round2 } from "../../pricing/round2";
-import type { CartTotals } from "../../pricing/totals";
+import { formatMoney, round2 } from "../../lib/round2";
+import type { CartTotals } from "../../services/pricing/totals";
 import { itemCount, type KioskCartLine } from "./kioskCart";
 import type { KioskOrderType } from "./kioskOrder";
 

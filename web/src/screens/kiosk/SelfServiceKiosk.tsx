@@ -2,26 +2,26 @@
 // card on the kiosk's terminal or at the counter in cash, and gets an order
 // number; five seconds later the kiosk is back on an empty menu.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { ALL, productsForSelection, type CategorySelection } from "../../catalogue/categoryTree";
-import { useCategories, useOrders, useProducts, useTables } from "../../catalogue/liveSources";
-import { productNeedsCustomising, type Product } from "../../catalogue/product";
-import { enterFullscreen } from "../../host/commands";
-import { isInsideHost } from "../../host/bridge";
+import { ALL, productsForSelection, type CategorySelection } from "../../services/catalogue/categoryTree";
+import { useCategories, useOrders, useProducts, useTables } from "../../services/catalogue/liveSources";
+import { productNeedsCustomising, type Product } from "../../services/catalogue/product";
+import { enterFullscreen } from "../../clients/host/commands";
+import { isInsideHost } from "../../clients/host/bridge";
 import { useTranslation } from "../../i18n/useTranslation";
-import { earnLoyaltyForOrder } from "../../loyalty/loyaltyService";
-import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
-import { showVatLine, vatRateOf, waiterKioskTotals } from "../../pricing/totals";
-import { printKioskOrderTickets } from "../../printing/tickets";
-import { useKitchenOpen } from "../../service-day";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import { CategoryBar } from "../../shared/CategoryBar";
-import { MenuItemCard } from "../../shared/MenuItemCard";
-import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
-import { withPendingTableStates } from "../../sale/pendingTableUpdates";
-import { realSaleServices, resumeSaleFollowUps } from "../../sale/saleService";
-import { useStaff } from "../../staff/staffContext";
-import { mapTable } from "../../tables";
-import { useTenant } from "../../tenant/tenantContext";
+import { earnLoyaltyForOrder } from "../../services/loyalty/loyaltyService";
+import { useActiveCampaigns } from "../../services/pricing/useActiveCampaigns";
+import { showVatLine, vatRateOf, waiterKioskTotals } from "../../services/pricing/totals";
+import { printKioskOrderTickets } from "../../services/printing/tickets";
+import { useKitchenOpen } from "../../services/service-day";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import { CategoryBar } from "../../ui/CategoryBar";
+import { MenuItemCard } from "../../ui/MenuItemCard";
+import { ProductCustomizationDialog } from "../../ui/ProductCustomizationDialog";
+import { withPendingTableStates } from "../../services/sale/pendingTableUpdates";
+import { realSaleServices, resumeSaleFollowUps } from "../../services/sale/saleService";
+import { useStaff } from "../../services/staff/staffContext";
+import { mapTable } from "../../services/tables";
+import { useTenant } from "../../services/tenant/tenantContext";
 import {
   addCustomisedLine,
   addPlainProduct,

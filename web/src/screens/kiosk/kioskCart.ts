@@ -1,7 +1,7 @@
 // The kiosk's cart: how a tapped product or a finished customised line joins
 // it, and the per-product quantity changes of the order panel.
-import type { FinishedLine } from "../../shared/customization";
-import type { PricedLine } from "../../pricing/discounts";
+import type { FinishedLine } from "../../ui/customization";
+import type { PricedLine } from "../../services/pricing/discounts";
 
 export interface KioskIngredient {
   id: string;

@@ -1,7 +1,7 @@
 // What the kiosk checks before it places an order, the order it sends, the
 // tickets it prints and the numbers it shows.
-import { openOrdersOfTable, type TableOrderLike } from "../../orders/openTableOrders";
-import type { CartTotals } from "../../pricing/totals";
+import { openOrdersOfTable, type TableOrderLike } from "../../services/orders/openTableOrders";
+import type { CartTotals } from "../../services/pricing/totals";
 import type { KioskCartLine } from "./kioskCart";
 
 export const ESTIMATED_MINUTES = 15;

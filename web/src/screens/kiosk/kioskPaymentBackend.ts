@@ -7,8 +7,8 @@ import {
   TerminalPaymentService,
   TerminalService,
   type DetectedTerminal,
-} from "../../payments";
-import type { RestaurantSettings } from "../../settings/restaurantSettings";
+} from "../../services/payments";
+import type { RestaurantSettings } from "../../services/settings/restaurantSettings";
 import type { ProviderTerminal } from "./kioskPayment";
 
 const unreachable: ProviderTerminal = {

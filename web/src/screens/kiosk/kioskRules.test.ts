@@ -1,10 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { translate } from "../../i18n/translate";
-import { createdOrderRef } from "../../orders/createdOrderRef";
+import { createdOrderRef } from "../../services/orders/createdOrderRef";
 import { en } from "../../i18n/dictionaries/en";
-import type { FinishedLine } from "../../shared/customization";
-import { waiterKioskTotals } from "../../pricing/totals";
+import type { FinishedLine } from "../../ui/customization";
+import { waiterKioskTotals } from "../../services/pricing/totals";
 import {
   addCustomisedLine,
   addPlainProduct,

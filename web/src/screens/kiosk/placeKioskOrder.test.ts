@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { resetCloudPatience } from "../../sale/bounded";
-import { waiterKioskTotals } from "../../pricing/totals";
+import { resetCloudPatience } from "../../services/sale/bounded";
+import { waiterKioskTotals } from "../../services/pricing/totals";
 import { addPlainProduct, pricedLines } from "./kioskCart";
 import type { KioskOrderType } from "./kioskOrder";
-import type { SaleServices } from "../../sale/saleService";
+import type { SaleServices } from "../../services/sale/saleService";
 import { placeKioskOrder, type KioskPlacingServices } from "./placeKioskOrder";
 
 beforeEach(() => resetCloudPatience());

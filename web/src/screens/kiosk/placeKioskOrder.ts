@@ -1,10 +1,10 @@
 // Placing a kiosk order once its checks passed: store it, occupy a dine-in
 // table, take the payment, then mark it paid, earn loyalty and print. Once
 // stored the order is placed: the cloud's steps go on in the background.
-import { createdOrderRef } from "../../orders/createdOrderRef";
-import { loyaltyStep } from "../../sale/pendingCloudSteps";
-import { closeSale, saleKeyFor } from "../../sale/saleKeys";
-import { finishSale, saleFingerprint, storeOrder, type SaleServices } from "../../sale/saleService";
+import { createdOrderRef } from "../../services/orders/createdOrderRef";
+import { loyaltyStep } from "../../services/sale/pendingCloudSteps";
+import { closeSale, saleKeyFor } from "../../services/sale/saleKeys";
+import { finishSale, saleFingerprint, storeOrder, type SaleServices } from "../../services/sale/saleService";
 import {
   confirmationNumber,
   kioskOrderPayload,

@@ -1,9 +1,9 @@
 // The kiosk's card terminals: the configured provider's terminal service,
 // and in the host the detected terminals, scanned at once and every 10 s.
 import { useEffect, useMemo, useState } from "react";
-import { isInsideHost } from "../../host/bridge";
-import type { DetectedTerminal } from "../../payments";
-import type { RestaurantSettings } from "../../settings/restaurantSettings";
+import { isInsideHost } from "../../clients/host/bridge";
+import type { DetectedTerminal } from "../../services/payments";
+import type { RestaurantSettings } from "../../services/settings/restaurantSettings";
 import { TERMINAL_SCAN_MS } from "./kioskOrder";
 import type { KioskPaymentServices, ProviderTerminal } from "./kioskPayment";
 import { kioskPaymentBackend } from "./kioskPaymentBackend";

@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { getFulfilment } from "../../service-day/businessDay";
-import { useKitchenOpen } from "../../service-day/kitchenOpen";
-import { useTenant } from "../../tenant/tenantContext";
+import { getFulfilment } from "../../services/service-day/businessDay";
+import { useKitchenOpen } from "../../services/service-day/kitchenOpen";
+import { useTenant } from "../../services/tenant/tenantContext";
 import {
   elapsedSince,
   isRemoval,

@@ -1,7 +1,7 @@
 // The kitchen alarm: the host's looping alarm inside the station, a repeated
 // square-wave beep in a plain browser. Every failure is silent.
-import { isInsideHost } from "../../host/bridge";
-import { playNotificationSound, startKitchenAlarm, stopKitchenAlarm } from "../../host/commands";
+import { isInsideHost } from "../../clients/host/bridge";
+import { playNotificationSound, startKitchenAlarm, stopKitchenAlarm } from "../../clients/host/commands";
 
 export const BEEP_EVERY_MS = 1500;
 

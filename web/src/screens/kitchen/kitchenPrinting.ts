@@ -1,11 +1,11 @@
 // The kitchen's print calls in one place: the kitchen ticket of a new order
 // and the update ticket of an edited one. The printed lists are the print
 // module's, shared with the automatic printing, so an order gets one ticket.
-import { isInsideHost } from "../../host/bridge";
-import { printReceipt as hostPrintReceipt } from "../../host/commands";
-import { readStoredPrintSettings } from "../../printing/printSettings";
-import { printableReceiptRequest } from "../../printing/receiptText";
-import { ORDER_UPDATED_BANNER } from "../../printing/tickets";
+import { isInsideHost } from "../../clients/host/bridge";
+import { printReceipt as hostPrintReceipt } from "../../clients/host/commands";
+import { readStoredPrintSettings } from "../../services/printing/printSettings";
+import { printableReceiptRequest } from "../../services/printing/receiptText";
+import { ORDER_UPDATED_BANNER } from "../../services/printing/tickets";
 
 export {
   forgetPrinted,
@@ -14,7 +14,7 @@ export {
   markOrderPrinted as markPrintedEverywhere,
   readPrintedList,
   writePrintedList,
-} from "../../printing/printerRouting";
+} from "../../services/printing/printerRouting";
 
 function printSettings(): Record<string, unknown> {
   try {

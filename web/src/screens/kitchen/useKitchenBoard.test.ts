@@ -14,13 +14,13 @@ const hub = vi.hoisted(() => ({ handlers: [] as { onOrderStatusChanged?: (r: unk
 const cloudStatus = vi.hoisted(() => ({ answer: true, calls: [] as [string, string][] }));
 
 vi.mock("./useKitchenOrders", () => ({ useKitchenOrders: () => ({ ...feed }) }));
-vi.mock("../../live/lanListener", () => ({
+vi.mock("../../services/lan/lanListener", () => ({
   lanServerEndpoint: () => "ws://localhost:8765",
   useLanListener: (_t: unknown, _u: unknown, handlers: Record<string, (d: unknown) => void>) => {
     lan.handlers = handlers;
   },
 }));
-vi.mock("../../live/realtimeGateway", () => ({
+vi.mock("../../clients/hub/realtimeGateway", () => ({
   realtimeGateway: {
     subscribe: (_t: unknown, handlers: { onOrderStatusChanged?: (r: unknown) => void }) => {
       hub.handlers.push(handlers);
@@ -28,8 +28,10 @@ vi.mock("../../live/realtimeGateway", () => ({
     },
   },
 }));
-vi.mock("../../settings", () => ({ useRestaurantSettings: () => ({ settings: {}, loading: false }) }));
-vi.mock("../../orders/updateOrderStatus", () => ({
+vi.mock("../../services/settings", () => ({
+  useRestaurantSettings: () => ({ settings: {}, loading: false }),
+}));
+vi.mock("../../services/orders/updateOrderStatus", () => ({
   updateOrderStatus: async (_t: string, id: string, status: string) => {
     cloudStatus.calls.push([id, status]);
     return cloudStatus.answer;

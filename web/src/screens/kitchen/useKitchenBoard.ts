@@ -2,12 +2,12 @@
 // kitchen's own unconfirmed changes, detects new work (alarm, notification,
 // automatic ticket) and carries status changes to the LAN and the cloud.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { isInsideHost } from "../../host/bridge";
-import { lanServerEndpoint, useLanListener } from "../../live/lanListener";
-import { OrderBroadcastService } from "../../live/orderBroadcastService";
-import { realtimeGateway } from "../../live/realtimeGateway";
-import { updateOrderStatus } from "../../orders/updateOrderStatus";
-import { useRestaurantSettings } from "../../settings";
+import { isInsideHost } from "../../clients/host/bridge";
+import { lanServerEndpoint, useLanListener } from "../../services/lan/lanListener";
+import { OrderBroadcastService } from "../../services/lan/orderBroadcastService";
+import { realtimeGateway } from "../../clients/hub/realtimeGateway";
+import { updateOrderStatus } from "../../services/orders/updateOrderStatus";
+import { useRestaurantSettings } from "../../services/settings";
 import { startAlarm, stopAlarm } from "./kitchenAlarm";
 import {
   autoPrintKitchenOrdersOn,

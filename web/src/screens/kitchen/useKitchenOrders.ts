@@ -1,11 +1,11 @@
 // The kitchen's order feed: the open orders of the tenant through the shared
 // polling cache, refreshed at once on the hub's two order events.
 import { useEffect, useMemo } from "react";
-import { usePolledQuery } from "../../cloud/usePolledQuery";
-import { realtimeGateway } from "../../live/realtimeGateway";
-import { ordersService } from "../../orders/ordersService";
-import { isInBusinessDay } from "../../service-day/businessDay";
-import type { RestaurantSettings } from "../../settings";
+import { usePolledQuery } from "../../clients/cloud/usePolledQuery";
+import { realtimeGateway } from "../../clients/hub/realtimeGateway";
+import { ordersService } from "../../services/orders/ordersService";
+import { isInBusinessDay } from "../../services/service-day/businessDay";
+import type { RestaurantSettings } from "../../services/settings";
 import { OPEN_STATUSES, type KitchenOrder } from "./kitchenRules";
 
 export const KITCHEN_POLL_MS = 10000;

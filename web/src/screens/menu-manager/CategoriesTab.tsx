@@ -1,9 +1,14 @@
 // The category tree, three levels deep, with its form: moving a category
 // offers only parents that keep the tree within three levels.
 import { useState } from "react";
-import type { Category } from "../../catalogue/category";
-import { categoryTreeRows, findParent, isRootCategory, parentCandidates } from "../../catalogue/categoryTree";
-import { menuService } from "../../catalogue/menuService";
+import type { Category } from "../../services/catalogue/category";
+import {
+  categoryTreeRows,
+  findParent,
+  isRootCategory,
+  parentCandidates,
+} from "../../services/catalogue/categoryTree";
+import { menuService } from "../../services/catalogue/menuService";
 import { useTranslation } from "../../i18n/useTranslation";
 import {
   categoryPlacementMessage,

@@ -7,11 +7,11 @@ import {
   OTHER_GROUP,
   saveHiddenGroups,
   type Extra,
-} from "../../catalogue/extrasGroups";
+} from "../../services/catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
-import type { JsonObject } from "../../catalogue/cloudValues";
-import { useInventoryMutations, type InventoryItem } from "../inventory/inventoryApi";
+import { formatMoney } from "../../lib/round2";
+import type { JsonObject } from "../../lib/jsonValues";
+import { useInventoryMutations, type InventoryItem } from "./inventory/inventoryApi";
 import {
   addGroup,
   deleteGroup,

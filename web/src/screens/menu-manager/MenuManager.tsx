@@ -1,17 +1,17 @@
 // The menu manager: products, the category tree, the saved extras and, on
 // its Stock tab, the stock view. Everything is written straight to the cloud.
 import { useMemo, useState } from "react";
-import { categoryTreeRows } from "../../catalogue/categoryTree";
-import { customizableInventoryExtras, loadHiddenGroups } from "../../catalogue/extrasGroups";
-import { useCategories, useProducts } from "../../catalogue/liveSources";
-import { menuService } from "../../catalogue/menuService";
+import { categoryTreeRows } from "../../services/catalogue/categoryTree";
+import { customizableInventoryExtras, loadHiddenGroups } from "../../services/catalogue/extrasGroups";
+import { useCategories, useProducts } from "../../services/catalogue/liveSources";
+import { menuService } from "../../services/catalogue/menuService";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
-import { useDebouncedValue } from "../../shared/useDebouncedValue";
-import "../../shared/styles/backOffice.css";
-import { useTenant } from "../../tenant/tenantContext";
-import { InventoryView } from "../inventory/InventoryPanel";
-import { useInventoryItems, type InventoryItem } from "../inventory/inventoryApi";
+import { formatMoney } from "../../lib/round2";
+import { useDebouncedValue } from "../../lib/useDebouncedValue";
+import "../../ui/styles/backOffice.css";
+import { useTenant } from "../../services/tenant/tenantContext";
+import { InventoryView } from "./inventory/InventoryPanel";
+import { useInventoryItems, type InventoryItem } from "./inventory/inventoryApi";
 import { CategoriesTab } from "./CategoriesTab";
 import { ExtrasLibrary } from "./ExtrasLibrary";
 import type { LibraryGroups } from "./extrasLibraryRules";
@@ -29,7 +29,7 @@ import {
   categoryChoices,
 } from "./menuDraft";
 import { ProductForm } from "./ProductForm";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
 
 type Tab = "products" | "categories" | "extras" | "stock";
 const TABS: Tab[] = ["products", "categories", "extras", "stock"];

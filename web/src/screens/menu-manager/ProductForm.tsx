@@ -1,13 +1,13 @@
 // The product form: details, recipe and nutrition, with the till questions
 // under the details once the product is customisable.
 import { useState } from "react";
-import type { Extra } from "../../catalogue/extrasGroups";
+import type { Extra } from "../../services/catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { InventoryItem } from "../inventory/inventoryApi";
-import { compressImage } from "../../shared/imageCompression";
+import type { InventoryItem } from "./inventory/inventoryApi";
+import { compressImage } from "../../lib/imageCompression";
 import { hasTillQuestions, productProblem, type CategoryChoice, type MenuProductDraft } from "./menuDraft";
 import { TillQuestionsEditor } from "./TillQuestionsEditor";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
 
 const FORM_TABS = ["details", "recipe", "nutrition"] as const;
 

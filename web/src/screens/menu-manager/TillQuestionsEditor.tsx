@@ -1,6 +1,11 @@
 // The till questions of a product: meal-deal steps with their choices, the
 // extras for the whole item and the things that can be left out.
-import { extrasGroupNames, extrasInGroup, OTHER_GROUP, type Extra } from "../../catalogue/extrasGroups";
+import {
+  extrasGroupNames,
+  extrasInGroup,
+  OTHER_GROUP,
+  type Extra,
+} from "../../services/catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
 import {
   emptyOption,

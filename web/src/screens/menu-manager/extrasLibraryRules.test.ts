@@ -1,9 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
-import { extrasGroupNames, type Extra } from "../../catalogue/extrasGroups";
+import { extrasGroupNames, type Extra } from "../../services/catalogue/extrasGroups";
 import { en } from "../../i18n/dictionaries/en";
 import { translate } from "../../i18n/translate";
-import { inventoryItemBody, mapInventoryItem } from "../inventory/inventoryApi";
+import { inventoryItemBody, mapInventoryItem } from "./inventory/inventoryApi";
 import { addGroup, deleteGroup, extraFromForm, extraWrite } from "./extrasLibraryRules";
 
 const extra = (id: string, name: string, group: string): Extra => ({

@@ -1,14 +1,19 @@
 // The extras library's category actions: a deleted category hides its name
 // and hands its extras to "Other"; adding the name back shows it again.
-import type { JsonObject } from "../../catalogue/cloudValues";
-import { OTHER_GROUP, extraToInventoryItem, extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
+import type { JsonObject } from "../../lib/jsonValues";
+import {
+  OTHER_GROUP,
+  extraToInventoryItem,
+  extrasInGroup,
+  type Extra,
+} from "../../services/catalogue/extrasGroups";
 import {
   amountProblem,
   nameProblem,
   quantityProblem,
   readDecimalText,
   type InputProblem,
-} from "../../shared/inputRules";
+} from "../../lib/inputRules";
 
 export interface LibraryGroups {
   hidden: string[];

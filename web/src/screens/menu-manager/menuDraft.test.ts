@@ -3,11 +3,11 @@ import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
 import tr from "../../i18n/dictionaries/tr";
 import { translate, type TranslationValues } from "../../i18n/translate";
-import { mapCategory } from "../../catalogue/category";
-import { parentCandidates } from "../../catalogue/categoryTree";
-import { productBody } from "../../catalogue/product";
-import { mapProduct } from "../../catalogue/product";
-import type { Extra } from "../../catalogue/extrasGroups";
+import { mapCategory } from "../../services/catalogue/category";
+import { parentCandidates } from "../../services/catalogue/categoryTree";
+import { productBody } from "../../services/catalogue/product";
+import { mapProduct } from "../../services/catalogue/product";
+import type { Extra } from "../../services/catalogue/extrasGroups";
 import {
   categoryChoices,
   categoryPlacementMessage,
@@ -25,7 +25,7 @@ import {
   type ListedProduct,
   type SaveContext,
 } from "./menuDraft";
-import { dataUrlBytes, encodeWithinTarget, scaledSize } from "../../shared/imageCompression";
+import { dataUrlBytes, encodeWithinTarget, scaledSize } from "../../lib/imageCompression";
 
 const categories = [
   { id: "cat-mains", name: "Mains" },

@@ -1,25 +1,17 @@
 // The menu manager's records and rules: the product form's draft, opening a
 // product into it, checking and building the saved product, the product list
 // and the category messages.
-import {
-  firstOf,
-  isObject,
-  listOf,
-  numberOf,
-  present,
-  textOf,
-  type JsonObject,
-} from "../../catalogue/cloudValues";
+import { firstOf, isObject, listOf, numberOf, present, textOf, type JsonObject } from "../../lib/jsonValues";
 import {
   categoryTreeRows,
   findParent,
   isRootCategory,
   type TreeCategory,
-} from "../../catalogue/categoryTree";
-import { extrasInGroup, type Extra } from "../../catalogue/extrasGroups";
-import type { Product } from "../../catalogue/product";
+} from "../../services/catalogue/categoryTree";
+import { extrasInGroup, type Extra } from "../../services/catalogue/extrasGroups";
+import type { Product } from "../../services/catalogue/product";
 import type { TranslationValues } from "../../i18n/translate";
-import { descriptionProblem, nameProblem, type InputProblem } from "../../shared/inputRules";
+import { descriptionProblem, nameProblem, type InputProblem } from "../../lib/inputRules";
 
 export interface NamedPrice {
   id: string;

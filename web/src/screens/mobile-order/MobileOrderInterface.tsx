@@ -2,23 +2,23 @@
 // or tablet and send it to the kitchen. Payment is taken later at the tables
 // screen, so the order goes out unpaid.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { ALL, productsForSelection, type CategorySelection } from "../../catalogue/categoryTree";
-import { useCategories, useOrders, useProducts, useTables } from "../../catalogue/liveSources";
-import { productNeedsCustomising } from "../../catalogue/product";
+import { ALL, productsForSelection, type CategorySelection } from "../../services/catalogue/categoryTree";
+import { useCategories, useOrders, useProducts, useTables } from "../../services/catalogue/liveSources";
+import { productNeedsCustomising } from "../../services/catalogue/product";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney, round2 } from "../../pricing/round2";
-import { showVatLine, waiterKioskTotals } from "../../pricing/totals";
-import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
-import { printStaffOrderTickets } from "../../printing/tickets";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import { CategoryBar } from "../../shared/CategoryBar";
-import { MenuItemCard } from "../../shared/MenuItemCard";
-import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
-import { useStaff } from "../../staff/staffContext";
-import { withPendingTableStates } from "../../sale/pendingTableUpdates";
-import { placeSale, realSaleServices, resumeSaleFollowUps } from "../../sale/saleService";
-import { mapTable } from "../../tables";
-import { useTenant } from "../../tenant/tenantContext";
+import { formatMoney, round2 } from "../../lib/round2";
+import { showVatLine, waiterKioskTotals } from "../../services/pricing/totals";
+import { useActiveCampaigns } from "../../services/pricing/useActiveCampaigns";
+import { printStaffOrderTickets } from "../../services/printing/tickets";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import { CategoryBar } from "../../ui/CategoryBar";
+import { MenuItemCard } from "../../ui/MenuItemCard";
+import { ProductCustomizationDialog } from "../../ui/ProductCustomizationDialog";
+import { useStaff } from "../../services/staff/staffContext";
+import { withPendingTableStates } from "../../services/sale/pendingTableUpdates";
+import { placeSale, realSaleServices, resumeSaleFollowUps } from "../../services/sale/saleService";
+import { mapTable } from "../../services/tables";
+import { useTenant } from "../../services/tenant/tenantContext";
 import {
   customisedWaiterLine,
   modifierNames,

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { mapProduct } from "../../catalogue/product";
-import { waiterKioskTotals } from "../../pricing/totals";
+import { mapProduct } from "../../services/catalogue/product";
+import { waiterKioskTotals } from "../../services/pricing/totals";
 import {
   customisedWaiterLine,
   modifierNames,

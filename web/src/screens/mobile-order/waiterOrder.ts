@@ -1,10 +1,10 @@
 // The waiter's order: the catalogue it offers, the table choice, the lines
 // (never merged), the order it creates and the ticket it prints.
-import type { Product } from "../../catalogue/product";
-import { openOrdersOfTable, type TableOrderLike } from "../../orders/openTableOrders";
-import { round2 } from "../../pricing/round2";
-import type { CartTotals } from "../../pricing/totals";
-import type { FinishedLine } from "../../shared/customization";
+import type { Product } from "../../services/catalogue/product";
+import { openOrdersOfTable, type TableOrderLike } from "../../services/orders/openTableOrders";
+import { round2 } from "../../lib/round2";
+import type { CartTotals } from "../../services/pricing/totals";
+import type { FinishedLine } from "../../ui/customization";
 
 export type WaiterProduct = Product & { is_pizza: boolean; default_ingredients: unknown[] };
 

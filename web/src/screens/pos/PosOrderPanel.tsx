@@ -1,8 +1,8 @@
 // The till's order panel: order type and table, the customer's details with
 // the loyalty box, the lines, the totals and the three buttons.
-import type { EligibleReward } from "../../loyalty/loyaltyService";
-import { formatMoney } from "../../pricing/round2";
-import type { CartTotals } from "../../pricing/totals";
+import type { EligibleReward } from "../../services/loyalty/loyaltyService";
+import { formatMoney } from "../../lib/round2";
+import type { CartTotals } from "../../services/pricing/totals";
 import { lineAmount, type PosCartLine } from "./cartLines";
 import type { PosOrderType } from "./checkoutRecords";
 import type { LoyaltyBoxState } from "./useLoyaltyBox";

@@ -2,32 +2,32 @@
 // type, table and customer, and hands it to the checkout. The cart survives
 // reloads and screen switches; the customer screen follows it.
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { ALL, productsForSelection, type CategorySelection } from "../../catalogue/categoryTree";
-import { useProducts, useCategories, useTablesKeptFresh } from "../../catalogue/liveSources";
-import { productNeedsCustomising, type Product } from "../../catalogue/product";
+import { ALL, productsForSelection, type CategorySelection } from "../../services/catalogue/categoryTree";
+import { useProducts, useCategories, useTablesKeptFresh } from "../../services/catalogue/liveSources";
+import { productNeedsCustomising, type Product } from "../../services/catalogue/product";
 import {
   clearCustomerScreen,
   publishCustomerScreen,
   readCustomerScreen,
-} from "../../customer-screen/customerScreenChannel";
-import { isInsideHost } from "../../host/bridge";
+} from "../../services/customer-screen/customerScreenChannel";
+import { isInsideHost } from "../../clients/host/bridge";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { EligibleReward } from "../../loyalty/loyaltyService";
-import type { Notify } from "../../notify/useNotifications";
-import { ordersService } from "../../orders/ordersService";
-import { printerManager } from "../../payments";
-import { campaignAppliesToProduct } from "../../pricing/campaigns";
-import { posTotals, showVatLine, vatRateOf, type ManualDiscount } from "../../pricing/totals";
-import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
-import { useKitchenOpen } from "../../service-day";
-import { resumeSaleFollowUps } from "../../sale/saleService";
-import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
-import { CategoryBar } from "../../shared/CategoryBar";
-import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
-import { ProductGrid } from "../../shared/ProductGrid";
-import { useStaff } from "../../staff/staffContext";
-import { callEventHub } from "../../telephony/callEventHub";
-import { useTenant } from "../../tenant/tenantContext";
+import type { EligibleReward } from "../../services/loyalty/loyaltyService";
+import type { Notify } from "../../services/notify/useNotifications";
+import { ordersService } from "../../services/orders/ordersService";
+import { printerManager } from "../../services/payments";
+import { campaignAppliesToProduct } from "../../services/pricing/campaigns";
+import { posTotals, showVatLine, vatRateOf, type ManualDiscount } from "../../services/pricing/totals";
+import { useActiveCampaigns } from "../../services/pricing/useActiveCampaigns";
+import { useKitchenOpen } from "../../services/service-day";
+import { resumeSaleFollowUps } from "../../services/sale/saleService";
+import { useRestaurantSettings } from "../../services/settings/useRestaurantSettings";
+import { CategoryBar } from "../../ui/CategoryBar";
+import { ProductCustomizationDialog } from "../../ui/ProductCustomizationDialog";
+import { ProductGrid } from "../../ui/ProductGrid";
+import { useStaff } from "../../services/staff/staffContext";
+import { callEventHub } from "../../services/telephony/callEventHub";
+import { useTenant } from "../../services/tenant/tenantContext";
 import {
   addPlainProduct,
   customisedCartLine,

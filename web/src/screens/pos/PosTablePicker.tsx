@@ -2,8 +2,8 @@
 // refused, and a die for a random free table. It reads the tables list the
 // till keeps polled, so only the open picker renders on its answers.
 import { useMemo } from "react";
-import { useTables } from "../../catalogue/liveSources";
-import { mapTable, type TableStatus } from "../../tables";
+import { useTables } from "../../services/catalogue/liveSources";
+import { mapTable, type TableStatus } from "../../services/tables";
 import { chooseTable, randomAvailableTable, tablesByNumber, type TableChoice } from "./tablePicker";
 
 type T = (key: string, values?: Record<string, string | number>) => string;

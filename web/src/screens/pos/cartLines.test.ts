@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { FinishedLine } from "../../shared/customization";
+import type { FinishedLine } from "../../ui/customization";
 import {
   addPlainProduct,
   checkRestoredLines,

@@ -1,7 +1,7 @@
 // The till's cart: adding products, changing lines, keeping it across reloads
 // under `pos_cart`, and dropping lines whose product left the menu.
-import type { PricedLine } from "../../pricing/discounts";
-import type { FinishedLine } from "../../shared/customization";
+import type { PricedLine } from "../../services/pricing/discounts";
+import type { FinishedLine } from "../../ui/customization";
 
 export const POS_CART_KEY = "pos_cart";
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { CartTotals } from "../../pricing/totals";
+import type { CartTotals } from "../../services/pricing/totals";
 import { addPlainProduct, customisedCartLine } from "./cartLines";
 import {
   buildOrderItems,

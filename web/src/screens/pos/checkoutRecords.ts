@@ -1,8 +1,8 @@
 // What a checkout hands on: the order payload for the order service, its
 // validation, and the receipt record the automatic and QR prints use.
-import type { CartTotals } from "../../pricing/totals";
-import { round2 } from "../../pricing/round2";
-import { legsText } from "../../pricing/splitTender";
+import type { CartTotals } from "../../services/pricing/totals";
+import { round2 } from "../../lib/round2";
+import { legsText } from "../../services/pricing/splitTender";
 import { lineUnitPrice, type PosCartLine } from "./cartLines";
 
 export type PosOrderType = "dine_in" | "takeaway" | "delivery";

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { newPaymentLeg, summarizeLegs } from "../../pricing/splitTender";
+import { newPaymentLeg, summarizeLegs } from "../../services/pricing/splitTender";
 import {
   cashWasTaken,
   checkoutErrorText,

@@ -1,8 +1,8 @@
 // The checks and decisions of a checkout that need no screen: which order
 // type counts, what stops a sale before it starts, how a split bill is
 // charged, what the order service answered, and whether the order is paid.
-import { formatMoney } from "../../pricing/round2";
-import type { LegSummary } from "../../pricing/splitTender";
+import { formatMoney } from "../../lib/round2";
+import type { LegSummary } from "../../services/pricing/splitTender";
 import type { PosOrderType } from "./checkoutRecords";
 
 /** A selected table makes any order a dine-in order. */

@@ -1,7 +1,7 @@
 // The till's basket as the customer screen shows it.
-import type { CustomerScreenState } from "../../customer-screen/customerScreenChannel";
-import { round2 } from "../../pricing/round2";
-import type { CartTotals } from "../../pricing/totals";
+import type { CustomerScreenState } from "../../services/customer-screen/customerScreenChannel";
+import { round2 } from "../../lib/round2";
+import type { CartTotals } from "../../services/pricing/totals";
 import { lineUnitPrice, type PosCartLine } from "./cartLines";
 
 export function customerScreenBasket(input: {

@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
 import { translate } from "../../i18n/translate";
-import type { AppOrder } from "../../orders/mapCloudOrder";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import { repeatLastOrder, type Message, type RepeatSources } from "./repeatLastOrder";
 
 const menu = [

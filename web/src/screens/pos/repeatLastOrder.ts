@@ -1,9 +1,9 @@
 // Loading a caller's previous order back into the till's cart, as the
 // caller dialog asks: the order it names, else the newest recent order with
 // the caller's phone, rebuilt from today's menu at today's prices.
-import type { AppOrder, AppOrderItem } from "../../orders/mapCloudOrder";
-import { phonesMatch } from "../../telephony/phoneNumbers";
-import type { RepeatLastOrderEvent } from "../../telephony/types";
+import type { AppOrder, AppOrderItem } from "../../services/orders/mapCloudOrder";
+import { phonesMatch } from "../../services/telephony/phoneNumbers";
+import type { RepeatLastOrderEvent } from "../../services/telephony/types";
 import type { PosCartLine, PosCartProduct } from "./cartLines";
 
 /** How many recent orders are searched for the caller's phone. */

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import type { TableStatus } from "../../tables";
+import type { TableStatus } from "../../services/tables";
 import { chooseTable, randomAvailableTable, tablesByNumber } from "./tablePicker";
 
 const table = (table_number: number, status: TableStatus) => ({

@@ -1,6 +1,6 @@
 // The till's table picker: tables by number, occupied ones refused, and a
 // random free one on request.
-import type { TableRecord } from "../../tables";
+import type { TableRecord } from "../../services/tables";
 
 export type PickedTable = Pick<TableRecord, "id" | "table_number" | "status">;
 

@@ -7,7 +7,7 @@ const calls = vi.hoisted(() => ({
   rewards: [] as string[],
   fail: false,
 }));
-vi.mock("../../loyalty/loyaltyService", () => ({
+vi.mock("../../services/loyalty/loyaltyService", () => ({
   loyaltyService: {
     lookupCustomerByPhone: async (_t: string, phone: string) => {
       calls.lookup.push(phone);

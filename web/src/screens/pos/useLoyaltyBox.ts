@@ -8,8 +8,8 @@ import {
   type EarnPreview,
   type EligibleRewards,
   type LoyaltyCustomer,
-} from "../../loyalty/loyaltyService";
-import { useDebouncedValue } from "../../shared/useDebouncedValue";
+} from "../../services/loyalty/loyaltyService";
+import { useDebouncedValue } from "../../lib/useDebouncedValue";
 
 export const LOYALTY_LOOKUP_DELAY_MS = 400;
 export const LOYALTY_MIN_PHONE = 6;

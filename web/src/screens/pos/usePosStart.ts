@@ -3,14 +3,14 @@
 // visible, and when it becomes visible again), the payment methods and the
 // configured provider's terminal service.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { OrderBroadcastService } from "../../live/orderBroadcastService";
+import { OrderBroadcastService } from "../../services/lan/orderBroadcastService";
 import {
   paymentMethodService,
   posTerminalScanner,
   terminalPaymentService,
   type DetectedTerminal,
-} from "../../payments";
-import type { RestaurantSettings } from "../../settings/restaurantSettings";
+} from "../../services/payments";
+import type { RestaurantSettings } from "../../services/settings/restaurantSettings";
 
 export const LAN_START_DELAY_MS = 500;
 export const TERMINAL_SCAN_MS = 60_000;

@@ -1,8 +1,8 @@
 // The delivery tab: the delivery service, its radius and the postcode
 // whitelist, with the postcode areas found around the restaurant.
 import { useState } from "react";
-import type { OutcodeSuggestion } from "../../geo";
-import type { DeliveryCheckArea } from "../../settings";
+import type { OutcodeSuggestion } from "../../services/geo";
+import type { DeliveryCheckArea } from "../../services/settings";
 import { CheckSetting, DeferredTextInput, NumberSetting, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { findPostcodeAreas } from "./restaurantLocation";

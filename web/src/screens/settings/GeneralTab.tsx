@@ -6,13 +6,13 @@ import {
   moveCurrentWindowToSecondaryMonitor,
   openCustomerDisplayOnSecondMonitor,
   openCustomerMiniDisplay,
-} from "../../customer-screen";
-import { getLocalIpAddress } from "../../host/commands";
-import { OrderBroadcastService } from "../../live/orderBroadcastService";
+} from "../../services/customer-screen";
+import { getLocalIpAddress } from "../../clients/host/commands";
+import { OrderBroadcastService } from "../../services/lan/orderBroadcastService";
 import { getPanelLanguage, setPanelLanguage } from "../../i18n/i18nStore";
 import { LANGUAGE_PANELS, LANGUAGES } from "../../i18n/languages";
 import { useTranslation } from "../../i18n/useTranslation";
-import { nameProblem, textProblem } from "../../shared/inputRules";
+import { nameProblem, textProblem } from "../../lib/inputRules";
 import { NumberSetting, Section, SelectSetting, TextSetting } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { minuteInZone, newStationKey, NUMBER_RULES, openStateAt, type OpenState } from "./settingsRules";

@@ -2,7 +2,7 @@
 import { CheckSetting, DeferredTextInput, NumberSetting, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { emailEdit, NUMBER_RULES } from "./settingsRules";
-import { isSecretMarker } from "../../settings";
+import { isSecretMarker } from "../../services/settings";
 
 const EMAIL_TEXTS = ["smtpHost", "smtpUser", "smtpAppPassword", "fromEmail", "fromName"] as const;
 

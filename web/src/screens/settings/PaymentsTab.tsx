@@ -1,6 +1,6 @@
 // The payments tab: the online payment methods and the Stripe connection test.
 import { useState } from "react";
-import { isSecretMarker, settingsApi, type PaymentMethods } from "../../settings";
+import { isSecretMarker, settingsApi, type PaymentMethods } from "../../services/settings";
 import { DeferredTextInput, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { stripeFailure, stripeKeyEntered } from "./settingsRules";

@@ -1,6 +1,6 @@
 // The point-of-sale tab: automatic printing per channel, the receipt with its
 // preview, and VAT with a worked example.
-import { clampFontScale } from "../../printing/printSettings";
+import { clampFontScale } from "../../services/printing/printSettings";
 import { CheckSetting, NumberSetting, Section, SelectSetting, TextSetting } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { NUMBER_RULES, receiptPreviewLines, vatExample } from "./settingsRules";

@@ -2,10 +2,10 @@
 // field saved as it is edited, with the Save button sending the whole record.
 import { useMemo, useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import "../../shared/styles/backOffice.css";
-import { useTenant } from "../../tenant/tenantContext";
+import type { Notify } from "../../services/notify/useNotifications";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import "../../ui/styles/backOffice.css";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { DeliveryTab } from "./DeliveryTab";
 import { SettingsFormProvider, type SettingsForm } from "./settingsForm";
 import { GeneralTab } from "./GeneralTab";

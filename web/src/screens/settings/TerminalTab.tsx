@@ -6,7 +6,7 @@ import {
   terminalConfigFromSettings,
   TerminalService,
   type TerminalConfig,
-} from "../../payments";
+} from "../../services/payments";
 import { CheckSetting, Section, SelectSetting, TextSetting } from "./fields";
 import { useSettingsForm } from "./settingsForm";
 import { detectPaymentTerminals, quickSetupFields, type DetectedPaymentTerminal } from "./terminalDetection";

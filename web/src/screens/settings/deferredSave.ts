@@ -1,7 +1,7 @@
 // Saving a typed value once per edit: when the field is left or typing pauses,
 // never once per keystroke.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { InputProblem } from "../../shared/inputRules";
+import type { InputProblem } from "../../lib/inputRules";
 
 /** How long typing must pause before a typed value is saved. */
 export const SAVE_PAUSE_MS = 600;

@@ -2,9 +2,9 @@
 // record and saves it once per edit: a typed value when the field is left or
 // typing pauses, a choice at once.
 import { useState, type InputHTMLAttributes, type ReactNode } from "react";
-import { isSecretMarker, type CompleteRestaurantSettings } from "../../settings";
-import { type InputProblem } from "../../shared/inputRules";
-import { NumberField } from "../../shared/NumberField";
+import { isSecretMarker, type CompleteRestaurantSettings } from "../../services/settings";
+import { type InputProblem } from "../../lib/inputRules";
+import { NumberField } from "../../ui/NumberField";
 import { useDeferredCommit, useDeferredText } from "./deferredSave";
 import type { NumberRule } from "./settingsRules";
 import { useSettingsForm } from "./settingsForm";

@@ -7,9 +7,9 @@ import {
   suggestUkOutcodesInRadius,
   type LatLng,
   type OutcodeSuggestion,
-} from "../../geo";
-import { settingsApi, type CompleteRestaurantSettings } from "../../settings";
-import type { Notify } from "../../notify/useNotifications";
+} from "../../services/geo";
+import { settingsApi, type CompleteRestaurantSettings } from "../../services/settings";
+import type { Notify } from "../../services/notify/useNotifications";
 import { locationQuery, withoutUkSuffix } from "./settingsRules";
 
 export const LOCATION_WAIT_MS = 1000;

@@ -1,7 +1,7 @@
 // What the settings screen's tabs share: the shown record, its savers and the screen's texts.
 import { createContext, createElement, useContext, type ReactNode } from "react";
-import type { Notify } from "../../notify/useNotifications";
-import type { CompleteRestaurantSettings } from "../../settings";
+import type { Notify } from "../../services/notify/useNotifications";
+import type { CompleteRestaurantSettings } from "../../services/settings";
 
 export interface SettingsForm {
   record: CompleteRestaurantSettings;

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { RESTAURANT_SETTINGS_DEFAULTS, type RestaurantSettings } from "../../settings";
-import { NumberField } from "../../shared/NumberField";
+import { RESTAURANT_SETTINGS_DEFAULTS, type RestaurantSettings } from "../../services/settings";
+import { NumberField } from "../../ui/NumberField";
 import {
   addAllOutcodes,
   fieldEdit,

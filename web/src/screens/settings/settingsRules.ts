@@ -1,13 +1,13 @@
 // The settings screen's plain rules: how the shown record is built, which
 // fields follow others, number clamps, the location query, postcode areas,
 // the receipt preview, the VAT example and the open-now test.
-import type { OutcodeSuggestion } from "../../geo";
-import { vatRateProblem, type InputProblem } from "../../shared/inputRules";
+import type { OutcodeSuggestion } from "../../services/geo";
+import { vatRateProblem, type InputProblem } from "../../lib/inputRules";
 import {
   SETTINGS_SCREEN_DEFAULTS,
   type CompleteRestaurantSettings,
   type RestaurantSettings,
-} from "../../settings/restaurantSettings";
+} from "../../services/settings/restaurantSettings";
 
 export const SETTINGS_TABS = ["general", "pos", "terminal", "payments", "notifications", "delivery"] as const;
 export type SettingsTab = (typeof SETTINGS_TABS)[number];

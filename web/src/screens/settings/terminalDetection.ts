@@ -1,8 +1,8 @@
 // Card-terminal auto-detection for the terminal tab: the host's device scan,
 // read against the makers' USB ids and the bank and model name patterns.
-import { isInsideHost } from "../../host/bridge";
-import { checkHardwareStatus, scanHardwareDevices, type HostRecord } from "../../host/commands";
-import { usbId } from "../../payments";
+import { isInsideHost } from "../../clients/host/bridge";
+import { checkHardwareStatus, scanHardwareDevices, type HostRecord } from "../../clients/host/commands";
+import { usbId } from "../../services/payments";
 
 export type Confidence = "high" | "medium";
 

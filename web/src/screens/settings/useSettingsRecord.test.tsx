@@ -3,7 +3,7 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/dictionaries/en";
 import { translate } from "../../i18n/translate";
-import { RESTAURANT_SETTINGS_DEFAULTS, type CompleteRestaurantSettings } from "../../settings";
+import { RESTAURANT_SETTINGS_DEFAULTS, type CompleteRestaurantSettings } from "../../services/settings";
 import { AcceptedSettings } from "./acceptedSettings";
 import { SAVE_PAUSE_MS } from "./deferredSave";
 import { NumberSetting, TextSetting } from "./fields";
@@ -14,8 +14,8 @@ import { useSettingsRecord } from "./useSettingsRecord";
 /** Each settings PUT waits until the test settles it. */
 const puts: { partial: Record<string, unknown>; resolve: () => void; reject: (e: Error) => void }[] = [];
 
-vi.mock("../../settings", async (original) => ({
-  ...(await original<typeof import("../../settings")>()),
+vi.mock("../../services/settings", async (original) => ({
+  ...(await original<typeof import("../../services/settings")>()),
   useRestaurantSettings: () => ({
     loading: false,
     settings: { ...RESTAURANT_SETTINGS_DEFAULTS, restaurantName: "Base", restaurantPhone: "0117" },

@@ -3,9 +3,9 @@
 // Saves go to the cloud one after another, in the order they were made, so the
 // cloud ends with the newest value and a failure can be matched to its field.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { getMonitorCount } from "../../customer-screen";
-import { readStoredPrintSettings, PRINT_SETTINGS_KEY } from "../../printing/printSettings";
-import { secretVault } from "../../secrets/secretVault";
+import { getMonitorCount } from "../../services/customer-screen";
+import { readStoredPrintSettings, PRINT_SETTINGS_KEY } from "../../services/printing/printSettings";
+import { secretVault } from "../../services/secrets/secretVault";
 import {
   isSecretMarker,
   readRestaurantSettingsLocal,
@@ -17,7 +17,7 @@ import {
   useSettingsMutations,
   type CompleteRestaurantSettings,
   type RestaurantSettings,
-} from "../../settings";
+} from "../../services/settings";
 import { AcceptedSettings } from "./acceptedSettings";
 import {
   AUTO_PRINT_CHANNELS,

@@ -2,9 +2,9 @@
 // member's own panel permissions over the role's defaults.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import type { StaffMember, StaffPermissions } from "../../staff/staffApi";
-import { useStaffMutations } from "../../staff/useStaffData";
+import type { Notify } from "../../services/notify/useNotifications";
+import type { StaffMember, StaffPermissions } from "../../services/staff/staffApi";
+import { useStaffMutations } from "../../services/staff/useStaffData";
 import { grantedLabels, PERMISSION_PANELS, permissionsWith, roleLabel } from "./staffRules";
 
 function PermissionsDialog({

@@ -2,9 +2,9 @@
 // starts, completes and deletes the shifts of a chosen day.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import { shiftApi, type ShiftFields, type StaffMember, type StaffShift } from "../../staff/staffApi";
-import { useStaffShifts } from "../../staff/useStaffData";
+import type { Notify } from "../../services/notify/useNotifications";
+import { shiftApi, type ShiftFields, type StaffMember, type StaffShift } from "../../services/staff/staffApi";
+import { useStaffShifts } from "../../services/staff/useStaffData";
 import { ConfirmDialog } from "./ConfirmDialog";
 import {
   emptyShiftForm,

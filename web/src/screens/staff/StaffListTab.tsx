@@ -2,11 +2,11 @@
 // guide, the add and edit form, and the details dialog with the delete.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import { formatMoney } from "../../pricing/round2";
-import { useDebouncedValue } from "../../shared/useDebouncedValue";
-import { STAFF_ROLES, STAFF_STATUSES, type StaffMember } from "../../staff/staffApi";
-import { useStaffMutations } from "../../staff/useStaffData";
+import type { Notify } from "../../services/notify/useNotifications";
+import { formatMoney } from "../../lib/round2";
+import { useDebouncedValue } from "../../lib/useDebouncedValue";
+import { STAFF_ROLES, STAFF_STATUSES, type StaffMember } from "../../services/staff/staffApi";
+import { useStaffMutations } from "../../services/staff/useStaffData";
 import { ConfirmDialog } from "./ConfirmDialog";
 import {
   ALL,

@@ -2,11 +2,11 @@
 // shift manager and the members' own panel permissions, kept on the cloud.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { Notify } from "../../notify/useNotifications";
-import { BackOfficeTabs } from "../../shared/BackOfficeTabs";
-import "../../shared/styles/backOffice.css";
-import { useStaffMembers, useStaffShifts } from "../../staff/useStaffData";
-import { useTenant } from "../../tenant/tenantContext";
+import type { Notify } from "../../services/notify/useNotifications";
+import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
+import "../../ui/styles/backOffice.css";
+import { useStaffMembers, useStaffShifts } from "../../services/staff/useStaffData";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { PermissionsTab } from "./PermissionsTab";
 import { ShiftManagerTab, TodaySchedule } from "./ShiftTabs";
 import { StaffListTab } from "./StaffListTab";

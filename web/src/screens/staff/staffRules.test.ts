@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { mapStaffMember, mapStaffShift } from "../../staff/staffApi";
+import { mapStaffMember, mapStaffShift } from "../../services/staff/staffApi";
 import {
   editRequest,
   emptyStaffForm,

@@ -1,7 +1,7 @@
 // The staff screen's rules: figures, the list's filters, the add and edit
 // checks, the one message of a failed save, the permission object, shift
 // durations and the labels of a shift's status.
-import { PERMISSION_KEYS } from "../../staff/accessRules";
+import { PERMISSION_KEYS } from "../../services/staff/accessRules";
 import {
   MIN_PASSWORD_LENGTH,
   STAFF_ROLES,
@@ -13,9 +13,9 @@ import {
   type StaffPermissions,
   type StaffShift,
   type StaffStatus,
-} from "../../staff/staffApi";
-import { ADD_STAFF_FAILED } from "../../staff/useStaffData";
-import { nameProblem } from "../../shared/inputRules";
+} from "../../services/staff/staffApi";
+import { ADD_STAFF_FAILED } from "../../services/staff/useStaffData";
+import { nameProblem } from "../../lib/inputRules";
 
 export const ALL = "All";
 

@@ -1,11 +1,11 @@
 // A table's order (or its open orders seen as one) with the info receipt,
 // the payment and the visit QR reprint.
-import { numberOf, textOf } from "../../catalogue/cloudValues";
+import { numberOf, textOf } from "../../lib/jsonValues";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { formatMoney } from "../../pricing/round2";
-import { printReceipt } from "../../printing/printReceipt";
-import { isPaidOrder } from "../../tables";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { formatMoney } from "../../lib/round2";
+import { printReceipt } from "../../services/printing/printReceipt";
+import { isPaidOrder } from "../../services/tables";
 import { TablesModal } from "./TablesModal";
 import { infoReceipt, orderCampaigns } from "./tablesRules";
 

@@ -1,10 +1,10 @@
 // Paying a table's open orders by one method or split by amount.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { formatMoney } from "../../pricing/round2";
-import { SplitTenderEditor } from "../../pricing/SplitTenderEditor";
-import type { LegSummary, PaymentMethod } from "../../pricing/splitTender";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { formatMoney } from "../../lib/round2";
+import { SplitTenderEditor } from "../../services/pricing/SplitTenderEditor";
+import type { LegSummary, PaymentMethod } from "../../services/pricing/splitTender";
 import { TablesModal } from "./TablesModal";
 import { billFigures, settlementFromSplit, type Settlement } from "./tablesRules";
 

@@ -1,7 +1,7 @@
 // A table's reservations: check in, cancel, and book a new one.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { formatMoney } from "../../pricing/round2";
+import { formatMoney } from "../../lib/round2";
 import {
   formatLocalDateTime,
   isFinalReservation,
@@ -9,7 +9,7 @@ import {
   reservationStart,
   type ReservationRecord,
   type TableRecord,
-} from "../../tables";
+} from "../../services/tables";
 import { TablesModal } from "./TablesModal";
 import {
   defaultReservationTime,

@@ -1,10 +1,10 @@
 // The latest table tickets straight from the server, for a ticket the card hides.
 import { useEffect, useState } from "react";
-import { numberOf, textOf } from "../../catalogue/cloudValues";
+import { numberOf, textOf } from "../../lib/jsonValues";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { ordersService } from "../../orders/ordersService";
-import { formatMoney } from "../../pricing/round2";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { ordersService } from "../../services/orders/ordersService";
+import { formatMoney } from "../../lib/round2";
 import { TablesModal } from "./TablesModal";
 import { orderStatusText, translateKnown, valueKey } from "../../i18n/translateKnown";
 

@@ -1,9 +1,9 @@
 // One table on the floor: its state, seats, next reservation, time seated,
 // open orders and the actions staff take at the table.
-import { textOf } from "../../catalogue/cloudValues";
+import { textOf } from "../../lib/jsonValues";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { formatMoney, round2 } from "../../pricing/round2";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { formatMoney, round2 } from "../../lib/round2";
 import {
   formatLocalDateTime,
   formatOccupiedTime,
@@ -11,7 +11,7 @@ import {
   type ReservationRecord,
   type TableRecord,
   type TableStatus,
-} from "../../tables";
+} from "../../services/tables";
 import { orderTotal } from "./tablesRules";
 import { orderStatusText } from "../../i18n/translateKnown";
 

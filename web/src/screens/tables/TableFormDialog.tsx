@@ -1,7 +1,7 @@
 // Adding or editing a table: its name and seats.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
-import { clampCapacity, lowestFreeTableNumber, tableService, type TableRecord } from "../../tables";
+import { clampCapacity, lowestFreeTableNumber, tableService, type TableRecord } from "../../services/tables";
 import { TablesModal } from "./TablesModal";
 
 export function TableFormDialog({

@@ -1,10 +1,10 @@
 // The floor view: one card per table with its live state, and the dialogs
 // to seat guests, take and settle orders, and manage reservations.
 import { useMemo, useState } from "react";
-import { textOf } from "../../catalogue/cloudValues";
+import { textOf } from "../../lib/jsonValues";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { useActiveCampaigns } from "../../pricing/useActiveCampaigns";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { useActiveCampaigns } from "../../services/pricing/useActiveCampaigns";
 import {
   activeOrdersOf,
   displayedTableState,
@@ -17,14 +17,14 @@ import {
   tableService,
   type TableRecord,
   type TableStatus,
-} from "../../tables";
-import { useTenant } from "../../tenant/tenantContext";
+} from "../../services/tables";
+import { useTenant } from "../../services/tenant/tenantContext";
 import { OrderViewDialog } from "./OrderViewDialog";
 import { PaymentDialog } from "./PaymentDialog";
 import { ReservationDialog } from "./ReservationDialog";
 import { SavedTicketsDialog } from "./SavedTicketsDialog";
-import { recordTableUpdate } from "../../sale/pendingTableUpdates";
-import { realSaleServices } from "../../sale/saleService";
+import { recordTableUpdate } from "../../services/sale/pendingTableUpdates";
+import { realSaleServices } from "../../services/sale/saleService";
 import { settleOrders } from "./settleTable";
 import { TableCard, type TableAction } from "./TableCard";
 import { TableFormDialog } from "./TableFormDialog";

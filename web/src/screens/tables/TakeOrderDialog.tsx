@@ -1,29 +1,29 @@
 // Taking an order at a table: the menu, the lines, and confirming them into
 // the table's open order or a new one, with the kitchen's ticket.
 import { useMemo, useState } from "react";
-import type { Campaign } from "../../catalogue/campaign";
+import type { Campaign } from "../../services/catalogue/campaign";
 import {
   ALL,
   rootCategories,
   productsForSelection,
   type CategorySelection,
-} from "../../catalogue/categoryTree";
-import { textOf } from "../../catalogue/cloudValues";
-import { useCategories, useProducts } from "../../catalogue/liveSources";
-import { productNeedsCustomising, type Product } from "../../catalogue/product";
+} from "../../services/catalogue/categoryTree";
+import { textOf } from "../../lib/jsonValues";
+import { useCategories, useProducts } from "../../services/catalogue/liveSources";
+import { productNeedsCustomising, type Product } from "../../services/catalogue/product";
 import { useTranslation } from "../../i18n/useTranslation";
-import { createOrder } from "../../orders/createOrder";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { ordersService } from "../../orders/ordersService";
-import { campaignAppliesToProduct } from "../../pricing/campaigns";
-import { formatMoney, round2 } from "../../pricing/round2";
-import { tablesShownTotal, tablesStoredTotal } from "../../pricing/totals";
-import { printKitchenOrderUpdate, printStaffOrderTickets } from "../../printing/tickets";
-import { CategoryBar } from "../../shared/CategoryBar";
-import { ProductCustomizationDialog } from "../../shared/ProductCustomizationDialog";
-import { ProductGrid } from "../../shared/ProductGrid";
-import type { RestaurantSettings } from "../../settings/restaurantSettings";
-import type { TableRecord } from "../../tables";
+import { createOrder } from "../../services/orders/createOrder";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { ordersService } from "../../services/orders/ordersService";
+import { campaignAppliesToProduct } from "../../services/pricing/campaigns";
+import { formatMoney, round2 } from "../../lib/round2";
+import { tablesShownTotal, tablesStoredTotal } from "../../services/pricing/totals";
+import { printKitchenOrderUpdate, printStaffOrderTickets } from "../../services/printing/tickets";
+import { CategoryBar } from "../../ui/CategoryBar";
+import { ProductCustomizationDialog } from "../../ui/ProductCustomizationDialog";
+import { ProductGrid } from "../../ui/ProductGrid";
+import type { RestaurantSettings } from "../../services/settings/restaurantSettings";
+import type { TableRecord } from "../../services/tables";
 import { TablesModal } from "./TablesModal";
 import {
   addCustomisedLine,

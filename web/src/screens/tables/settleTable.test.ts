@@ -1,8 +1,8 @@
 // Settling a table while the cloud takes, refuses or ignores the payments.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { resetCloudPatience } from "../../sale/bounded";
-import { mapCloudOrder } from "../../orders/mapCloudOrder";
-import type { OrderUpdate, SaleServices } from "../../sale/saleService";
+import { resetCloudPatience } from "../../services/sale/bounded";
+import { mapCloudOrder } from "../../services/orders/mapCloudOrder";
+import type { OrderUpdate, SaleServices } from "../../services/sale/saleService";
 import { settleOrders, type SettleServices } from "./settleTable";
 
 const orders = [

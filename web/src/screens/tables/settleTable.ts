@@ -3,14 +3,23 @@
 // once it is kept on this station (the page's pending updates, sent until
 // the cloud answers); only one that could be neither kept nor sent is named
 // to the cashier, and its order stays owed.
-import { textOf } from "../../catalogue/cloudValues";
-import { openCashDrawer } from "../../host/commands";
-import { earnLoyaltyForOrder, loyaltyReceiptLines, type EarnResult } from "../../loyalty/loyaltyService";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { printReceipt } from "../../printing/printReceipt";
-import { withinMs } from "../../sale/bounded";
-import { loyaltyStep } from "../../sale/pendingCloudSteps";
-import { CLOUD_STEP_MS, finishSale, realSaleServices, type SaleServices } from "../../sale/saleService";
+import { textOf } from "../../lib/jsonValues";
+import { openCashDrawer } from "../../clients/host/commands";
+import {
+  earnLoyaltyForOrder,
+  loyaltyReceiptLines,
+  type EarnResult,
+} from "../../services/loyalty/loyaltyService";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { printReceipt } from "../../services/printing/printReceipt";
+import { withinMs } from "../../services/sale/bounded";
+import { loyaltyStep } from "../../services/sale/pendingCloudSteps";
+import {
+  CLOUD_STEP_MS,
+  finishSale,
+  realSaleServices,
+  type SaleServices,
+} from "../../services/sale/saleService";
 import { opensDrawer, orderTotal, settlementReceipt, shareLegs, type Settlement } from "./tablesRules";
 
 export interface SettleResult {

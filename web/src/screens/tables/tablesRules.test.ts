@@ -3,8 +3,8 @@
 // orders, the receipt's payment line, new reservations and the order lines.
 process.env.TZ = "Europe/London";
 import { describe, expect, it } from "vitest";
-import { mapCloudOrder, type AppOrder } from "../../orders/mapCloudOrder";
-import type { FinishedLine } from "../../shared/customization";
+import { mapCloudOrder, type AppOrder } from "../../services/orders/mapCloudOrder";
+import type { FinishedLine } from "../../ui/customization";
 import {
   addCustomisedLine,
   addPlainLine,

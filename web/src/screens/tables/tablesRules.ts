@@ -1,11 +1,11 @@
 // The tables screen's pure rules: order lines, the bill and its split, the
 // receipts it prints and the reservation it creates.
-import { numberOf, textOf, type JsonObject } from "../../catalogue/cloudValues";
-import type { AppOrder } from "../../orders/mapCloudOrder";
-import { round2, toPence } from "../../pricing/round2";
-import { legsText, type LegSummary, type PaymentMethod } from "../../pricing/splitTender";
-import type { FinishedLine } from "../../shared/customization";
-import { isPaidOrder, localDateAndTime, roundToHalfHour } from "../../tables";
+import { numberOf, textOf, type JsonObject } from "../../lib/jsonValues";
+import type { AppOrder } from "../../services/orders/mapCloudOrder";
+import { round2, toPence } from "../../lib/round2";
+import { legsText, type LegSummary, type PaymentMethod } from "../../services/pricing/splitTender";
+import type { FinishedLine } from "../../ui/customization";
+import { isPaidOrder, localDateAndTime, roundToHalfHour } from "../../services/tables";
 
 /** One line of the take-order dialog. */
 export interface TakeOrderLine {

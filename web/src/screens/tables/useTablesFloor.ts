@@ -1,13 +1,13 @@
 // The floor's live data: tables (seeded for a new restaurant), orders and
 // reservations, the clock the cards show, the LAN feed and the lock alert.
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { useOrders, useReservations, useTables } from "../../catalogue/liveSources";
-import { KEPT_UPDATE_SENT_EVENT } from "../../sale/pendingOrderUpdates";
-import { withPendingTableStates } from "../../sale/pendingTableUpdates";
-import { resumeSaleFollowUps, withPendingOrderUpdates } from "../../sale/saleService";
+import { useOrders, useReservations, useTables } from "../../services/catalogue/liveSources";
+import { KEPT_UPDATE_SENT_EVENT } from "../../services/sale/pendingOrderUpdates";
+import { withPendingTableStates } from "../../services/sale/pendingTableUpdates";
+import { resumeSaleFollowUps, withPendingOrderUpdates } from "../../services/sale/saleService";
 import { useTranslation } from "../../i18n/useTranslation";
-import { lanServerEndpoint, useLanListener } from "../../live/lanListener";
-import { useRestaurantSettings } from "../../settings";
+import { lanServerEndpoint, useLanListener } from "../../services/lan/lanListener";
+import { useRestaurantSettings } from "../../services/settings";
 import {
   formatLocalDateTime,
   mapReservation,
@@ -15,7 +15,7 @@ import {
   reservationPhase,
   reservationStart,
   tableService,
-} from "../../tables";
+} from "../../services/tables";
 
 export const SEED_TABLE_COUNT = 12;
 export const CLOCK_TICK_MS = 15_000;

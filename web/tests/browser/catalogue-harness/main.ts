@@ -1,6 +1,6 @@
 // A page with the menu service and the thumbnail rule reachable from the test.
-import { menuService } from "../../../src/catalogue/menuService";
-import { makeThumbnail } from "../../../src/catalogue/thumbnail";
+import { menuService } from "../../../src/services/catalogue/menuService";
+import { makeThumbnail } from "../../../src/services/catalogue/thumbnail";
 
 function imageSize(url: string): Promise<[number, number]> {
   return new Promise((resolve, reject) => {

@@ -1,8 +1,8 @@
 // A station page with the LAN clients reachable from the test: a listener
 // that records what its handlers get, and the broadcast service, whose host
 // calls go to the function the test exposes as `cvlHostInvoke`.
-import { LocalWebSocketClient } from "../../../src/live/localWebSocketClient";
-import { OrderBroadcastService } from "../../../src/live/orderBroadcastService";
+import { LocalWebSocketClient } from "../../../src/services/lan/localWebSocketClient";
+import { OrderBroadcastService } from "../../../src/services/lan/orderBroadcastService";
 
 interface HostAnswer {
   ok: boolean;

@@ -8,16 +8,16 @@ import {
   liftSelection,
   productsForSelection,
   type CategorySelection,
-} from "../../../src/catalogue/categoryTree";
-import type { Category } from "../../../src/catalogue/category";
-import { menuService } from "../../../src/catalogue/menuService";
-import { productNeedsCustomising, type Product } from "../../../src/catalogue/product";
-import { backendRequest, tokenManager } from "../../../src/cloud/backendRequest";
-import { CategoryBar } from "../../../src/shared/CategoryBar";
-import type { FinishedLine } from "../../../src/shared/customization";
-import { ProductCustomizationDialog } from "../../../src/shared/ProductCustomizationDialog";
-import { ProductGrid } from "../../../src/shared/ProductGrid";
-import "../../../src/shared/styles/utilities.css";
+} from "../../../src/services/catalogue/categoryTree";
+import type { Category } from "../../../src/services/catalogue/category";
+import { menuService } from "../../../src/services/catalogue/menuService";
+import { productNeedsCustomising, type Product } from "../../../src/services/catalogue/product";
+import { backendRequest, tokenManager } from "../../../src/clients/cloud/backendRequest";
+import { CategoryBar } from "../../../src/ui/CategoryBar";
+import type { FinishedLine } from "../../../src/ui/customization";
+import { ProductCustomizationDialog } from "../../../src/ui/ProductCustomizationDialog";
+import { ProductGrid } from "../../../src/ui/ProductGrid";
+import "../../../src/ui/styles/utilities.css";
 import "../../../src/shell/shell.css";
 
 const lines: FinishedLine[] = [];

@@ -1,8 +1,8 @@
 // The keyboard host over a small form: text, number, limited and cancelled
 // fields, a text area, a field the keyboard must leave alone and a button.
 import { createRoot } from "react-dom/client";
-import { OnScreenKeyboardHost } from "../../../src/osk/OnScreenKeyboardHost";
-import { updateOskSettings } from "../../../src/osk/oskSettings";
+import { OnScreenKeyboardHost } from "../../../src/ui/osk/OnScreenKeyboardHost";
+import { updateOskSettings } from "../../../src/ui/osk/oskSettings";
 import "../../../src/shell/shell.css";
 
 const seen = { submitted: 0 };

@@ -1,12 +1,12 @@
 // The providers and the communication service's provider manager, wired to a
 // hub whose events the test reads.
-import { CallEventHub } from "../../../src/telephony/callEventHub";
-import { ProviderManager } from "../../../src/telephony/providerManager";
-import { ProviderConfigService } from "../../../src/telephony/providers/configService";
-import { ProviderRegistry } from "../../../src/telephony/providers/registry";
-import { createWebApiProviders } from "../../../src/telephony/providers/webApi/webApiProvider";
-import { ServiceLog } from "../../../src/telephony/serviceLog";
-import type { CallEvent } from "../../../src/telephony/types";
+import { CallEventHub } from "../../../src/services/telephony/callEventHub";
+import { ProviderManager } from "../../../src/services/telephony/providerManager";
+import { ProviderConfigService } from "../../../src/services/telephony/providers/configService";
+import { ProviderRegistry } from "../../../src/services/telephony/providers/registry";
+import { createWebApiProviders } from "../../../src/services/telephony/providers/webApi/webApiProvider";
+import { ServiceLog } from "../../../src/services/telephony/serviceLog";
+import type { CallEvent } from "../../../src/services/telephony/types";
 
 export function rig() {
   const log = new ServiceLog();

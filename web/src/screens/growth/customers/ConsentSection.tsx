@@ -1,8 +1,8 @@
 // Marketing permissions: e-mail and SMS recorded by staff with evidence, push
 // left to the guest's app, and the history of every change.
 import { useState } from "react";
-import { growthApi } from "../../../growth/growthApi";
-import type { Consent, ConsentChannel, ConsentEvent, Consents } from "../../../growth/customerRecords";
+import { growthApi } from "../data/growthApi";
+import type { Consent, ConsentChannel, ConsentEvent, Consents } from "../data/customerRecords";
 import { useTranslation } from "../../../i18n/useTranslation";
 import {
   consentChange,

@@ -1,11 +1,11 @@
 // One customer's detail in a side drawer: figures, channels, loyalty,
 // favourites, recent orders with "Load more", contact and permissions.
 import { useEffect, useRef, useState } from "react";
-import { growthApi } from "../../../growth/growthApi";
-import type { CustomerOrder, GrowthCustomerDetail } from "../../../growth/customerRecords";
-import { channelLabel } from "../../../growth/growthRecords";
+import { growthApi } from "../data/growthApi";
+import type { CustomerOrder, GrowthCustomerDetail } from "../data/customerRecords";
+import { channelLabel } from "../data/growthRecords";
 import { useTranslation } from "../../../i18n/useTranslation";
-import { formatMoney } from "../../../pricing/round2";
+import { formatMoney } from "../../../lib/round2";
 import { ConsentSection } from "./ConsentSection";
 import { SegmentBadges } from "./CustomersTab";
 import { appendOrders, lastOrderText } from "./customerRules";

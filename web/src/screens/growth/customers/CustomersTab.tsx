@@ -1,7 +1,7 @@
 // The customers tab: the segment cards, the filters, the list with its pages,
 // the detail drawer and the segment settings.
 import { useEffect, useState } from "react";
-import { growthApi } from "../../../growth/growthApi";
+import { growthApi } from "../data/growthApi";
 import {
   ACTIVITY_STATUSES,
   CUSTOMERS_PAGE_SIZE,
@@ -11,10 +11,10 @@ import {
   type CustomerFilters,
   type CustomerSummary,
   type GrowthCustomer,
-} from "../../../growth/customerRecords";
-import { channelLabel } from "../../../growth/growthRecords";
+} from "../data/customerRecords";
+import { channelLabel } from "../data/growthRecords";
 import { useTranslation } from "../../../i18n/useTranslation";
-import { formatMoney } from "../../../pricing/round2";
+import { formatMoney } from "../../../lib/round2";
 import { CustomerDrawer } from "./CustomerDrawer";
 import { lastOrderText, pageRange, SEARCH_MAX_LENGTH } from "./customerRules";
 import { SegmentSettingsForm } from "./SegmentSettingsForm";

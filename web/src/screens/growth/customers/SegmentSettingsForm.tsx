@@ -1,7 +1,7 @@
 // The rules that put customers into segments; nothing is sent while a check fails.
 import { useEffect, useState } from "react";
-import { growthApi } from "../../../growth/growthApi";
-import type { SegmentSettingsAnswer } from "../../../growth/customerRecords";
+import { growthApi } from "../data/growthApi";
+import type { SegmentSettingsAnswer } from "../data/customerRecords";
 import { useTranslation } from "../../../i18n/useTranslation";
 import {
   checkSegmentForm,

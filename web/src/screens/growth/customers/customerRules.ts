@@ -1,6 +1,6 @@
 // The customers tab's rules: the last-order text, the permission editor, the
 // segment settings checks and the paging of a customer's orders.
-import type { Consent, ConsentEvent, CustomerOrder, SegmentSettings } from "../../../growth/customerRecords";
+import type { Consent, ConsentEvent, CustomerOrder, SegmentSettings } from "../data/customerRecords";
 
 export const SEARCH_MAX_LENGTH = 100;
 export const SEARCH_DELAY_MS = 300;

@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setTransportForTests, tokenManager } from "../../../cloud/backendRequest";
-import type { Consent, CustomerOrder, SegmentSettings } from "../../../growth/customerRecords";
+import { setTransportForTests, tokenManager } from "../../../clients/cloud/backendRequest";
+import type { Consent, CustomerOrder, SegmentSettings } from "../data/customerRecords";
 import {
   appendOrders,
   checkSegmentForm,

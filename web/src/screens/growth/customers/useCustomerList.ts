@@ -3,8 +3,8 @@
 // search typed so far with it, so both go out in one request. Every change
 // goes back to page 1, and only the newest request's answer is shown.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { growthApi } from "../../../growth/growthApi";
-import type { CustomerFilters, GrowthCustomer, Page } from "../../../growth/customerRecords";
+import { growthApi } from "../data/growthApi";
+import type { CustomerFilters, GrowthCustomer, Page } from "../data/customerRecords";
 import { SEARCH_DELAY_MS, SEARCH_MAX_LENGTH } from "./customerRules";
 
 export const NO_FILTERS: CustomerFilters = {

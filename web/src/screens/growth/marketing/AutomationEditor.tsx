@@ -1,11 +1,6 @@
 // Setting up or changing one automation; errors stay beside the inputs.
 import { useState } from "react";
-import {
-  marketingApi,
-  type ChannelState,
-  type MarketingAutomation,
-  type Offer,
-} from "../../../growth/marketingApi";
+import { marketingApi, type ChannelState, type MarketingAutomation, type Offer } from "../data/marketingApi";
 import { useTranslation } from "../../../i18n/useTranslation";
 import { useErrorText } from "./useErrorText";
 import { ChannelChoice, MessageFields, OfferChoice } from "./ChannelChoice";

@@ -1,6 +1,6 @@
 // A one-off campaign in six steps; "Next" opens only when the step is complete.
 import { useEffect, useRef, useState } from "react";
-import { marketingApi, type ChannelState, type Offer, type Reach } from "../../../growth/marketingApi";
+import { marketingApi, type ChannelState, type Offer, type Reach } from "../data/marketingApi";
 import { useTranslation } from "../../../i18n/useTranslation";
 import { useErrorText } from "./useErrorText";
 import { ChannelChoice, MessageFields, OfferChoice } from "./ChannelChoice";

@@ -2,9 +2,9 @@
 // the message limit, ready-made automations and one-off campaigns. The cloud
 // sends, checks permissions and attributes; the panel configures and reports.
 import { useState } from "react";
-import { marketingApi, type MarketingAutomation } from "../../../growth/marketingApi";
+import { marketingApi, type MarketingAutomation } from "../data/marketingApi";
 import { useTranslation } from "../../../i18n/useTranslation";
-import { formatMoney } from "../../../pricing/round2";
+import { formatMoney } from "../../../lib/round2";
 import { AutomationEditor } from "./AutomationEditor";
 import { CampaignWizard } from "./CampaignWizard";
 import { useErrorText } from "./useErrorText";

@@ -1,5 +1,5 @@
 // Picking a channel: unavailable ones cannot be chosen and say why.
-import type { ChannelState } from "../../../growth/marketingApi";
+import type { ChannelState } from "../data/marketingApi";
 import { useTranslation } from "../../../i18n/useTranslation";
 import { reasonKey } from "./marketingRules";
 

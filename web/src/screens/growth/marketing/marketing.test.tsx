@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { setTransportForTests, tokenManager } from "../../../cloud/backendRequest";
-import type { TransportRequest } from "../../../cloud/transport";
-import type { ChannelState, MarketingAutomation, Offer } from "../../../growth/marketingApi";
+import { setTransportForTests, tokenManager } from "../../../clients/cloud/backendRequest";
+import type { TransportRequest } from "../../../clients/cloud/transport";
+import type { ChannelState, MarketingAutomation, Offer } from "../data/marketingApi";
 import { CampaignWizard } from "./CampaignWizard";
 import {
   audienceEmpty,

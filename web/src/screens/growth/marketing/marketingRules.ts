@@ -7,7 +7,7 @@ import type {
   ChannelState,
   MarketingAutomation,
   Offer,
-} from "../../../growth/marketingApi";
+} from "../data/marketingApi";
 
 export interface AutomationTemplate {
   id: string;

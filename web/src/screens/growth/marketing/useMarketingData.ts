@@ -6,7 +6,7 @@ import {
   type MarketingCampaign,
   type MarketingDashboard,
   type Offer,
-} from "../../../growth/marketingApi";
+} from "../data/marketingApi";
 
 export interface MarketingData {
   dashboard: MarketingDashboard;

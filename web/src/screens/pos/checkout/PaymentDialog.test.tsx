@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { PagePaymentResult } from "../../../payments/types";
+import type { PagePaymentResult } from "../../../services/payments/types";
 import { addPlainProduct } from "../cartLines";
 import type { CheckoutServices } from "./checkoutRun";
 import { PaymentDialog, type PaymentDialogProps } from "./PaymentDialog";
@@ -11,11 +11,13 @@ vi.mock("./checkoutServices", () => ({
   realCheckoutServices: (text: CheckoutServices["text"]) => ({ ...services.current, text }),
   autoPrintPosReceipt: vi.fn(),
 }));
-vi.mock("../../../catalogue/liveSources", () => ({ useProducts: () => ({ products: [] }) }));
-vi.mock("../../../settings/useRestaurantSettings", () => ({
+vi.mock("../../../services/catalogue/liveSources", () => ({ useProducts: () => ({ products: [] }) }));
+vi.mock("../../../services/settings/useRestaurantSettings", () => ({
   useRestaurantSettings: () => ({ settings: {} }),
 }));
-vi.mock("../../../sale/pendingOrderUpdates", () => ({ startPendingOrderUpdates: () => () => undefined }));
+vi.mock("../../../services/sale/pendingOrderUpdates", () => ({
+  startPendingOrderUpdates: () => () => undefined,
+}));
 
 const cola = { id: "prd-cola", name: "Cola", price: 1.8 };
 const terminal = {

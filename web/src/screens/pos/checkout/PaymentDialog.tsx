@@ -4,23 +4,23 @@
 // QR sale lives here too, so keep this component mounted with the screen and
 // let `open` show or hide it.
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { useProducts } from "../../../catalogue/liveSources";
-import { installHardwareDriver } from "../../../host/commands";
+import { useProducts } from "../../../services/catalogue/liveSources";
+import { installHardwareDriver } from "../../../clients/host/commands";
 import { effectiveLanguage, translateIn } from "../../../i18n/i18nStore";
 import { useTranslation } from "../../../i18n/useTranslation";
-import type { EligibleReward } from "../../../loyalty/loyaltyService";
-import { paymentMethodService, type PaymentMethod } from "../../../payments/paymentMethodService";
-import type { DetectedTerminal } from "../../../payments/posTerminalScanner";
-import { isTeyaConfigured } from "../../../payments/teyaPayment";
-import { formatMoney } from "../../../pricing/round2";
-import { SplitTenderEditor } from "../../../pricing/SplitTenderEditor";
-import { acceptLegAmountText, summarizeLegs, type LegSummary } from "../../../pricing/splitTender";
-import { posTotals, vatRateOf, type CartTotals, type ManualDiscount } from "../../../pricing/totals";
-import type { RestaurantSettings } from "../../../settings/restaurantSettings";
-import { settingsWithSecrets } from "../../../settings/settingsSecrets";
-import { useRestaurantSettings } from "../../../settings/useRestaurantSettings";
-import { StaffContext } from "../../../staff/staffContext";
-import { useOptionalTenant } from "../../../tenant/tenantContext";
+import type { EligibleReward } from "../../../services/loyalty/loyaltyService";
+import { paymentMethodService, type PaymentMethod } from "../../../services/payments/paymentMethodService";
+import type { DetectedTerminal } from "../../../services/payments/posTerminalScanner";
+import { isTeyaConfigured } from "../../../services/payments/teyaPayment";
+import { formatMoney } from "../../../lib/round2";
+import { SplitTenderEditor } from "../../../services/pricing/SplitTenderEditor";
+import { acceptLegAmountText, summarizeLegs, type LegSummary } from "../../../services/pricing/splitTender";
+import { posTotals, vatRateOf, type CartTotals, type ManualDiscount } from "../../../services/pricing/totals";
+import type { RestaurantSettings } from "../../../services/settings/restaurantSettings";
+import { settingsWithSecrets } from "../../../services/settings/settingsSecrets";
+import { useRestaurantSettings } from "../../../services/settings/useRestaurantSettings";
+import { StaffContext } from "../../../services/staff/staffContext";
+import { useOptionalTenant } from "../../../services/tenant/tenantContext";
 import { pricedLines, type PosCartLine } from "../cartLines";
 import { clearCheckoutBusy, isCheckoutBusy, type CheckoutState } from "../checkoutMachine";
 import type { MenuEntry, PosOrderType, StaffMember } from "../checkoutRecords";
@@ -36,7 +36,7 @@ import {
 } from "./checkoutRun";
 import { realCheckoutServices } from "./checkoutServices";
 import "./checkout.css";
-import { startPendingOrderUpdates } from "../../../sale/pendingOrderUpdates";
+import { startPendingOrderUpdates } from "../../../services/sale/pendingOrderUpdates";
 import { QrPaymentDialog } from "./QrPaymentDialog";
 import { markCustomerField } from "./markCustomerField";
 

@@ -3,17 +3,17 @@
 // the receipt with the visit QR. The customer screen shows the code too.
 import QRCode from "qrcode";
 import { useCallback, useEffect, useState } from "react";
-import { usePolling } from "../../../catalogue/usePolling";
-import { tenantQuery } from "../../../cloud/apiBase";
-import { BackendError, backendRequest } from "../../../cloud/backendRequest";
+import { usePolling } from "../../../services/catalogue/usePolling";
+import { tenantQuery } from "../../../clients/cloud/apiBase";
+import { BackendError, backendRequest } from "../../../clients/cloud/backendRequest";
 import {
   publishCustomerScreen,
   readCustomerScreen,
   type CustomerScreenPayment,
-} from "../../../customer-screen/customerScreenChannel";
+} from "../../../services/customer-screen/customerScreenChannel";
 import { useTranslation } from "../../../i18n/useTranslation";
-import { earnLoyaltyForOrder, loyaltyReceiptLines } from "../../../loyalty/loyaltyService";
-import { formatMoney } from "../../../pricing/round2";
+import { earnLoyaltyForOrder, loyaltyReceiptLines } from "../../../services/loyalty/loyaltyService";
+import { formatMoney } from "../../../lib/round2";
 import type { QrOrder, ToastKind } from "./checkoutRun";
 import { autoPrintPosReceipt } from "./checkoutServices";
 

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { resetCloudPatience } from "../../../sale/bounded";
-import type { PagePaymentResult } from "../../../payments/types";
-import { newPaymentLeg, summarizeLegs } from "../../../pricing/splitTender";
-import type { CartTotals } from "../../../pricing/totals";
+import { resetCloudPatience } from "../../../services/sale/bounded";
+import type { PagePaymentResult } from "../../../services/payments/types";
+import { newPaymentLeg, summarizeLegs } from "../../../services/pricing/splitTender";
+import type { CartTotals } from "../../../services/pricing/totals";
 import { addPlainProduct } from "../cartLines";
 import { PosCheckout, type CheckoutInput, type CheckoutServices, type CheckoutUi } from "./checkoutRun";
 import {
@@ -10,7 +10,7 @@ import {
   readPendingOrderUpdates,
   recordOrderUpdate,
   type OrderUpdateSender,
-} from "../../../sale/pendingOrderUpdates";
+} from "../../../services/sale/pendingOrderUpdates";
 
 const pizza = { id: "prd-pizza", name: "Pizza", price: 25.5 };
 const cart = addPlainProduct([], pizza, () => "line-1");

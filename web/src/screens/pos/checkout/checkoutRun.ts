@@ -8,19 +8,19 @@
 // - an order whose card, Teya or Stripe payment failed is kept: paying again
 //   charges that order, and abandoning the sale cancels it;
 // - a paid state the cloud could not take yet is kept and sent later.
-import type { EarnResult, EligibleReward, RewardRedemption } from "../../../loyalty/loyaltyService";
-import { loyaltyReceiptLines } from "../../../loyalty/loyaltyService";
-import type { CardPaymentRequest } from "../../../payments/terminalPaymentService";
-import type { DetectedTerminal } from "../../../payments/posTerminalScanner";
+import type { EarnResult, EligibleReward, RewardRedemption } from "../../../services/loyalty/loyaltyService";
+import { loyaltyReceiptLines } from "../../../services/loyalty/loyaltyService";
+import type { CardPaymentRequest } from "../../../services/payments/terminalPaymentService";
+import type { DetectedTerminal } from "../../../services/payments/posTerminalScanner";
 import {
   teyaOptionsFromSettings,
   type TeyaPaymentOptions,
   type TeyaPaymentResult,
   type TeyaSettings,
-} from "../../../payments/teyaPayment";
-import type { PagePaymentResult } from "../../../payments/types";
-import type { LegSummary } from "../../../pricing/splitTender";
-import type { CartTotals } from "../../../pricing/totals";
+} from "../../../services/payments/teyaPayment";
+import type { PagePaymentResult } from "../../../services/payments/types";
+import type { LegSummary } from "../../../services/pricing/splitTender";
+import type { CartTotals } from "../../../services/pricing/totals";
 import type { PosCartLine } from "../cartLines";
 import {
   canStartCheckout,
@@ -51,10 +51,10 @@ import {
   type CreatedOrder,
   type FieldProblem,
 } from "../checkoutRules";
-import { loyaltyStep } from "../../../sale/pendingCloudSteps";
-import { closeSale, saleKeyFor } from "../../../sale/saleKeys";
-import { finishSale, menuForSale, storeOrder, type SaleServices } from "../../../sale/saleService";
-import type { PendingOrderUpdate } from "../../../sale/pendingOrderUpdates";
+import { loyaltyStep } from "../../../services/sale/pendingCloudSteps";
+import { closeSale, saleKeyFor } from "../../../services/sale/saleKeys";
+import { finishSale, menuForSale, storeOrder, type SaleServices } from "../../../services/sale/saleService";
+import type { PendingOrderUpdate } from "../../../services/sale/pendingOrderUpdates";
 
 export type ToastKind = "success" | "error" | "warning" | "info";
 

@@ -1,23 +1,23 @@
 // The checkout's real services: the order service, loyalty, the payment
 // flows, the table service, the print pipeline and the cash drawer.
-import { menuService } from "../../../catalogue/menuService";
-import { isInsideHost } from "../../../host/bridge";
-import { earnLoyaltyForOrder, loyaltyService } from "../../../loyalty/loyaltyService";
-import { createOrder } from "../../../orders/createOrder";
-import type { JsonObject } from "../../../orders/mapCloudOrder";
-import { paymentMethodService } from "../../../payments/paymentMethodService";
-import { printerManager } from "../../../payments/printerManager";
-import { runTeyaPayment } from "../../../payments/teyaPayment";
-import { terminalPaymentService } from "../../../payments/terminalPaymentService";
-import { enqueuePrintJob } from "../../../printing/printQueue";
-import { getPrintSettings } from "../../../printing/printSettings";
-import { printPosOrderTickets } from "../../../printing/tickets";
-import { recordTableUpdate } from "../../../sale/pendingTableUpdates";
-import { realSaleServices } from "../../../sale/saleService";
-import { tableService } from "../../../tables/tableService";
+import { menuService } from "../../../services/catalogue/menuService";
+import { isInsideHost } from "../../../clients/host/bridge";
+import { earnLoyaltyForOrder, loyaltyService } from "../../../services/loyalty/loyaltyService";
+import { createOrder } from "../../../services/orders/createOrder";
+import type { JsonObject } from "../../../services/orders/mapCloudOrder";
+import { paymentMethodService } from "../../../services/payments/paymentMethodService";
+import { printerManager } from "../../../services/payments/printerManager";
+import { runTeyaPayment } from "../../../services/payments/teyaPayment";
+import { terminalPaymentService } from "../../../services/payments/terminalPaymentService";
+import { enqueuePrintJob } from "../../../services/printing/printQueue";
+import { getPrintSettings } from "../../../services/printing/printSettings";
+import { printPosOrderTickets } from "../../../services/printing/tickets";
+import { recordTableUpdate } from "../../../services/sale/pendingTableUpdates";
+import { realSaleServices } from "../../../services/sale/saleService";
+import { tableService } from "../../../services/tables/tableService";
 import type { PosReceipt } from "../checkoutRecords";
 import type { CheckoutServices, PrintChoice } from "./checkoutRun";
-import { recordOrderUpdate } from "../../../sale/pendingOrderUpdates";
+import { recordOrderUpdate } from "../../../services/sale/pendingOrderUpdates";
 
 /**
  * The automatic print: a queued job printing the kitchen ticket and the

@@ -1,0 +1,32 @@
+// Small readers for the cloud's loosely typed records, shared by the
+// catalogue's record mappers.
+export { isObject, type JsonObject } from "../services/orders/mapCloudOrder";
+
+export function present(value: unknown): boolean {
+  return value !== undefined && value !== null;
+}
+
+/** The first value that is neither undefined nor null, else undefined. */
+export function firstOf(...values: unknown[]): unknown {
+  for (const value of values) if (present(value)) return value;
+  return undefined;
+}
+
+/** A finite number (numeric text counts), else undefined. */
+export function numberOf(value: unknown): number | undefined {
+  const n =
+    typeof value === "number"
+      ? value
+      : typeof value === "string" && value.trim() !== ""
+        ? Number(value)
+        : NaN;
+  return Number.isFinite(n) ? n : undefined;
+}
+
+export function textOf(value: unknown, fallback = ""): string {
+  return typeof value === "string" ? value : present(value) ? String(value) : fallback;
+}
+
+export function listOf(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}

@@ -1,0 +1,15 @@
+// Which failed sends spend one of an outbox item's retries. Only the cloud's
+// own refusal of the item does: an HTTP answer 400-499 other than 408 and
+// 429, or a payload that can never be read. A failure to reach the cloud
+// (refused, reset, time-out, DNS, an expired session), a 408, a 429 and any
+// 5xx keep the item however long they last.
+import { BackendError } from "../../clients/cloud/backendRequest";
+
+export function isRefusalStatus(status: number): boolean {
+  return status >= 400 && status <= 499 && status !== 408 && status !== 429;
+}
+
+export function spendsARetry(e: unknown): boolean {
+  if (e instanceof SyntaxError) return true;
+  return e instanceof BackendError && e.status !== undefined && isRefusalStatus(e.status);
+}

@@ -1,0 +1,117 @@
+// The current tenant, the branches the account may open and the head-office
+// facts; reloaded at start and on every `cvl:auth-changed`.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { tokenManager } from "../../clients/cloud/backendRequest";
+import { AUTH_CHANGED_EVENT, announceAuthChanged } from "../../lib/authEvents";
+import { TENANT_CHANGED_EVENT, TenantContext, type TenantContextValue } from "./tenantContext";
+import { defaultTenant, type Tenant, type TenantState } from "./tenantRecord";
+import { CURRENT_ID_KEY, CURRENT_KEY, fallbackTenantState, loadTenantSession, write } from "./tenantSession";
+
+export function TenantProvider({ children }: { children: ReactNode }) {
+  const [state, setState] = useState<TenantState>(fallbackTenantState);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const generation = useRef(0);
+  const lastWritten = useRef<{ id: string | null; record: string | null }>({ id: null, record: null });
+
+  const reload = useCallback(async () => {
+    const mine = ++generation.current;
+    const loaded = loadTenantSession();
+    await Promise.resolve();
+    if (mine === generation.current) setLoading(true);
+    const { state: next, fromSession } = await loaded;
+    if (mine !== generation.current) return;
+    setState(next);
+    if (fromSession && next.currentTenant) tokenManager.setTenantId(next.currentTenant.id);
+    setError(null);
+    setLoading(false);
+  }, []);
+
+  useEffect(() => {
+    void reload();
+    const onAuthChanged = () => void reload();
+    window.addEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
+    return () => window.removeEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
+  }, [reload]);
+
+  // The current tenant is written back whenever it changes.
+  useEffect(() => {
+    const tenant = state.currentTenant;
+    const id = tenant?.id ?? null;
+    const record = tenant ? JSON.stringify(tenant) : null;
+    if (id === lastWritten.current.id && record === lastWritten.current.record) return;
+    lastWritten.current = { id, record };
+    if (tenant) {
+      write(CURRENT_ID_KEY, id);
+      write(CURRENT_KEY, record);
+    }
+  }, [state.currentTenant]);
+
+  const setCurrentTenant = useCallback((tenant: Tenant | null) => {
+    setState((s) => ({ ...s, currentTenant: tenant }));
+  }, []);
+
+  const setTenantId = useCallback((id: string) => {
+    setState((s) => ({
+      ...s,
+      currentTenant:
+        s.currentTenant?.id === id ? s.currentTenant : defaultTenant(id, s.tenantNames[id] ?? id),
+    }));
+  }, []);
+
+  const switchTenant = useCallback(
+    (id: string) => {
+      if (!state.availableTenants.includes(id)) {
+        setError("You do not have access to this branch");
+        return;
+      }
+      const tenant = defaultTenant(id, state.tenantNames[id] ?? id);
+      setState((s) => ({ ...s, currentTenant: tenant }));
+      write(CURRENT_ID_KEY, id);
+      write(CURRENT_KEY, JSON.stringify(tenant));
+      tokenManager.setTenantId(id);
+      setError(null);
+      window.dispatchEvent(new CustomEvent(TENANT_CHANGED_EVENT, { detail: { tenantId: id } }));
+      window.location.reload();
+    },
+    [state.availableTenants, state.tenantNames],
+  );
+
+  const selectRestaurant = useCallback((tenant: Tenant) => {
+    try {
+      localStorage.setItem(CURRENT_ID_KEY, tenant.id);
+      localStorage.setItem(CURRENT_KEY, JSON.stringify(tenant));
+      setState((s) => ({ ...s, currentTenant: tenant }));
+    } catch {
+      setError("Failed to select restaurant");
+    }
+  }, []);
+
+  const logout = useCallback(() => {
+    try {
+      localStorage.removeItem(CURRENT_ID_KEY);
+      localStorage.removeItem(CURRENT_KEY);
+      lastWritten.current = { id: null, record: null };
+      setState((s) => ({ ...s, currentTenant: null }));
+    } catch {
+      setError("Failed to logout");
+    }
+  }, []);
+
+  const value = useMemo<TenantContextValue>(
+    () => ({
+      ...state,
+      tenantId: state.currentTenant?.id ?? "",
+      setCurrentTenant,
+      setTenantId,
+      loading,
+      error,
+      switchTenant,
+      refreshTenantSession: announceAuthChanged,
+      selectRestaurant,
+      logout,
+    }),
+    [state, loading, error, setCurrentTenant, setTenantId, switchTenant, selectRestaurant, logout],
+  );
+  return <TenantContext.Provider value={value}>{children}</TenantContext.Provider>;
+}
