@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import * as commands from "./commands";
 
-const hostSource = join(__dirname, "..", "..", "..", "src");
+const hostSource = join(__dirname, "..", "..", "..", "..", "src");
 const here = __dirname;
 
 /** The command names of the host's table, in order: the first text of each row. */
