@@ -1,6 +1,10 @@
-// Small readers for the cloud's loosely typed records, shared by the
-// catalogue's record mappers.
-export { isObject, type JsonObject } from "../services/orders/mapCloudOrder";
+// Small readers for the loosely typed JSON records the cloud and the host
+// answer with.
+export type JsonObject = Record<string, unknown>;
+
+export function isObject(value: unknown): value is JsonObject {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
 
 export function present(value: unknown): boolean {
   return value !== undefined && value !== null;

@@ -2,7 +2,7 @@
 // automatic printing reads it (item notes and modifiers included), with this
 // screen's customer and type fields on top.
 import { printableOrder } from "../../services/background/auto-print/autoPrinter";
-import type { JsonObject } from "../../services/orders/mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
 import { fulfilmentOf, type OnlineOrder } from "./onlineOrders";
 
 // Added and removed ingredients print as their own ticket lines.

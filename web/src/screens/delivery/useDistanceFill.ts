@@ -7,7 +7,7 @@ import {
   calculateOrderDistance,
   formatEstimatedDeliveryTime,
 } from "../../services/geo";
-import type { JsonObject } from "../../services/orders/mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
 import type { OnlineOrder } from "./onlineOrders";
 
 export const FILL_LIMIT = 3;

@@ -9,7 +9,8 @@ import {
   type CreatedLocalOrder,
 } from "../../clients/host/commands";
 import { buildHostOrder } from "./hostOrder";
-import type { AppOrder, JsonObject } from "./mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
+import type { AppOrder } from "./mapCloudOrder";
 import { rememberCloudOrderId } from "./offlineOrderIdMap";
 import { ordersService } from "./ordersService";
 import { markSuccessfulSync } from "./syncHealth";

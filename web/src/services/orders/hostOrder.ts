@@ -1,7 +1,7 @@
 // The order as the host's create_order_local_first reads it. The host takes
 // table numbers and quantities only as whole non-negative numbers and refuses
 // the whole order otherwise, so the screens' values are coerced here.
-import { isObject, type JsonObject } from "./mapCloudOrder";
+import { isObject, type JsonObject } from "../../lib/jsonValues";
 
 const MAX_WHOLE = 4294967295;
 

@@ -1,7 +1,6 @@
 // Cloud orders (camelCase keys, some snake_case from older servers) into the
 // page's order records (snake_case keys).
-export type Json = unknown;
-export type JsonObject = Record<string, unknown>;
+import { isObject, numberOf, present, type JsonObject } from "../../lib/jsonValues";
 
 export interface AppOrderItem {
   product_id: unknown;
@@ -34,28 +33,10 @@ export interface AppOrder {
   [key: string]: unknown;
 }
 
-export function isObject(value: unknown): value is JsonObject {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
-
-function present(value: unknown): boolean {
-  return value !== undefined && value !== null;
-}
-
 /** The first present value, else null. */
 function first(...values: unknown[]): unknown {
   for (const v of values) if (present(v)) return v;
   return null;
-}
-
-function asNumber(value: unknown): number | undefined {
-  const n =
-    typeof value === "number"
-      ? value
-      : typeof value === "string" && value.trim() !== ""
-        ? Number(value)
-        : NaN;
-  return Number.isFinite(n) ? n : undefined;
 }
 
 function entryName(entry: unknown): string {
@@ -122,7 +103,7 @@ export function mapCloudOrderItem(line: unknown): AppOrderItem {
       pizza.push({
         id: String(first(entry.id, entry.inventory_item_id, entry.inventoryItemId, i)),
         name,
-        price: asNumber(first(entry.price, entry.customization_price, entry.customizationPrice)) ?? 0,
+        price: numberOf(first(entry.price, entry.customization_price, entry.customizationPrice)) ?? 0,
       });
     } else {
       pizza.push({ id: String(i), name, price: 0 });
@@ -135,12 +116,12 @@ export function mapCloudOrderItem(line: unknown): AppOrderItem {
   };
   const customized = added.map((entry, i) => {
     const e = isObject(entry) ? entry : {};
-    const quantity = asNumber(e.quantity);
+    const quantity = numberOf(e.quantity);
     return {
       inventory_item_id: itemId(entry, i),
       inventory_item_name: entryName(entry) || "Item " + (i + 1),
       quantity: quantity === undefined || quantity === 0 ? 1 : quantity,
-      customization_price: asNumber(first(e.customization_price, e.customizationPrice, e.price)) ?? 0,
+      customization_price: numberOf(first(e.customization_price, e.customizationPrice, e.price)) ?? 0,
     };
   });
   const removedItems = removed.map((entry, i) => ({

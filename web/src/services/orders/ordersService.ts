@@ -2,7 +2,8 @@
 // through backendRequest and its errors reach the caller unchanged.
 import { tenantQuery } from "../../clients/cloud/apiBase";
 import { backendRequest } from "../../clients/cloud/backendRequest";
-import { isObject, mapCloudOrder, type AppOrder, type JsonObject } from "./mapCloudOrder";
+import { isObject, type JsonObject } from "../../lib/jsonValues";
+import { mapCloudOrder, type AppOrder } from "./mapCloudOrder";
 
 function pick(order: JsonObject, snake: string, camel: string): unknown {
   const v = order[snake];

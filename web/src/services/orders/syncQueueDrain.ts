@@ -17,7 +17,7 @@ import {
   type SyncItem,
 } from "../../clients/host/commands";
 import { browserOnline } from "./createOrder";
-import { isObject, type JsonObject } from "./mapCloudOrder";
+import { isObject, type JsonObject } from "../../lib/jsonValues";
 import { cloudOrderIdFor, rememberCloudOrderId } from "./offlineOrderIdMap";
 import { ordersService } from "./ordersService";
 import { markSuccessfulSync } from "./syncHealth";

@@ -3,7 +3,7 @@
 import { useCallback } from "react";
 import { useTenant } from "../tenant/tenantContext";
 import { ordersService } from "./ordersService";
-import type { JsonObject } from "./mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
 
 /** True when the update was done (or the order is still local), false on any failure; never throws. */
 export async function updateOrderStatus(

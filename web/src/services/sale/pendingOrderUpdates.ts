@@ -2,7 +2,7 @@
 // outbox still holds under its local id, or a status change that failed. They
 // are kept in local storage and sent once the cloud knows the order, so a
 // paid sale never goes back to unpaid because the network was away.
-import type { JsonObject } from "../orders/mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
 import { cloudOrderIdFor } from "../orders/offlineOrderIdMap";
 import { updateOrderStatus } from "../orders/updateOrderStatus";
 

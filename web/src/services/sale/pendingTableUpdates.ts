@@ -1,7 +1,7 @@
 // Table states the cloud has not taken yet: kept in local storage before they
 // are sent, sent again until the cloud answers, and laid over the tables the
 // screens show meanwhile, so a table seated in an outage shows as seated.
-import type { JsonObject } from "../orders/mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
 import { tableService } from "../tables/tableService";
 import { announceKeptUpdateSent } from "./pendingOrderUpdates";
 

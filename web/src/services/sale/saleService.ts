@@ -18,7 +18,7 @@
 // storage and sent again until the cloud takes them, also after a reload.
 import { createOrder } from "../orders/createOrder";
 import { createdOrderRef } from "../orders/createdOrderRef";
-import type { JsonObject } from "../orders/mapCloudOrder";
+import type { JsonObject } from "../../lib/jsonValues";
 import {
   keep as keepOrderUpdate,
   readPendingOrderUpdates,

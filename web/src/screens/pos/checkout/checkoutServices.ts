@@ -4,7 +4,7 @@ import { menuService } from "../../../services/catalogue/menuService";
 import { isInsideHost } from "../../../clients/host/bridge";
 import { earnLoyaltyForOrder, loyaltyService } from "../../../services/loyalty/loyaltyService";
 import { createOrder } from "../../../services/orders/createOrder";
-import type { JsonObject } from "../../../services/orders/mapCloudOrder";
+import type { JsonObject } from "../../../lib/jsonValues";
 import { paymentMethodService } from "../../../services/payments/paymentMethodService";
 import { printerManager } from "../../../services/payments/printerManager";
 import { runTeyaPayment } from "../../../services/payments/teyaPayment";

@@ -2,7 +2,7 @@
 // print, the start window in which listed orders are only remembered, the
 // printed set, and the update ticket of an edited order.
 import { stationKeyQuery } from "../../lan/lanListener";
-import { isObject, type JsonObject } from "../../orders/mapCloudOrder";
+import { isObject, type JsonObject } from "../../../lib/jsonValues";
 import {
   readPrintedList,
   isInEitherPrintedList,

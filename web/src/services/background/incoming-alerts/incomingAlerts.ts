@@ -2,7 +2,8 @@
 // how the alert is sounded and announced. The component only wires these up.
 import { isInsideHost } from "../../../clients/host/bridge";
 import { playNotificationSound } from "../../../clients/host/commands";
-import { isObject, mapCloudOrder, type JsonObject } from "../../orders/mapCloudOrder";
+import { isObject, type JsonObject } from "../../../lib/jsonValues";
+import { mapCloudOrder } from "../../orders/mapCloudOrder";
 
 export const MAX_ALERTS = 5;
 export const FLASH_MS = 4500;
