@@ -7,7 +7,7 @@ import { channelLabel } from "../data/growthRecords";
 import { useTranslation } from "../../../i18n/useTranslation";
 import { formatMoney } from "../../../lib/round2";
 import { ConsentSection } from "./ConsentSection";
-import { SegmentBadges } from "./CustomersTab";
+import { SegmentBadges } from "./SegmentBadges";
 import { appendOrders, lastOrderText } from "./customerRules";
 
 const day = (iso: string | null) => (iso ? iso.slice(0, 10) : "—");

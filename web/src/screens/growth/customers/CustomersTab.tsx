@@ -16,6 +16,7 @@ import { channelLabel } from "../data/growthRecords";
 import { useTranslation } from "../../../i18n/useTranslation";
 import { formatMoney } from "../../../lib/round2";
 import { CustomerDrawer } from "./CustomerDrawer";
+import { SegmentBadges } from "./SegmentBadges";
 import { lastOrderText, pageRange, SEARCH_MAX_LENGTH } from "./customerRules";
 import { SegmentSettingsForm } from "./SegmentSettingsForm";
 import { filtersSet, useCustomerList } from "./useCustomerList";
@@ -34,20 +35,6 @@ const CARDS: Card[] = [
 function cardChosen(card: Card, f: CustomerFilters): boolean {
   if (card.id === "total") return !filtersSet(f);
   return Object.entries(card.patch).every(([k, v]) => f[k as keyof CustomerFilters] === v);
-}
-
-export function SegmentBadges({ segment, status }: { segment: string; status: string }) {
-  const { t } = useTranslation();
-  return (
-    <>
-      <span className={"cvl-bo-badge cvl-gc-seg-" + segment}>{t("growthCustomers.segments." + segment)}</span>
-      {status !== "active" && (
-        <span className={"cvl-bo-badge " + (status === "lost" ? "cvl-bo-badge-off" : "cvl-bo-badge-warn")}>
-          {t("growthCustomers.statuses." + status)}
-        </span>
-      )}
-    </>
-  );
 }
 
 export function CustomersTab({ tenantId }: { tenantId: string }) {
