@@ -1,48 +1,39 @@
 // @vitest-environment node
 // The page's folders form layers: a folder may use another, but never the
-// other way round as well, so each folder can be read with only what it uses.
-import { readdirSync, readFileSync } from "node:fs";
-import { dirname, join, relative, resolve, sep } from "node:path";
+// other way round, not even round a ring of folders. The lint's
+// no-folder-loop rule reports the import that closes a ring; this checks the
+// whole tree and the ring finder itself.
 import { describe, expect, it } from "vitest";
-
-const root = __dirname;
-
-function sourceFiles(dir: string): string[] {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
-    const path = join(dir, e.name);
-    if (e.isDirectory()) return sourceFiles(path);
-    return /\.tsx?$/.test(e.name) && !/\.test\.tsx?$/.test(e.name) ? [path] : [];
-  });
-}
-
-function folderOf(path: string): string {
-  const parts = relative(root, path).split(sep);
-  return parts.length > 1 ? parts[0] : "";
-}
-
-/** For each folder, the other folders it imports from (static and lazy imports). */
-function folderImports(): Map<string, Set<string>> {
-  const uses = new Map<string, Set<string>>();
-  const specifier = /(?:\bfrom\s*|\bimport\s*\(\s*|\bimport\s+)["'](\.[^"']*)["']/g;
-  for (const file of sourceFiles(root)) {
-    const from = folderOf(file);
-    for (const m of readFileSync(file, "utf8").matchAll(specifier)) {
-      const to = folderOf(resolve(dirname(file), m[1]));
-      if (to === from || from === "" || to === "") continue;
-      if (!uses.has(from)) uses.set(from, new Set());
-      uses.get(from)!.add(to);
-    }
-  }
-  return uses;
-}
+import { reaches, unitGraph, unitOf } from "../eslint/folderLoops.js";
 
 describe("folder imports", () => {
-  it("has no two folders that import each other", () => {
-    const uses = folderImports();
+  it("has no folders that import each other, directly or round a ring", () => {
+    const uses = unitGraph(__dirname);
     expect(uses.get("shell")?.size ?? 0).toBeGreaterThan(3);
-    const mutual: string[] = [];
+    const loops: string[] = [];
     for (const [a, targets] of uses)
-      for (const b of targets) if (a < b && uses.get(b)?.has(a)) mutual.push(a + " ↔ " + b);
-    expect(mutual).toEqual([]);
+      for (const b of targets) if (reaches(uses, b, a)) loops.push(a + " → " + b);
+    expect(loops).toEqual([]);
+  });
+
+  it.each([
+    ["a ring of three", { a: ["b"], b: ["c"], c: ["a"] }, true],
+    ["two folders using each other", { a: ["b"], b: ["a"] }, true],
+    ["a chain", { a: ["b"], b: ["c"], c: [] }, false],
+    ["a diamond", { a: ["b", "c"], b: ["d"], c: ["d"] }, false],
+  ])("finds the way back from a's target to a: %s", (_, edges, loops) => {
+    const uses = new Map(Object.entries(edges).map(([k, v]) => [k, new Set(v)]));
+    expect(reaches(uses, [...uses.get("a")!][0], "a")).toBe(loops);
+  });
+
+  it.each([
+    ["services/orders/createOrder.ts", "services/orders"],
+    ["screens/growth/website/SiteEditorPanel.tsx", "screens/growth"],
+    ["clients/host/bridge.ts", "clients/host"],
+    ["ui/osk/OnScreenKeyboardHost.tsx", "ui"],
+    ["lib/dates/dateRange.ts", "lib"],
+    ["main.tsx", null],
+  ])("counts %s in %s", (path, unit) => {
+    expect(unitOf(__dirname, __dirname + "/" + path)).toBe(unit);
   });
 });
