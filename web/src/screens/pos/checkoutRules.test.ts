@@ -44,12 +44,8 @@ describe("a split bill", () => {
   it.each([
     [legs("20", "5.50"), options, { ok: true, method: "card", amount: 20 }],
     [legs("", "25.50"), options, { ok: true, method: "cash", amount: 25.5 }],
-    [legs("20", "2"), options, { ok: false, error: "Left to pay: £3.50" }],
-    [
-      legs("20", "5.50"),
-      { ...options, hasTerminal: false },
-      { ok: false, error: "A card terminal is required for the card part." },
-    ],
+    [legs("20", "2"), options, { ok: false, kind: "unpaid", error: "Left to pay: £3.50" }],
+    [legs("20", "5.50"), { ...options, hasTerminal: false }, { ok: false, kind: "no_terminal" }],
     [
       legs("20", "5.50"),
       { ...options, hasTerminal: false, terminalProvider: "stripe" },

@@ -35,8 +35,11 @@ export function checkoutFieldProblem(input: {
   return null;
 }
 
+/** A plan, or why the bill cannot be charged yet: a part left to pay (with its text), or no terminal for the card part. */
 export type SplitPlan =
-  { ok: true; method: "card" | "cash" | "digital"; amount: number } | { ok: false; error: string };
+  | { ok: true; method: "card" | "cash" | "digital"; amount: number }
+  | { ok: false; kind: "unpaid"; error: string }
+  | { ok: false; kind: "no_terminal" };
 
 /** How a split bill is charged: the card part on the terminal, the rest the cash way. */
 export function splitPaymentPlan(
@@ -45,10 +48,14 @@ export function splitPaymentPlan(
   options: { hasTerminal: boolean; terminalProvider: string | null | undefined; leftToPayLabel: string },
 ): SplitPlan {
   if (!summary.ok)
-    return { ok: false, error: options.leftToPayLabel + ": " + formatMoney(summary.remaining) };
+    return {
+      ok: false,
+      kind: "unpaid",
+      error: options.leftToPayLabel + ": " + formatMoney(summary.remaining),
+    };
   const provider = (options.terminalProvider ?? "").trim();
   if (summary.card > 0 && !options.hasTerminal && (provider === "" || provider === "none"))
-    return { ok: false, error: "A card terminal is required for the card part." };
+    return { ok: false, kind: "no_terminal" };
   if (summary.card > 0) return { ok: true, method: "card", amount: summary.card };
   return { ok: true, method: summary.cash > 0 ? "cash" : "digital", amount: total };
 }

@@ -318,12 +318,7 @@ export class PosCheckout {
         leftToPayLabel: t("pricing.split.leftToPay"),
       });
       if (!plan.ok) {
-        ui.notify(
-          plan.error === "A card terminal is required for the card part."
-            ? t("posCheckout.cardPartNeedsTerminal")
-            : plan.error,
-          "error",
-        );
+        ui.notify(plan.kind === "no_terminal" ? t("posCheckout.cardPartNeedsTerminal") : plan.error, "error");
         this.forceIdle();
         ui.reopenDialog();
         return;
