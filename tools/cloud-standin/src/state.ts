@@ -3,15 +3,15 @@
 // keeps the changes instead, see persist.ts).
 import { randomBytes, randomUUID } from "node:crypto";
 import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
-import { CustomerStore, type GrowthCustomersFixture } from "./routes/growthCustomers.js";
-import { MarketingStore, type MarketingFixture } from "./routes/growthMarketing.js";
-import { LoyaltyStore, type LoyaltyFixture } from "./routes/loyalty.js";
-import { fixtureGroupOrder } from "./routes/groupOrders.js";
-import { fixtureShift } from "./routes/staff.js";
+import { CustomerStore, type GrowthCustomersFixture } from "./stores/customers.js";
+import { fixtureGroupOrder } from "./stores/groupOrders.js";
+import { LoyaltyStore, type LoyaltyFixture } from "./stores/loyalty.js";
+import { MarketingStore, type MarketingFixture } from "./stores/marketing.js";
+import { fixtureShift } from "./stores/shifts.js";
 import { Outage } from "./outage.js";
 
-export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
-export type JsonObject = { [key: string]: Json };
+export type { Json, JsonObject } from "./json.js";
+import type { Json, JsonObject } from "./json.js";
 
 export interface StaffFixture {
   id: string;

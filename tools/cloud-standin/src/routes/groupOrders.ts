@@ -4,14 +4,6 @@ import { buildOrder } from "../orders.js";
 import type { JsonObject, StandinState } from "../state.js";
 import { API, created, ok, type Route } from "./route.js";
 
-/** A fixture group with `minutesAgo` and `expiresInMinutes` gets real times. */
-export function fixtureGroupOrder(raw: JsonObject, startedAt: number): JsonObject {
-  const { minutesAgo, expiresInMinutes, ...group } = raw;
-  const createdAt = new Date(startedAt - (typeof minutesAgo === "number" ? minutesAgo : 0) * 60000).toISOString();
-  const expires = startedAt + (typeof expiresInMinutes === "number" ? expiresInMinutes : 30) * 60000;
-  return { status: "open", items: [], members: [], ...group, createdAt, updatedAt: createdAt, expiresAt: new Date(expires).toISOString() };
-}
-
 function byCode(state: StandinState, code: string): JsonObject {
   const group = state.groupOrders.find((g) => g.code === code);
   if (!group) throw new HttpFailure(404, "Group order not found");
