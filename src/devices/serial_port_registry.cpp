@@ -112,8 +112,8 @@ Result<std::string> SerialPortRegistry::read_line(const std::string& port_name,
   for (;;) {
     auto now = Clock::now();
     if (now >= deadline) {
-      if (buffer.empty()) return error("Read timeout - no data received");
-      return error("Read timeout");
+      if (buffer.empty()) return error("Read timeout - no data received", "timeout");
+      return error("Read timeout", "timeout");
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     // Waiting for an answer may take the whole deadline (a card terminal
@@ -123,8 +123,8 @@ Result<std::string> SerialPortRegistry::read_line(const std::string& port_name,
     auto got = line.read_byte(wait);
     if (got.status == SerialLine::ReadStatus::failed) return error("Failed to read from serial port: " + got.error);
     if (got.status == SerialLine::ReadStatus::timed_out) {
-      if (buffer.empty()) continue;                    // the deadline check answers
-      if (wait == left) return error("Read timeout");  // the deadline, not a pause, ended the wait
+      if (buffer.empty()) continue;                               // the deadline check answers
+      if (wait == left) return error("Read timeout", "timeout");  // the deadline, not a pause, ended the wait
       break;
     }
     bool line_end = got.byte == '\n' || got.byte == '\r';

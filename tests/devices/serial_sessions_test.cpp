@@ -138,7 +138,9 @@ TEST(SerialSessions, WaitsAndTimeouts) {
   late.get();
 
   start = Clock::now();
-  EXPECT_EQ(said(registry.read_line(port, 150)), "error: Read timeout - no data received");
+  auto nothing = registry.read_line(port, 150);
+  EXPECT_EQ(said(nothing), "error: Read timeout - no data received");
+  EXPECT_EQ(nothing.error_code(), "timeout");  // the page branches on the kind, not the words
   EXPECT_GE(elapsed_ms(start), 140);
 
   // A line that stops without its end is answered after one line time-out.
@@ -150,11 +152,14 @@ TEST(SerialSessions, WaitsAndTimeouts) {
   // The deadline passing inside a line drops what was read.
   ASSERT_TRUE(registry.open(config_for(port, 1000)).ok());
   device.write_device("PART");
-  EXPECT_EQ(said(registry.read_line(port, 100)), "error: Read timeout");
+  auto cut_off = registry.read_line(port, 100);
+  EXPECT_EQ(said(cut_off), "error: Read timeout");
+  EXPECT_EQ(cut_off.error_code(), "timeout");
 
   device.write_device("\xC3\x28\n");
   auto bad = registry.read_line(port, 1000);
   EXPECT_EQ(bad.error(), "Failed to decode response: invalid utf-8 sequence from index 0");
+  EXPECT_EQ(bad.error_code(), "");
 }
 
 TEST(SerialSessions, AVanishedDeviceFailsAtOnce) {

@@ -423,8 +423,9 @@ export function sendSerialCommand(args: { portName: string; command: string }): 
   return invoke("send_serial_command", args);
 }
 
+/** Rejects with a HostCommandError; "timeout" when no whole line came before the deadline. */
 export function readSerialResponse(args: { portName: string; timeoutMs?: number }): Promise<string> {
-  return invoke("read_serial_response", args);
+  return invokeWithKind("read_serial_response", args);
 }
 
 /** `command` is the bytes to send. */

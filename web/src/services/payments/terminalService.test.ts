@@ -133,9 +133,14 @@ describe("a serial or USB terminal through the host", () => {
     ]);
   });
 
-  it.each([
-    ["Read timeout after 30000 ms", TERMINAL_DID_NOT_RESPOND],
+  it.each<[string | { error: string; code: string }, string]>([
+    [{ error: "Read timeout - no data received", code: "timeout" }, TERMINAL_DID_NOT_RESPOND],
     ["Port /dev/pts/9 is not open", "Serial communication failed: Port /dev/pts/9 is not open"],
+    // The kind decides, not the words.
+    [
+      "Failed to read from serial port: timeout",
+      "Serial communication failed: Failed to read from serial port: timeout",
+    ],
   ])("a read failing with %j answers %j", async (hostError, message) => {
     installCommandHost({
       open_serial_port: () => "opened",

@@ -8,6 +8,7 @@ import {
   sendSerialCommand,
   sendUsbCommand,
 } from "../../../clients/host/commands";
+import { HostCommandError } from "../../../clients/host/bridge";
 import {
   DECLINED_BY_TERMINAL,
   parseSerialAnswer,
@@ -115,7 +116,8 @@ export class HardwareTerminalAdapter implements TerminalAdapter {
       answer = await readSerialResponse({ portName, timeoutMs: SERIAL_SALE_TIMEOUT_MS });
     } catch (error) {
       const message = messageOf(error);
-      if (message.toLowerCase().includes("timeout")) return failed(TERMINAL_DID_NOT_RESPOND);
+      if (error instanceof HostCommandError && error.code === "timeout")
+        return failed(TERMINAL_DID_NOT_RESPOND);
       return failed("Serial communication failed: " + message);
     }
     const parsed = parseSerialAnswer(this.config.provider, answer, this.config.config);
