@@ -321,15 +321,18 @@ export interface StandinSuite {
 
 /**
  * A suite's usual set-up, registered as its before/after hooks: the cloud
- * stand-in, the page built against it and served under the host's policy,
- * and one Chromium. The fields are there once the suite's `before` ran.
+ * stand-in, the page (or a harness page from `root`) built against it and
+ * served under the host's policy unless `csp` is false, and one Chromium.
+ * The fields are there once the suite's `before` ran. Hooks run in the order
+ * they are registered: a file's own teardown that needs the browser is
+ * registered before this.
  */
-export function standinSuite(): StandinSuite {
+export function standinSuite(options: { root?: string; csp?: boolean } = {}): StandinSuite {
   const suite = {} as StandinSuite;
   before(async () => {
     suite.standin = await startStandin();
-    suite.built = await buildPage(suite.standin.url + "/api");
-    suite.server = await serveFolder(suite.built.outDir);
+    suite.built = await buildPage(suite.standin.url + "/api", options.root);
+    suite.server = await serveFolder(suite.built.outDir, { csp: options.csp });
     suite.browser = await launchChromium();
   });
   after(async () => {
