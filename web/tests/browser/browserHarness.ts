@@ -317,24 +317,31 @@ export interface StandinSuite {
   built: BuiltPage;
   server: StaticServer;
   browser: Browser;
+  /** Settles once the fields are there; the set-up runs once, whoever asks first. */
+  ready(): Promise<void>;
 }
 
 /**
  * A suite's usual set-up, registered as its before/after hooks: the cloud
  * stand-in, the page (or a harness page from `root`) built against it and
  * served under the host's policy unless `csp` is false, and one Chromium.
- * The fields are there once the suite's `before` ran. Hooks run in the order
- * they are registered: a file's own teardown that needs the browser is
- * registered before this.
+ * A file's own top-level `before` awaits `suite.ready()` first: the test
+ * runner starts top-level `before` hooks side by side. Its `after` hooks run
+ * one by one in the order they are registered, so a file's own teardown that
+ * needs the browser is registered before this.
  */
 export function standinSuite(options: { root?: string; csp?: boolean } = {}): StandinSuite {
-  const suite = {} as StandinSuite;
-  before(async () => {
-    suite.standin = await startStandin();
-    suite.built = await buildPage(suite.standin.url + "/api", options.root);
-    suite.server = await serveFolder(suite.built.outDir, { csp: options.csp });
-    suite.browser = await launchChromium();
-  });
+  let setUp: Promise<void> | undefined;
+  const suite = {
+    ready: () =>
+      (setUp ??= (async () => {
+        suite.standin = await startStandin();
+        suite.built = await buildPage(suite.standin.url + "/api", options.root);
+        suite.server = await serveFolder(suite.built.outDir, { csp: options.csp });
+        suite.browser = await launchChromium();
+      })()),
+  } as StandinSuite;
+  before(() => suite.ready());
   after(async () => {
     await suite.browser?.close();
     await suite.server?.close();
