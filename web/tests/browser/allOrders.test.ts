@@ -5,26 +5,13 @@
 // recording host, shows a cash refund opening the drawer on the receipt port.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 
 async function control(path: string, method = "POST", body?: unknown): Promise<unknown> {
-  const r = await fetch(standin.url + path, {
+  const r = await fetch(suite.standin.url + path, {
     method,
     headers: { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -69,26 +56,12 @@ async function closeOrder(page: Page) {
   await dialog(page).waitFor({ state: "detached" });
 }
 
-before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
-});
-
 describe("all orders as the cashier", () => {
   let opened: OpenedPage;
   let page: Page;
 
   before(async () => {
-    opened = await openStation(browser, server.url, "pos");
+    opened = await openStation(suite.browser, suite.server.url, "pos");
     page = await openAllOrders(opened, "cashier");
   });
   after(async () => opened?.close());
@@ -242,7 +215,7 @@ describe("all orders inside a station host", () => {
   let opened: OpenedPage;
 
   before(async () => {
-    opened = await openStation(browser, server.url, "pos", { init: RECORDING_HOST });
+    opened = await openStation(suite.browser, suite.server.url, "pos", { init: RECORDING_HOST });
   });
   after(async () => opened?.close());
 

@@ -1,42 +1,21 @@
 // The built page in Chromium, served under the host's script policy, booting
 // in each launch mode, with the cloud stand-in as its back end.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openPage,
-  serveFolder,
-  type BuiltPage,
-  type StaticServer,
-} from "./browserHarness";
+import { before, describe, it } from "node:test";
+import type { Page } from "playwright-core";
+import { openPage, standinSuite } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
 let pageUrl: string;
-let browser: Browser;
+const suite = standinSuite();
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  pageUrl = server.url;
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
+  await suite.ready();
+  pageUrl = suite.server.url;
 });
 
 /** Opens the page; `init` runs before the page's own scripts (as the host's scripts do). */
 function open(path: string, init?: string) {
-  return openPage(browser, pageUrl + path, { init });
+  return openPage(suite.browser, pageUrl + path, { init });
 }
 
 /** Waits for the sign-in gate (and, when given, the shell's entry) and reads the boot's results. */
@@ -175,7 +154,7 @@ describe("languages and the back end", () => {
         }),
       });
       return { status: response.status, role: (await response.json()).staff.role };
-    }, standin.url);
+    }, suite.standin.url);
     assert.deepEqual(answer, { status: 200, role: "Manager" });
     await page.context().close();
   });

@@ -4,12 +4,11 @@
 // drawn on a real canvas.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, beforeEach, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import { before, beforeEach, describe, it } from "node:test";
+import type { Page } from "playwright-core";
 import type { menuService } from "../../src/services/catalogue/menuService";
 import type { makeThumbnail } from "../../src/services/catalogue/thumbnail";
-import { startStandin, type RunningStandin } from "../standin";
-import { buildPage, launchChromium, serveFolder, type BuiltPage, type StaticServer } from "./browserHarness";
+import { standinSuite } from "./browserHarness";
 
 interface Harness {
   cvlCatalogue: {
@@ -19,15 +18,12 @@ interface Harness {
   };
 }
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let page: Page;
 let tenant: string;
+const suite = standinSuite({ root: join(import.meta.dirname, "catalogue-harness"), csp: false });
 
 async function control(path: string, init: RequestInit = {}): Promise<unknown> {
-  const response = await fetch(standin.url + "/__standin/" + path, {
+  const response = await fetch(suite.standin.url + "/__standin/" + path, {
     ...init,
     headers: { "Content-Type": "application/json" },
   });
@@ -44,29 +40,19 @@ async function menuRequests(): Promise<Record<string, number>> {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api", join(import.meta.dirname, "catalogue-harness"));
-  server = await serveFolder(built.outDir, { csp: false });
-  browser = await launchChromium();
+  await suite.ready();
   const session = (await (
-    await fetch(standin.url + "/api/auth/staff-login", {
+    await fetch(suite.standin.url + "/api/auth/staff-login", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", tenantId: null }),
     })
   ).json()) as { token: string; tenantId: string };
   tenant = session.tenantId;
-  page = await browser.newPage();
-  await page.goto(server.url);
+  page = await suite.browser.newPage();
+  await page.goto(suite.server.url);
   await page.waitForFunction(() => document.title === "ready");
   await page.evaluate((token) => localStorage.setItem("cvl.station.admin.auth_token", token), session.token);
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 beforeEach(async () => {

@@ -3,44 +3,28 @@
 // the storage event and, on its own, the broadcast channel.
 import assert from "node:assert/strict";
 import { after, before, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let board: OpenedPage;
 let sale: Page;
 
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await board?.close();
+});
+
+const suite = standinSuite();
+
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
-  board = await openStation(browser, server.url, "customer", { viewport: { width: 1600, height: 900 } });
+  await suite.ready();
+  board = await openStation(suite.browser, suite.server.url, "customer", {
+    viewport: { width: 1600, height: 900 },
+  });
   await signInAs(board.page, "display");
   // A second window of the same station (one origin, shared storage), as the till's mini screen.
   sale = await board.page.context().newPage();
-  await sale.goto(server.url + "?mode=customer&view=sale");
-});
-
-after(async () => {
-  await board?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
+  await sale.goto(suite.server.url + "?mode=customer&view=sale");
 });
 
 it("shows preparing and ready orders on the board", async () => {

@@ -3,25 +3,18 @@
 // campaigns, a group opened with its link copied, and a webhook address copied.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Dialog, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Dialog, Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const dialogs: string[] = [];
 
 async function nextDialog(action: () => Promise<void>): Promise<string> {
@@ -36,13 +29,10 @@ const tab = (name: string) => page.click(`[role=tab]:text-is("${name}")`);
 const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
-  opened = await openStation(browser, server.url, "admin");
+  await suite.ready();
+  opened = await openStation(suite.browser, suite.server.url, "admin");
   page = opened.page;
-  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.url });
   page.on("dialog", (d: Dialog) => {
     dialogs.push(d.message());
     void d.accept(d.type() === "prompt" ? "" : undefined);
@@ -50,14 +40,6 @@ before(async () => {
   await signInAs(page, "manager");
   await page.click("[data-nav=group-orders]");
   await page.locator(".cvl-go").waitFor({ timeout: 15000 });
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 describe("campaign orders", () => {

@@ -8,25 +8,18 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 async function shoot(name: string): Promise<void> {
@@ -34,7 +27,7 @@ async function shoot(name: string): Promise<void> {
 }
 
 async function requests(path: string): Promise<{ query: string }[]> {
-  return (await (await fetch(standin.url + "/__standin/requests?path=" + path)).json()) as {
+  return (await (await fetch(suite.standin.url + "/__standin/requests?path=" + path)).json()) as {
     query: string;
   }[];
 }
@@ -45,22 +38,11 @@ async function openGrowth(p: Page, tab: string): Promise<void> {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-  opened = await openStation(browser, server.url, "admin");
+  opened = await openStation(suite.browser, suite.server.url, "admin");
   page = opened.page;
   await signInAs(page, "manager");
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 describe("growth tabs", () => {
@@ -92,7 +74,7 @@ describe("growth tabs", () => {
   });
 
   it("keeps the marketing preview inert while it still loads its data", async () => {
-    await fetch(standin.url + "/__standin/requests", { method: "DELETE" });
+    await fetch(suite.standin.url + "/__standin/requests", { method: "DELETE" });
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
     await page.route("**/api/growth/marketing/campaigns?*", async (route) => {
@@ -152,7 +134,7 @@ describe("growth tabs", () => {
 
   it("prints the selected codes from a layer that shows a markup tenant name as text and alone on paper", async () => {
     const name = '<img src=x onerror="window.__hit=1"><b>Bold</b> & Co';
-    const other = await openStation(browser, server.url, "admin");
+    const other = await openStation(suite.browser, suite.server.url, "admin");
     try {
       await other.page.route("**/api/tenants/session*", async (route) => {
         const response = await route.fetch();

@@ -7,26 +7,19 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 import { until } from "./fakeHostPage";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 async function shoot(name: string): Promise<void> {
@@ -34,7 +27,7 @@ async function shoot(name: string): Promise<void> {
 }
 
 async function control(path: string, body: unknown): Promise<void> {
-  await fetch(standin.url + "/__standin/" + path, {
+  await fetch(suite.standin.url + "/__standin/" + path, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify(body),
@@ -42,35 +35,26 @@ async function control(path: string, body: unknown): Promise<void> {
 }
 
 async function overviewQueries(): Promise<string[]> {
-  const log = (await (await fetch(standin.url + "/__standin/requests?path=/api/growth/overview")).json()) as {
+  const log = (await (
+    await fetch(suite.standin.url + "/__standin/requests?path=/api/growth/overview")
+  ).json()) as {
     query: string;
   }[];
   return log.map((r) => new URLSearchParams(r.query).get("preset") ?? "");
 }
 
 async function clearRequests(): Promise<void> {
-  await fetch(standin.url + "/__standin/requests", { method: "DELETE" });
+  await fetch(suite.standin.url + "/__standin/requests", { method: "DELETE" });
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-  opened = await openStation(browser, server.url, "admin");
+  opened = await openStation(suite.browser, suite.server.url, "admin");
   page = opened.page;
   await signInAs(page, "manager");
   await page.click("[data-nav=growth]");
   await page.waitForSelector("[data-card=total]", { timeout: 15000 });
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 describe("growth screen", () => {
@@ -92,7 +76,7 @@ describe("growth screen", () => {
     );
     // The analytics at the foot follow the period: 30 days asked as two parts around the excluded days.
     const summaries = (await (
-      await fetch(standin.url + "/__standin/requests?path=/api/analytics/summary")
+      await fetch(suite.standin.url + "/__standin/requests?path=/api/analytics/summary")
     ).json()) as { query: string }[];
     assert.ok(summaries.length >= 2);
     const now = new Date();

@@ -6,43 +6,20 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import type { Browser } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type StaticServer,
-} from "./browserHarness";
+import { before, describe, it } from "node:test";
+import { openStation, signInAs, standinSuite } from "./browserHarness";
 import { fakeHost, hostScript } from "./fakeHostPage";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
-});
-
 async function healthDelay(delayMs: number): Promise<void> {
-  await fetch(standin.url + "/__standin/health-delay", {
+  await fetch(suite.standin.url + "/__standin/health-delay", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ delayMs }),
@@ -52,7 +29,7 @@ async function healthDelay(delayMs: number): Promise<void> {
 describe("hardware screen", () => {
   it("shows the cloud's round trip, and opens the drawer through the receipt port", async () => {
     await healthDelay(120);
-    const opened = await openStation(browser, server.url, "admin", {
+    const opened = await openStation(suite.browser, suite.server.url, "admin", {
       init: hostScript(
         { receiptPrinter: { name: "EPSON TM-T20III", connection: "usb" } },
         { print_settings: JSON.stringify({ receiptPrinterPort: "COM3" }) },

@@ -7,19 +7,9 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { londonDays } from "../../src/screens/head-office/londonDay";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
 interface FixtureOrder {
   minutesAgo: number;
@@ -48,10 +38,12 @@ const TOURS_DONE = [group, solo, ...group.branches]
   )
   .join("");
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  for (const o of opened) await o.close();
+});
+
+const suite = standinSuite();
 const opened: OpenedPage[] = [];
 const shots = process.env.CVL_SCREENSHOT_DIR;
 const startedAt = Date.now();
@@ -61,7 +53,7 @@ async function shoot(page: Page, name: string): Promise<void> {
 }
 
 async function signedIn(who: string): Promise<Page> {
-  const station = await openStation(browser, server.url, "admin", { init: TOURS_DONE });
+  const station = await openStation(suite.browser, suite.server.url, "admin", { init: TOURS_DONE });
   opened.push(station);
   await signInAs(station.page, who);
   await station.page.waitForSelector("[data-screen=head-office] [data-tab=today]", { timeout: 15000 });
@@ -73,7 +65,7 @@ async function tab(page: Page, name: string): Promise<void> {
 }
 
 async function faults(body: unknown, method = "POST"): Promise<void> {
-  await fetch(standin.url + "/__standin/faults", {
+  await fetch(suite.standin.url + "/__standin/faults", {
     method,
     headers: { "Content-Type": "application/json" },
     body: method === "POST" ? JSON.stringify(body) : undefined,
@@ -90,19 +82,8 @@ function todaysOrders(orders: FixtureOrder[]): number {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-});
-
-after(async () => {
-  for (const o of opened) await o.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 describe("head-office dashboard", () => {

@@ -6,42 +6,18 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
-});
-
 async function cloud(path: string, body: unknown): Promise<Record<string, unknown>> {
-  const login = await fetch(standin.url + "/api/auth/staff-login", {
+  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({
@@ -52,7 +28,7 @@ async function cloud(path: string, body: unknown): Promise<Record<string, unknow
     }),
   });
   const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
-  const r = await fetch(standin.url + "/api" + path + "?tenantId=" + tenantId, {
+  const r = await fetch(suite.standin.url + "/api" + path + "?tenantId=" + tenantId, {
     method: "POST",
     headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
     body: JSON.stringify(body),
@@ -65,7 +41,7 @@ describe("incoming-order alerts at the till", () => {
   let opened: OpenedPage;
 
   before(async () => {
-    opened = await openStation(browser, server.url, "pos");
+    opened = await openStation(suite.browser, suite.server.url, "pos");
     await signInAs(opened.page, "cashier");
   });
   after(async () => opened?.close());

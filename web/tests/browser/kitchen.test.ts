@@ -4,20 +4,9 @@
 // order from the LAN feed (a ws server on loopback standing in for the till).
 import assert from "node:assert/strict";
 import { after, before, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { WebSocketServer } from "ws";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  freePort,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import { freePort, openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
 // Notifications are granted and recorded, as a station's shell grants them.
 const NOTIFICATION_SPY = `
@@ -31,16 +20,21 @@ const NOTIFICATION_SPY = `
   window.Notification = FakeNotification;
 `;
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
 let lan: WebSocketServer;
 
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+  for (const client of lan?.clients ?? []) client.terminate();
+  await new Promise<void>((resolve) => (lan ? lan.close(() => resolve()) : resolve()));
+});
+
+const suite = standinSuite();
+
 async function control(path: string, method = "POST", body?: unknown) {
-  const r = await fetch(standin.url + path, {
+  const r = await fetch(suite.standin.url + path, {
     method,
     headers: { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -49,7 +43,7 @@ async function control(path: string, method = "POST", body?: unknown) {
 }
 
 async function signInManager(): Promise<{ token: string; tenantId: string }> {
-  const r = await fetch(standin.url + "/api/auth/staff-login", {
+  const r = await fetch(suite.standin.url + "/api/auth/staff-login", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({
@@ -63,15 +57,12 @@ async function signInManager(): Promise<{ token: string; tenantId: string }> {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   // The till's LAN server, named in the restaurant settings the kitchen reads.
   const lanPort = await freePort();
   lan = new WebSocketServer({ host: "127.0.0.1", port: lanPort });
   const manager = await signInManager();
-  await fetch(standin.url + "/api/settings?tenantId=" + manager.tenantId, {
+  await fetch(suite.standin.url + "/api/settings?tenantId=" + manager.tenantId, {
     method: "PUT",
     headers: {
       "Content-Type": "application/json",
@@ -80,23 +71,13 @@ before(async () => {
     },
     body: JSON.stringify({ posServerIP: "127.0.0.1", posServerPort: String(lanPort) }),
   });
-  opened = await openStation(browser, server.url, "kitchen", {
+  opened = await openStation(suite.browser, suite.server.url, "kitchen", {
     init: NOTIFICATION_SPY,
     viewport: { width: 1600, height: 900 },
   });
   page = opened.page;
   await signInAs(page, "chef");
   await page.locator(".cvl-kds-card").first().waitFor({ timeout: 15000 });
-});
-
-after(async () => {
-  await opened?.close();
-  for (const client of lan?.clients ?? []) client.terminate();
-  await new Promise<void>((resolve) => (lan ? lan.close(() => resolve()) : resolve()));
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 const card = (id: string) => page.locator(`.cvl-kds-card[data-order-id="${id}"]`);
@@ -143,7 +124,9 @@ it("keeps a refused change on screen and sends it again once the cloud takes it"
   assert.ok((await patches()) >= 2);
   const { token } = await signInManager();
   const stored = (await (
-    await fetch(standin.url + "/api/orders/ord-demo-2", { headers: { Authorization: "Bearer " + token } })
+    await fetch(suite.standin.url + "/api/orders/ord-demo-2", {
+      headers: { Authorization: "Bearer " + token },
+    })
   ).json()) as { status: string };
   assert.equal(stored.status.toLowerCase(), "ready");
 });
@@ -161,7 +144,7 @@ it("rings in a new order with a desktop notification", async () => {
   // Orders that appear within the screen's first 4 s count as already there.
   await page.waitForTimeout(4500);
   const { token, tenantId: tenant } = await signInManager();
-  const created = await fetch(standin.url + "/api/orders?tenantId=" + tenant, {
+  const created = await fetch(suite.standin.url + "/api/orders?tenantId=" + tenant, {
     method: "POST",
     headers: { "Content-Type": "application/json", Authorization: "Bearer " + token, "X-Tenant-Id": tenant },
     body: JSON.stringify({

@@ -5,41 +5,24 @@ import assert from "node:assert/strict";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openPage,
-  serveFolder,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openPage, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
 
-before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api", join(import.meta.dirname, "layout-harness"));
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
-  opened = await openPage(browser, server.url, { viewport: { width: 1200, height: 900 } });
-  page = opened.page;
-  await page.waitForFunction(() => document.title === "ready");
-});
-
+// Registered before the suite, so it runs while the suite's browser is still open.
 after(async () => {
   await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
+});
+
+const suite = standinSuite({ root: join(import.meta.dirname, "layout-harness") });
+
+before(async () => {
+  await suite.ready();
+  opened = await openPage(suite.browser, suite.server.url, { viewport: { width: 1200, height: 900 } });
+  page = opened.page;
+  await page.waitForFunction(() => document.title === "ready");
 });
 
 const columns = () => page.locator(".cvl-product-grid").getAttribute("data-columns");

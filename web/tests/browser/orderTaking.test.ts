@@ -5,51 +5,29 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import { before, describe, it } from "node:test";
+import type { Page } from "playwright-core";
 import { fakeHost, hostScript } from "./fakeHostPage";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type StaticServer,
-} from "./browserHarness";
+import { openStation, signInAs, standinSuite } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 type Json = Record<string, unknown>;
 
 async function cloud(path: string): Promise<Json[]> {
-  const login = await fetch(standin.url + "/api/auth/staff-login", {
+  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", tenantId: null }),
   });
   const { token } = (await login.json()) as { token: string };
-  const response = await fetch(standin.url + "/api" + path, {
+  const response = await fetch(suite.standin.url + "/api" + path, {
     headers: { Authorization: "Bearer " + token },
   });
   const body = (await response.json()) as unknown;
@@ -78,7 +56,7 @@ async function waitFor<T>(read: () => Promise<T>, ok: (v: T) => boolean, what: s
 
 describe("waiter order screen", () => {
   it("sends an order for the chosen table to the kitchen and occupies the table", async () => {
-    const opened = await openStation(browser, server.url, "tablet", {
+    const opened = await openStation(suite.browser, suite.server.url, "tablet", {
       viewport: { width: 820, height: 1100 },
       init: hostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
     });
@@ -121,7 +99,7 @@ describe("waiter order screen", () => {
 
 describe("self-service kiosk", () => {
   it("places a takeaway cash order unpaid and is back on an empty menu 5 s later, receipt open or not", async () => {
-    const opened = await openStation(browser, server.url, "kiosk", {
+    const opened = await openStation(suite.browser, suite.server.url, "kiosk", {
       viewport: { width: 1366, height: 900 },
       init: hostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
     });

@@ -6,28 +6,21 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { fakeHost, hostScript, until } from "./fakeHostPage";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
 const TENANT = "3f6c1a52-8f1e-4c3b-9a57-2d1e6b0c9a10";
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
 let token = "";
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 async function cloud(
@@ -35,7 +28,7 @@ async function cloud(
   method = "GET",
   body?: unknown,
 ): Promise<{ status: number; body: unknown }> {
-  const response = await fetch(standin.url + path, {
+  const response = await fetch(suite.standin.url + path, {
     method,
     headers: { "Content-Type": "application/json", ...(token ? { Authorization: "Bearer " + token } : {}) },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -57,10 +50,7 @@ async function cloudOrders(): Promise<CloudOrder[]> {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
   const login = await cloud("/api/auth/staff-login", "POST", {
     email: "manager@demo.test",
@@ -69,7 +59,7 @@ before(async () => {
     clientProduct: "full",
   });
   token = (login.body as { token: string }).token;
-  opened = await openStation(browser, server.url, "pos", {
+  opened = await openStation(suite.browser, suite.server.url, "pos", {
     viewport: { width: 1366, height: 768 },
     init: hostScript(
       {},
@@ -79,14 +69,6 @@ before(async () => {
   page = opened.page;
   await signInAs(page, "cashier");
   await page.waitForSelector(".cvl-pos .cvl-product");
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 const tile = (name: string) => page.locator(".cvl-pos .cvl-product", { hasText: name });

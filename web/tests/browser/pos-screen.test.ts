@@ -5,36 +5,26 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { fakeHost, hostScript, until } from "./fakeHostPage";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const missing: string[] = [];
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-  opened = await openStation(browser, server.url, "pos", {
+  opened = await openStation(suite.browser, suite.server.url, "pos", {
     viewport: { width: 1366, height: 768 },
     init: hostScript({}, { print_settings: JSON.stringify({ receiptPrinterPort: "USB001" }) }),
   });
@@ -45,14 +35,6 @@ before(async () => {
   });
   await signInAs(page, "cashier");
   await page.waitForSelector(".cvl-pos .cvl-product");
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 const tile = (name: string) => page.locator(".cvl-pos .cvl-product", { hasText: name });

@@ -5,41 +5,19 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
+import { before, describe, it } from "node:test";
+import type { Page } from "playwright-core";
 import { WebSocketServer } from "ws";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  freePort,
-  launchChromium,
-  openPage,
-  serveFolder,
-  type BuiltPage,
-  type StaticServer,
-} from "./browserHarness";
+import { freePort, openPage, standinSuite } from "./browserHarness";
 import type { FakeHostState } from "../fakeHostOutbox";
 import { fakeHost, hostScript, until } from "./fakeHostPage";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 async function signIn(page: Page, who: string): Promise<void> {
@@ -58,13 +36,13 @@ async function signIn(page: Page, who: string): Promise<void> {
 }
 
 async function cloud(path: string, method = "GET", body?: unknown): Promise<Record<string, unknown>> {
-  const login = await fetch(standin.url + "/api/auth/staff-login", {
+  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", tenantId: null }),
   });
   const { token } = (await login.json()) as { token: string };
-  const response = await fetch(standin.url + "/api" + path, {
+  const response = await fetch(suite.standin.url + "/api" + path, {
     method,
     headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -79,7 +57,7 @@ const printedNumbers = async (page: Page) =>
 
 describe("print settings panel", () => {
   it("lists the station's printers, tests one, and shares only switches and font sizes", async () => {
-    const opened = await openPage(browser, server.url + "?mode=admin", {
+    const opened = await openPage(suite.browser, suite.server.url + "?mode=admin", {
       finishSetupTour: true,
       viewport: { width: 1366, height: 900 },
       init: hostScript({
@@ -141,7 +119,7 @@ describe("automatic printing", () => {
     // An order already there when the station starts.
     await cloud("/orders", "POST", { items: [], source: "kiosk" });
     const lanPort = await freePort();
-    const opened = await openPage(browser, server.url + "?mode=admin", {
+    const opened = await openPage(suite.browser, suite.server.url + "?mode=admin", {
       finishSetupTour: true,
       init: hostScript(
         {},

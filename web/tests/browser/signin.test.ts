@@ -5,38 +5,16 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation as openHarnessStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type StaticServer,
-} from "./browserHarness";
+import { before, describe, it } from "node:test";
+import type { Page } from "playwright-core";
+import { openStation as openHarnessStation, signInAs, standinSuite } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 const VIEWPORT = { width: 1366, height: 800 };
@@ -46,7 +24,7 @@ async function calls(): Promise<{
   fleetRegistrations: number;
   fleetHeartbeats: number;
 }> {
-  return (await fetch(standin.url + "/__standin/calls")).json() as never;
+  return (await fetch(suite.standin.url + "/__standin/calls")).json() as never;
 }
 
 function layoutOf(page: Page): Promise<string | null> {
@@ -56,7 +34,11 @@ function layoutOf(page: Page): Promise<string | null> {
 const signIn = signInAs;
 
 function openStation(mode: string, init?: string) {
-  return openHarnessStation(browser, server.url, mode, { viewport: VIEWPORT, init, setupTourDue: true });
+  return openHarnessStation(suite.browser, suite.server.url, mode, {
+    viewport: VIEWPORT,
+    init,
+    setupTourDue: true,
+  });
 }
 
 // Notes, in page time, when the gate card and the sign-in dialog first appear,
@@ -235,7 +217,7 @@ describe("the signed-in station", () => {
     const { page, close } = await openStation("admin");
     await page.waitForSelector(".cvl-login");
     const control = (path: string, body?: unknown) =>
-      fetch(standin.url + "/__standin/" + path, {
+      fetch(suite.standin.url + "/__standin/" + path, {
         method: body === undefined ? "GET" : "POST",
         headers: { "Content-Type": "application/json" },
         body: body === undefined ? undefined : JSON.stringify(body),
@@ -298,7 +280,7 @@ describe("the signed-in station", () => {
     await page.waitForSelector("text=Please enter a valid reply email.");
     const contacts = async () =>
       (
-        (await (await fetch(standin.url + "/__standin/care")).json()) as {
+        (await (await fetch(suite.standin.url + "/__standin/care")).json()) as {
           contacts: Record<string, string>[];
         }
       ).contacts;
@@ -319,7 +301,7 @@ describe("the signed-in station", () => {
   it("signs out when the session expires and cannot be refreshed", async () => {
     const { page, close } = await openStation("pos");
     await signIn(page, "cashier");
-    await fetch(standin.url + "/__standin/revoke-sessions", { method: "POST" });
+    await fetch(suite.standin.url + "/__standin/revoke-sessions", { method: "POST" });
     // Any cloud request now meets a 401 and a refused refresh; the tenant reload is one.
     await page.evaluate(() => window.dispatchEvent(new Event("cvl:auth-changed")));
     await page.waitForSelector(".cvl-gate-card", { timeout: 10000 });
@@ -328,7 +310,7 @@ describe("the signed-in station", () => {
   });
 
   it("keeps the manager's header on one row at the station window's 800 × 600, with a drawn full-screen icon", async () => {
-    const { page, close } = await openHarnessStation(browser, server.url, "admin", {
+    const { page, close } = await openHarnessStation(suite.browser, suite.server.url, "admin", {
       viewport: { width: 800, height: 600 },
       setupTourDue: true,
     });

@@ -7,25 +7,18 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 async function shoot(name: string): Promise<void> {
@@ -37,7 +30,7 @@ async function tab(name: string): Promise<void> {
 }
 
 async function control(path: string, body?: unknown, method = "POST"): Promise<void> {
-  await fetch(standin.url + "/__standin/" + path, {
+  await fetch(suite.standin.url + "/__standin/" + path, {
     method,
     headers: { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -45,7 +38,7 @@ async function control(path: string, body?: unknown, method = "POST"): Promise<v
 }
 
 async function requestsSince(prefix: string): Promise<string[]> {
-  const log = (await (await fetch(standin.url + "/__standin/requests")).json()) as {
+  const log = (await (await fetch(suite.standin.url + "/__standin/requests")).json()) as {
     method: string;
     path: string;
   }[];
@@ -53,24 +46,13 @@ async function requestsSince(prefix: string): Promise<string[]> {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
-  opened = await openStation(browser, server.url, "admin");
+  opened = await openStation(suite.browser, suite.server.url, "admin");
   page = opened.page;
   await signInAs(page, "manager");
   await page.click("[data-nav=staff]");
   await page.waitForSelector("[data-staff=st-kiosk]", { timeout: 15000 });
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 describe("staff screen", () => {

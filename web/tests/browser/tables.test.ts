@@ -7,45 +7,22 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Dialog, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Dialog, Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 import { fakeHost, hostScript, until } from "./fakeHostPage";
 
 type Rec = Record<string, unknown>;
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
-});
-
 async function session(email: string, password: string): Promise<{ token: string; tenantId: string }> {
-  const r = await fetch(standin.url + "/api/auth/staff-login", {
+  const r = await fetch(suite.standin.url + "/api/auth/staff-login", {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ email, password, tenantId: null, clientProduct: "full" }),
@@ -61,7 +38,7 @@ async function cloud(
 ) {
   const { token, tenantId } = await who;
   const r = await fetch(
-    standin.url + "/api" + path + (path.includes("?") ? "&" : "?") + "tenantId=" + tenantId,
+    suite.standin.url + "/api" + path + (path.includes("?") ? "&" : "?") + "tenantId=" + tenantId,
     {
       method,
       headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
@@ -72,7 +49,7 @@ async function cloud(
 }
 
 async function control(path: string, method = "POST", body?: unknown): Promise<unknown> {
-  const r = await fetch(standin.url + path, {
+  const r = await fetch(suite.standin.url + path, {
     method,
     headers: { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -94,7 +71,7 @@ async function openTables(
   password?: string,
 ): Promise<{ opened: OpenedPage; dialogs: string[]; answers: boolean[] }> {
   // The kitchen printer is its own, so update tickets go to it.
-  const opened = await openStation(browser, server.url, "pos", {
+  const opened = await openStation(suite.browser, suite.server.url, "pos", {
     init: hostScript({}, { print_settings: JSON.stringify({ kitchenPrinterPort: "USB002" }) }),
   });
   const dialogs: string[] = [];

@@ -9,27 +9,20 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import type { Browser, Page } from "playwright-core";
-import { startStandin, type RunningStandin } from "../standin";
-import {
-  buildPage,
-  launchChromium,
-  openStation,
-  serveFolder,
-  signInAs,
-  type BuiltPage,
-  type OpenedPage,
-  type StaticServer,
-} from "./browserHarness";
+import type { Page } from "playwright-core";
+import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
 
-let standin: RunningStandin;
-let built: BuiltPage;
-let server: StaticServer;
-let browser: Browser;
 let opened: OpenedPage;
 let page: Page;
 let token: string;
 let tenantId: string;
+
+// Registered before the suite, so it runs while the suite's browser is still open.
+after(async () => {
+  await opened?.close();
+});
+
+const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
 
 /** The screen scrolls inside the shell, so the picture is taken in a tall window. */
@@ -42,7 +35,7 @@ async function shoot(name: string): Promise<void> {
 }
 
 async function api<T>(path: string, method = "GET", body?: unknown): Promise<T> {
-  const response = await fetch(standin.url + "/api" + path + "?tenantId=" + tenantId, {
+  const response = await fetch(suite.standin.url + "/api" + path + "?tenantId=" + tenantId, {
     method,
     headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -64,31 +57,20 @@ async function openEditor(): Promise<void> {
 }
 
 before(async () => {
-  standin = await startStandin();
-  built = await buildPage(standin.url + "/api");
-  server = await serveFolder(built.outDir);
-  browser = await launchChromium();
+  await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
   const login = (await (
-    await fetch(standin.url + "/api/auth/staff-login", {
+    await fetch(suite.standin.url + "/api/auth/staff-login", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", tenantId: null }),
     })
   ).json()) as { token: string; tenantId: string };
   ({ token, tenantId } = login);
-  opened = await openStation(browser, server.url, "admin");
+  opened = await openStation(suite.browser, suite.server.url, "admin");
   page = opened.page;
-  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.server.url });
   await signInAs(page, "manager");
-});
-
-after(async () => {
-  await opened?.close();
-  await browser?.close();
-  await server?.close();
-  await standin?.stop();
-  built?.remove();
 });
 
 describe("website editor", () => {
