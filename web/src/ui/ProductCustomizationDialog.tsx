@@ -7,6 +7,7 @@ import { useInventory } from "../services/catalogue/liveSources";
 import type { Product } from "../services/catalogue/product";
 import { useTranslation } from "../i18n/useTranslation";
 import { formatMoney } from "../lib/round2";
+import { ExtrasStage, StepOptions, ToppingsGrid } from "./CustomizationParts";
 import {
   buildLine,
   contextKey,
@@ -16,7 +17,6 @@ import {
   normaliseSteps,
   overlayInventory,
   productLevelLists,
-  toppingRows,
   type FinishedLine,
   type Selection,
   type Step,
@@ -33,14 +33,6 @@ export interface ProductCustomizationDialogProps {
   onClose: () => void;
   onAddToCart: (line: FinishedLine) => void;
 }
-
-const GRADIENTS = [
-  "linear-gradient(135deg, #e85d2a, #c2461a)",
-  "linear-gradient(135deg, #0f766e, #115e59)",
-  "linear-gradient(135deg, #4338ca, #312e81)",
-  "linear-gradient(135deg, #b45309, #78350f)",
-  "linear-gradient(135deg, #be185d, #831843)",
-];
 
 const hasToppings = (o: StepOption) => o.extras.length > 0 || o.removables.length > 0;
 
@@ -216,74 +208,15 @@ function CustomizationBody({
     else close();
   };
 
-  const toppingsGrid = (context: string, options: readonly StepOption[]) => {
-    const rows = toppingRows(options);
-    const removable = rows.some((r) => r.removable);
-    return (
-      <div className="cvl-toppings">
-        <div className="cvl-toppings-head">
-          <strong>{removable ? t("customise.includeLeaveOut") : t("customise.extras")}</strong>
-          {removable && (
-            <span className="cvl-toppings-legend">
-              {t("customise.legendKeep")} · {t("customise.legendRemove")}
-            </span>
-          )}
-        </div>
-        <ul className="cvl-toppings-rows">
-          {rows.map((row) => {
-            const removed = row.removable ? sel.removed[context]?.[row.removable.id] === true : false;
-            const qty = row.extra ? (sel.extras[context]?.[row.extra.id] ?? 0) : 0;
-            return (
-              <li key={row.key} className="cvl-topping" data-topping={row.name}>
-                <span className="cvl-topping-name">{row.name}</span>
-                {row.removable && (
-                  <span className="cvl-segmented">
-                    <button
-                      type="button"
-                      aria-pressed={!removed}
-                      onClick={() => setRemoved(context, row.removable!.id, row.extra?.id, false)}
-                    >
-                      {t("customise.yesPlease")}
-                    </button>
-                    <button
-                      type="button"
-                      aria-pressed={removed}
-                      onClick={() => setRemoved(context, row.removable!.id, row.extra?.id, true)}
-                    >
-                      {t("customise.noThanks")}
-                    </button>
-                  </span>
-                )}
-                {row.extra && !removed && (
-                  <span className="cvl-stepper">
-                    <button
-                      type="button"
-                      aria-label={t("customise.decrease")}
-                      disabled={qty === 0}
-                      onClick={() => setExtra(context, row.extra!.id, qty - 1)}
-                    >
-                      −
-                    </button>
-                    <span className="cvl-stepper-value">
-                      +{formatMoney(row.extra.price)}
-                      {qty > 1 ? " × " + qty : ""}
-                    </span>
-                    <button
-                      type="button"
-                      aria-label={t("customise.increase")}
-                      onClick={() => setExtra(context, row.extra!.id, qty + 1)}
-                    >
-                      +
-                    </button>
-                  </span>
-                )}
-              </li>
-            );
-          })}
-        </ul>
-      </div>
-    );
-  };
+  const toppingsGrid = (context: string, options: readonly StepOption[]) => (
+    <ToppingsGrid
+      context={context}
+      options={options}
+      sel={sel}
+      onRemoved={(removableId, extraId, removed) => setRemoved(context, removableId, extraId, removed)}
+      onExtra={(extraId, qty) => setExtra(context, extraId, qty)}
+    />
+  );
 
   const stepBody = (s: Step) => {
     if (isToppingsStep(s)) return toppingsGrid(contextKey(s.id, DIRECT), s.options);
@@ -291,61 +224,14 @@ function CustomizationBody({
       const option = s.options.find((o) => o.id === toppingView);
       if (option) return toppingsGrid(contextKey(s.id, option.id), [option]);
     }
-    const mine = sel.steps[s.id] ?? {};
-    const total = Object.values(mine).reduce((a, b) => a + b, 0);
-    const single = !s.multiple && !s.allowQty;
     return (
-      <>
-        {single && <p className="cvl-custom-hint">{t("customise.tapHint")}</p>}
-        <div className="cvl-option-grid">
-          {s.options.map((o) => {
-            const qty = mine[o.id] ?? 0;
-            return (
-              <div key={o.id} className={"cvl-option" + (qty > 0 ? " cvl-option--chosen" : "")}>
-                <button
-                  type="button"
-                  className="cvl-option-tile"
-                  aria-pressed={qty > 0}
-                  onClick={() => (s.allowQty ? setQty(s, o, qty + 1) : choose(s, o))}
-                  disabled={s.allowQty && total >= s.maxSelections && qty === 0}
-                >
-                  <span
-                    className="cvl-option-letter"
-                    style={{ background: GRADIENTS[stepIndex % GRADIENTS.length] }}
-                  >
-                    {o.name.charAt(0).toUpperCase()}
-                  </span>
-                  <span className="cvl-option-name">{o.name}</span>
-                  <span className="cvl-option-price">
-                    {o.price > 0 ? "+" + formatMoney(o.price) : t("customise.included")}
-                  </span>
-                </button>
-                {s.allowQty && (
-                  <span className="cvl-stepper">
-                    <button
-                      type="button"
-                      aria-label={t("customise.decrease")}
-                      disabled={qty === 0}
-                      onClick={() => setQty(s, o, qty - 1)}
-                    >
-                      −
-                    </button>
-                    <span className="cvl-stepper-value">{qty}</span>
-                    <button
-                      type="button"
-                      aria-label={t("customise.increase")}
-                      disabled={total >= s.maxSelections && qty === 0}
-                      onClick={() => setQty(s, o, qty + 1)}
-                    >
-                      +
-                    </button>
-                  </span>
-                )}
-              </div>
-            );
-          })}
-        </div>
-      </>
+      <StepOptions
+        step={s}
+        stepIndex={stepIndex}
+        chosen={sel.steps[s.id] ?? {}}
+        onChoose={(o) => choose(s, o)}
+        onQty={(o, qty) => setQty(s, o, qty)}
+      />
     );
   };
 
@@ -416,84 +302,21 @@ function CustomizationBody({
           </div>
         </header>
         <div className="cvl-custom-body">
-          {addons.length > 0 && (
-            <section>
-              <h3>{t("customise.addonsHeading")}</h3>
-              <ul className="cvl-toppings-rows">
-                {addons.map((a) => {
-                  const qty = sel.addons[a.id] ?? 0;
-                  const set = (q: number) => {
-                    cancelTimer();
-                    setSel({ ...sel, addons: { ...sel.addons, [a.id]: Math.max(0, q) } });
-                  };
-                  return (
-                    <li key={a.id} className="cvl-topping" data-addon={a.name}>
-                      <span className="cvl-topping-name">
-                        {a.name} <small>+{formatMoney(a.customization_price)}</small>
-                      </span>
-                      {addonsQty ? (
-                        <span className="cvl-stepper">
-                          <button
-                            type="button"
-                            aria-label={t("customise.decrease")}
-                            disabled={qty === 0}
-                            onClick={() => set(qty - 1)}
-                          >
-                            −
-                          </button>
-                          <span className="cvl-stepper-value">{qty}</span>
-                          <button
-                            type="button"
-                            aria-label={t("customise.increase")}
-                            onClick={() => set(qty + 1)}
-                          >
-                            +
-                          </button>
-                        </span>
-                      ) : (
-                        <button
-                          type="button"
-                          className="cvl-button cvl-button--ghost"
-                          aria-pressed={qty > 0}
-                          onClick={() => set(qty > 0 ? 0 : 1)}
-                        >
-                          {qty > 0 ? t("customise.added") : t("customise.add")}
-                        </button>
-                      )}
-                    </li>
-                  );
-                })}
-              </ul>
-            </section>
-          )}
-          {removables.length > 0 && (
-            <section>
-              <h3>{t("customise.includeLeaveOut")}</h3>
-              <ul className="cvl-toppings-rows">
-                {removables.map((r) => {
-                  const removed = sel.removedProduct.includes(r.id);
-                  const set = (remove: boolean) => {
-                    cancelTimer();
-                    const others = sel.removedProduct.filter((id) => id !== r.id);
-                    setSel({ ...sel, removedProduct: remove ? [...others, r.id] : others });
-                  };
-                  return (
-                    <li key={r.id} className="cvl-topping">
-                      <span className="cvl-topping-name">{r.name}</span>
-                      <span className="cvl-segmented">
-                        <button type="button" aria-pressed={!removed} onClick={() => set(false)}>
-                          {t("customise.yesPlease")}
-                        </button>
-                        <button type="button" aria-pressed={removed} onClick={() => set(true)}>
-                          {t("customise.noThanks")}
-                        </button>
-                      </span>
-                    </li>
-                  );
-                })}
-              </ul>
-            </section>
-          )}
+          <ExtrasStage
+            addons={addons}
+            removables={removables}
+            addonsQty={addonsQty}
+            sel={sel}
+            onAddon={(id, qty) => {
+              cancelTimer();
+              setSel({ ...sel, addons: { ...sel.addons, [id]: qty } });
+            }}
+            onLeaveOut={(id, remove) => {
+              cancelTimer();
+              const others = sel.removedProduct.filter((other) => other !== id);
+              setSel({ ...sel, removedProduct: remove ? [...others, id] : others });
+            }}
+          />
         </div>
         <footer className="cvl-custom-actions">
           <button type="button" className="cvl-button cvl-button--ghost" onClick={onBack}>
