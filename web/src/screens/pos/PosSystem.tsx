@@ -1,7 +1,7 @@
 // The point of sale: the cashier builds a cart from the menu, sets the order
 // type, table and customer, and hands it to the checkout. The cart survives
 // reloads and screen switches; the customer screen follows it.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from "react";
 import { ALL, productsForSelection, type CategorySelection } from "../../services/catalogue/categoryTree";
 import { useProducts, useCategories, useTablesKeptFresh } from "../../services/catalogue/liveSources";
 import { productNeedsCustomising, type Product } from "../../services/catalogue/product";
@@ -12,12 +12,11 @@ import {
 } from "../../services/customer-screen/customerScreenChannel";
 import { isInsideHost } from "../../clients/host/bridge";
 import { useTranslation } from "../../i18n/useTranslation";
-import type { EligibleReward } from "../../services/loyalty/loyaltyService";
 import type { Notify } from "../../services/notify/useNotifications";
 import { ordersService } from "../../services/orders/ordersService";
 import { printerManager } from "../../services/payments";
 import { campaignAppliesToProduct } from "../../services/pricing/campaigns";
-import { posTotals, showVatLine, vatRateOf, type ManualDiscount } from "../../services/pricing/totals";
+import { posTotals, showVatLine, vatRateOf } from "../../services/pricing/totals";
 import { useActiveCampaigns } from "../../services/pricing/useActiveCampaigns";
 import { useKitchenOpen } from "../../services/service-day";
 import { resumeSaleFollowUps } from "../../services/sale/saleService";
@@ -45,7 +44,8 @@ import { PaymentDialog, type CheckoutSnapshot } from "./checkout/PaymentDialog";
 import { buildOrderItems, buildOrderPayload, buildPosReceipt, type PosOrderType } from "./checkoutRecords";
 import { effectiveOrderType } from "./checkoutRules";
 import { customerScreenBasket } from "./customerScreenFeed";
-import { PosOrderPanel, type PosCustomerFields } from "./PosOrderPanel";
+import { PosOrderPanel } from "./PosOrderPanel";
+import { NEW_SALE, posSaleReducer, type PosSaleFields } from "./posSale";
 import { PosTablePicker } from "./PosTablePicker";
 import { repeatLastOrder } from "./repeatLastOrder";
 import { useLoyaltyBox } from "./useLoyaltyBox";
@@ -53,8 +53,6 @@ import { usePosStart } from "./usePosStart";
 import "./pos.css";
 
 const NO_SELECTION: CategorySelection = { root: ALL, sub: ALL, third: ALL };
-const NO_CUSTOMER: PosCustomerFields = { name: "", phone: "", address: "" };
-const NO_DISCOUNT: ManualDiscount = { type: "fixed", value: "" };
 
 /** The campaigns' order-type word for the till's effective order type. */
 function campaignOrderType(type: PosOrderType): string {
@@ -96,13 +94,10 @@ export default function PosSystem({
     restored.held.length === 0 && restored.dropped > 0 ? { removed: restored.dropped, repaired: 0 } : null,
   );
   const [selection, setSelection] = useState<CategorySelection>(NO_SELECTION);
-  const [orderType, setOrderType] = useState<PosOrderType>("takeaway");
-  const [tableNumber, setTableNumber] = useState<number | string | null>(null);
-  const [customer, setCustomer] = useState<PosCustomerFields>(NO_CUSTOMER);
-  const [paymentMethod, setPaymentMethod] = useState("cash");
-  const [coupon, setCoupon] = useState("");
-  const [customDiscount, setCustomDiscount] = useState<ManualDiscount>(NO_DISCOUNT);
-  const [chosenReward, setReward] = useState<EligibleReward | null>(null);
+  const [sale, dispatch] = useReducer(posSaleReducer, NEW_SALE);
+  const { orderType, tableNumber, customer, paymentMethod, coupon, customDiscount } = sale;
+  const chosenReward = sale.reward;
+  const set = (fields: PosSaleFields) => dispatch({ type: "set", fields });
   const [customising, setCustomising] = useState<Product | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [checkoutOpen, setCheckoutOpen] = useState(false);
@@ -213,7 +208,7 @@ export default function PosSystem({
         });
         if (outcome.kind !== "loaded") return;
         setCart(outcome.lines);
-        setCustomer((c) => ({ ...c, name: outcome.customerName, phone: outcome.customerPhone }));
+        dispatch({ type: "customer", fields: { name: outcome.customerName, phone: outcome.customerPhone } });
       });
     });
   }, [tenantId, notify, t]);
@@ -237,19 +232,12 @@ export default function PosSystem({
     } catch {
       // Storage blocked: the empty cart is written on the next change anyway.
     }
-    setTableNumber(null);
-    setCustomer(NO_CUSTOMER);
-    setOrderType("takeaway");
-    setPaymentMethod("cash");
-    setCustomDiscount(NO_DISCOUNT);
-    setCoupon("");
-    setReward(null);
+    dispatch({ type: "clear" });
   };
 
   const chooseOrderType = (type: PosOrderType) => {
-    setOrderType(type);
+    dispatch({ type: "orderType", orderType: type });
     if (type === "dine_in") setPickerOpen(true);
-    else setTableNumber(null);
   };
 
   const processPayment = () => {
@@ -305,9 +293,8 @@ export default function PosSystem({
 
   const restore = (snapshot: CheckoutSnapshot) => {
     setCart(snapshot.cart);
-    setCustomer(snapshot.customer);
-    setTableNumber(snapshot.tableNumber);
-    setOrderType(snapshot.orderType);
+    const { customer, tableNumber, orderType } = snapshot;
+    dispatch({ type: "restore", customer, tableNumber, orderType });
   };
 
   const badge = (p: Product) => {
@@ -369,8 +356,8 @@ export default function PosSystem({
           printing={printing}
           onOrderType={chooseOrderType}
           onPickTable={() => setPickerOpen(true)}
-          onCustomer={(fields) => setCustomer((c) => ({ ...c, ...fields }))}
-          onReward={setReward}
+          onCustomer={(fields) => dispatch({ type: "customer", fields })}
+          onReward={(reward) => set({ reward })}
           onQuantity={(id, quantity) => setCart((c) => setLineQuantity(c, id, quantity))}
           onProcessPayment={processPayment}
           onClear={clearAll}
@@ -384,8 +371,7 @@ export default function PosSystem({
           tenantId={tenantId}
           chosen={tableNumber}
           onChosen={(n) => {
-            setTableNumber(n);
-            setOrderType("dine_in");
+            dispatch({ type: "table", tableNumber: n });
             setPickerOpen(false);
           }}
           onRefused={(message) => notify(message, "warning")}
@@ -425,11 +411,11 @@ export default function PosSystem({
           currentStaff ? { id: currentStaff.id, name: currentStaff.name, role: currentStaff.role } : null
         }
         paymentMethod={paymentMethod}
-        onPaymentMethodChange={setPaymentMethod}
+        onPaymentMethodChange={(paymentMethod) => set({ paymentMethod })}
         coupon={coupon}
-        onCouponChange={setCoupon}
+        onCouponChange={(coupon) => set({ coupon })}
         customDiscount={customDiscount}
-        onCustomDiscountChange={setCustomDiscount}
+        onCustomDiscountChange={(customDiscount) => set({ customDiscount })}
         campaigns={campaigns}
         reward={reward}
         terminals={terminals.terminals}
