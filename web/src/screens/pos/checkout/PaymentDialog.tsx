@@ -3,7 +3,7 @@
 // checkout run behind "Process Payment". The QR payment dialog of a finished
 // QR sale lives here too, so keep this component mounted with the screen and
 // let `open` show or hide it.
-import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useContext, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from "react";
 import { useProducts } from "../../../services/catalogue/liveSources";
 import { installHardwareDriver } from "../../../clients/host/commands";
 import { effectiveLanguage, translateIn } from "../../../i18n/i18nStore";
@@ -14,7 +14,7 @@ import type { DetectedTerminal } from "../../../services/payments/posTerminalSca
 import { isTeyaConfigured } from "../../../services/payments/teyaPayment";
 import { formatMoney } from "../../../lib/round2";
 import { SplitTenderEditor } from "../../../services/pricing/SplitTenderEditor";
-import { acceptLegAmountText, summarizeLegs, type LegSummary } from "../../../services/pricing/splitTender";
+import { acceptLegAmountText, summarizeLegs } from "../../../services/pricing/splitTender";
 import { posTotals, vatRateOf, type CartTotals, type ManualDiscount } from "../../../services/pricing/totals";
 import type { RestaurantSettings } from "../../../services/settings/restaurantSettings";
 import { settingsWithSecrets } from "../../../services/settings/settingsSecrets";
@@ -31,7 +31,6 @@ import {
   type CheckoutSettings,
   type CheckoutSnapshot,
   type CheckoutUi,
-  type QrOrder,
   type ToastKind,
 } from "./checkoutRun";
 import { realCheckoutServices } from "./checkoutServices";
@@ -39,6 +38,7 @@ import "./checkout.css";
 import { startPendingOrderUpdates } from "../../../services/sale/pendingOrderUpdates";
 import { QrPaymentDialog } from "./QrPaymentDialog";
 import { markCustomerField } from "./markCustomerField";
+import { newPaymentDialogState, paymentDialogReducer } from "./paymentDialogState";
 
 export type { CheckoutCompletion, CheckoutCustomer, CheckoutSnapshot } from "./checkoutRun";
 
@@ -142,23 +142,13 @@ export function PaymentDialog(props: PaymentDialogProps) {
       value: "",
     },
   );
-  const [split, setSplit] = useState(false);
-  const [summary, setSummary] = useState<LegSummary | null>(null);
-  const [confirmed, setConfirmed] = useState(false);
-  const [reopened, setReopened] = useState(false);
-  const [qrOrder, setQrOrder] = useState<QrOrder | null>(null);
+  const rewardId = props.reward?.id ?? null;
+  const [dialog, dispatch] = useReducer(paymentDialogReducer, rewardId, newPaymentDialogState);
+  const { split, summary, confirmed, reopened, qrOrder, installing } = dialog;
+  if (dialog.confirmedFor !== rewardId) dispatch({ type: "reward", rewardId });
   const [state, setState] = useState<CheckoutState>("idle");
-  const [installing, setInstalling] = useState(false);
   // The Teya keys with their secrets read back from the vault: only those say whether Teya can run.
   const [secretSettings, setSecretSettings] = useState<Partial<RestaurantSettings> | null>(null);
-
-  const rewardId = props.reward?.id ?? null;
-  const [confirmedFor, setConfirmedFor] = useState(rewardId);
-  if (confirmedFor !== rewardId) {
-    // A different reward needs its own tick.
-    setConfirmedFor(rewardId);
-    setConfirmed(false);
-  }
 
   const notifyRef = useRef(props.onNotification);
   useEffect(() => {
@@ -242,14 +232,14 @@ export function PaymentDialog(props: PaymentDialogProps) {
   const blocked = !split && ((method === "card" && !terminal) || (method === "teya" && !teyaReady));
 
   const close = () => {
-    setReopened(false);
+    dispatch({ type: "closed" });
     props.onClose();
   };
 
   const ui: CheckoutUi = {
     notify,
     closeDialog: close,
-    reopenDialog: () => setReopened(true),
+    reopenDialog: () => dispatch({ type: "reopen" }),
     openTablePicker: () => {
       close();
       props.onOpenTablePicker?.();
@@ -259,12 +249,9 @@ export function PaymentDialog(props: PaymentDialogProps) {
       // After the dialog has gone, so the field is reachable and takes the focus.
       requestAnimationFrame(() => markCustomerField(field));
     },
-    openQrPayment: setQrOrder,
+    openQrPayment: (order) => dispatch({ type: "qr", order }),
     completed: (completion) => {
-      setReopened(false);
-      setSplit(false);
-      setSummary(null);
-      setConfirmed(false);
+      dispatch({ type: "completed" });
       props.onClose();
       props.onCompleted(completion);
     },
@@ -302,7 +289,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
   };
 
   const installDriver = async (chosen: DetectedTerminal) => {
-    setInstalling(true);
+    dispatch({ type: "installing", on: true });
     try {
       await installHardwareDriver({
         deviceData: {
@@ -318,7 +305,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
     } catch {
       notify(t("posCheckout.driverFailed"), "error");
     } finally {
-      setInstalling(false);
+      dispatch({ type: "installing", on: false });
     }
   };
 
@@ -413,14 +400,21 @@ export function PaymentDialog(props: PaymentDialogProps) {
               <section className="cvl-checkout-section" aria-label={t("posCheckout.methods")}>
                 <h3>{t("posCheckout.methods")}</h3>
                 <label className="cvl-checkout-toggle">
-                  <input type="checkbox" checked={split} onChange={(e) => setSplit(e.target.checked)} />
+                  <input
+                    type="checkbox"
+                    checked={split}
+                    onChange={(e) => dispatch({ type: "split", on: e.target.checked })}
+                  />
                   <span>
                     <strong>{t("posCheckout.splitBill")}</strong>
                     <small>{t("posCheckout.splitHint")}</small>
                   </span>
                 </label>
                 {split ? (
-                  <SplitTenderEditor total={totals.total} onChange={(_, s) => setSummary(s)} />
+                  <SplitTenderEditor
+                    total={totals.total}
+                    onChange={(_, s) => dispatch({ type: "legs", summary: s })}
+                  />
                 ) : (
                   <div
                     className="cvl-checkout-methods"
@@ -533,7 +527,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
                   <input
                     type="checkbox"
                     checked={confirmed}
-                    onChange={(e) => setConfirmed(e.target.checked)}
+                    onChange={(e) => dispatch({ type: "confirm", confirmed: e.target.checked })}
                   />
                   <span>
                     <strong>{t("posCheckout.confirmReward")}</strong>
@@ -572,7 +566,7 @@ export function PaymentDialog(props: PaymentDialogProps) {
           order={qrOrder}
           tenantId={tenantId}
           notify={notify}
-          onClose={() => setQrOrder(null)}
+          onClose={() => dispatch({ type: "qr", order: null })}
         />
       ) : null}
     </>
