@@ -1,6 +1,6 @@
 // The HTTP plumbing every route shares: bodies, CORS and JSON answers.
 import type { IncomingMessage, ServerResponse } from "node:http";
-import type { Json, JsonObject } from "./state.js";
+import type { Json, JsonObject } from "./json.js";
 
 export class HttpFailure extends Error {
   constructor(

@@ -1,5 +1,6 @@
 // Order records as the cloud keeps them: priced from the menu's products.
-import type { FixtureOrder, Json, JsonObject, StandinState } from "./state.js";
+import type { Json, JsonObject } from "./json.js";
+import type { FixtureOrder, StandinState } from "./state.js";
 
 function text(value: Json | undefined): string | null {
   return typeof value === "string" && value !== "" ? value : null;
