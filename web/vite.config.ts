@@ -75,7 +75,7 @@ export default defineConfig({
         advancedChunks: {
           groups: [
             { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
-            { name: "bridge", test: /src[\\/]host[\\/]/ },
+            { name: "bridge", test: /src[\\/]clients[\\/]host[\\/]/ },
           ],
         },
       },
