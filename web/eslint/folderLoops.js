@@ -12,7 +12,8 @@ const SPLIT = new Set(["clients", "services", "screens"]);
 export function unitOf(srcRoot, path) {
   const parts = relative(srcRoot, path).split(sep);
   if (parts[0].startsWith("..") || parts.length === 1) return null;
-  if (SPLIT.has(parts[0])) return parts.length > 2 ? parts[0] + "/" + parts[1] : null;
+  // services/<name> alone is that folder imported whole (its index.ts)
+  if (SPLIT.has(parts[0])) return parts.length > 1 ? parts[0] + "/" + parts[1] : null;
   return parts[0];
 }
 

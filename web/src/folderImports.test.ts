@@ -28,6 +28,7 @@ describe("folder imports", () => {
 
   it.each([
     ["services/orders/createOrder.ts", "services/orders"],
+    ["services/service-day", "services/service-day"],
     ["screens/growth/website/SiteEditorPanel.tsx", "screens/growth"],
     ["clients/host/bridge.ts", "clients/host"],
     ["ui/osk/OnScreenKeyboardHost.tsx", "ui"],
