@@ -105,13 +105,8 @@ class StationEndToEnd : public ::testing::Test {
   void start_station(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"--automation"};
     all.insert(all.end(), args.begin(), args.end());
-    std::string failure;
-    ASSERT_FALSE(driver_->new_session(binary_.string(), all, &failure).empty()) << failure << "\n"
-                                                                                << read_text_file(root_ / "driver.log");
-    bool loaded = poll_until(60s, [&] {
-      return driver_->execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
-    });
-    ASSERT_TRUE(loaded) << read_text_file(root_ / "driver.log");
+    const std::string started = testing::start_station(*driver_, all, 60s, binary_);
+    ASSERT_EQ(started, "") << read_text_file(root_ / "driver.log");
   }
 
   void TearDown() override {

@@ -362,8 +362,10 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
           {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
 }
 
-std::string start_station(WebDriver& driver, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
-  const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
+std::string start_station(WebDriver& driver, const std::vector<std::string>& args, std::chrono::milliseconds limit,
+                          const std::filesystem::path& given) {
+  const auto program =
+      !given.empty() ? given : executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
   json last;
   std::string refused;
   // Now and then, on a loaded machine, the program goes away while its page

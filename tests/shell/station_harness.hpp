@@ -172,8 +172,10 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
 // Starts the built corvella-manager with `args` through `driver` and waits
 // until its page has loaded with the host bridge; empty on success, else
 // what went wrong.
+// `program` is the built corvella-manager unless given.
 std::string start_station(WebDriver& driver, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit = std::chrono::seconds(60));
+                          std::chrono::milliseconds limit = std::chrono::seconds(60),
+                          const std::filesystem::path& program = {});
 
 // Catches the failures of a suite's set-up, for as long as it lives, into
 // `text`. gtest reports every case of a suite whose set-up failed as
