@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransportForTests } from "../../clients/cloud/backendRequest";
 import { resetPollingCacheForTests } from "../../clients/cloud/pollingCache";
 import type { TransportRequest } from "../../clients/cloud/transport";
-import { KEPT_TABLES_KEY, loadTables, useInventory, useOrders, useProducts } from "./liveSources";
+import { KEPT_TABLES_KEY, loadTables, useInventory, useOrders, useProducts, useTables } from "./liveSources";
 import { PRODUCTS_KEY } from "./menuStorage";
 
 // No hub in these tests: the orders source polls.
@@ -123,5 +123,15 @@ describe("the tables while the cloud is away", () => {
     await expect(loadTables("ten-2", signal())).rejects.toThrow();
     localStorage.setItem(KEPT_TABLES_KEY + "ten-2", "not json");
     await expect(loadTables("ten-2", signal())).rejects.toThrow();
+  });
+});
+
+describe("useTables before the cloud answers", () => {
+  it("shows the kept list while the first read is still under way", async () => {
+    localStorage.setItem(KEPT_TABLES_KEY + "ten-1", JSON.stringify([{ id: "t1", tableNumber: 1 }]));
+    answer = () => new Promise(() => {});
+    const { result } = renderHook(() => useTables("ten-1"));
+    expect(result.current.tables).toEqual([{ id: "t1", tableNumber: 1 }]);
+    expect(result.current.answered).toBe(false);
   });
 });

@@ -204,7 +204,12 @@ export function useTables(tenantId: string | null | undefined) {
     (signal) => loadTables(tenant, signal),
     { intervalMs: TABLES_POLL_MS },
   );
-  const { list, patch } = usePatchedList(query.data);
+  // Before the first answer (a cloud that hangs takes its whole time-out), the kept list.
+  const kept = useMemo(
+    () => (query.data === undefined && tenant !== "" ? (keptTables(tenant) ?? undefined) : undefined),
+    [query.data, tenant],
+  );
+  const { list, patch } = usePatchedList(query.data ?? kept);
   return {
     tables: list,
     /** True once a read succeeded: an empty list is then the cloud's answer, not a failure. */
