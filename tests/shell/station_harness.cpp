@@ -273,10 +273,15 @@ HttpAnswer http_request(const std::string& method, const std::string& url, const
   return answer;
 }
 
-WebDriver::WebDriver(const std::map<std::string, std::string>& env, const std::filesystem::path& log) {
+WebDriver::WebDriver(const std::map<std::string, std::string>& env, const std::filesystem::path& log)
+    : env_{env}, log_{log} {
+  start();
+}
+
+void WebDriver::start() {
   int port = free_loopback_port();
   base_ = "http://127.0.0.1:" + std::to_string(port);
-  driver_ = Child({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)}, env, log);
+  driver_ = Child({"WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)}, env_, log_);
   ready_ = poll_until(std::chrono::seconds(60), [&] { return http_request("GET", base_ + "/status").status == 200; });
 }
 
@@ -291,6 +296,65 @@ std::string WebDriver::new_session(const std::string& binary, const std::vector<
   }
   session_ = r.body["value"]["sessionId"].get<std::string>();
   return session_;
+}
+
+namespace {
+// Every process under `root` (not itself), with its name, from /proc.
+std::vector<std::pair<pid_t, std::string>> descendants_of(pid_t root) {
+  std::map<pid_t, std::pair<pid_t, std::string>> parent_and_name;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
+    // "pid (comm) state ppid ...": a zombie is gone already, whoever reaps it.
+    if (line[close + 2] == 'Z') continue;
+    const pid_t parent = std::atoi(line.c_str() + close + 4);
+    parent_and_name[std::atoi(name.c_str())] = {parent, line.substr(open + 1, close - open - 1)};
+  }
+  std::vector<std::pair<pid_t, std::string>> found;
+  std::vector<pid_t> wanted{root};
+  while (!wanted.empty()) {
+    const pid_t parent = wanted.back();
+    wanted.pop_back();
+    for (const auto& [pid, info] : parent_and_name)
+      if (info.first == parent) {
+        found.emplace_back(pid, info.second);
+        wanted.push_back(pid);
+      }
+  }
+  return found;
+}
+}  // namespace
+
+std::vector<std::string> WebDriver::programs() const {
+  std::vector<std::string> named;
+  for (const auto& [pid, name] : descendants_of(driver_.pid()))
+    named.push_back(name + " (" + std::to_string(pid) + ")");
+  return named;
+}
+
+bool WebDriver::restart() {
+  const pid_t driver = driver_.pid();
+  poll_until(std::chrono::seconds(10), [&] {
+    const auto left = descendants_of(driver);
+    for (const auto& [pid, name] : left) kill(pid, SIGKILL);
+    return left.empty();
+  });
+  driver_.stop();
+  session_.clear();
+  start();
+  return ready_;
+}
+
+std::string WebDriver::log_tail(std::size_t lines) const {
+  const std::string text = read_text_file(log_);
+  std::size_t at = text.size();
+  for (std::size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
+  return at == std::string::npos ? text : text.substr(at + 1);
 }
 
 void WebDriver::delete_session() {
@@ -383,7 +447,14 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
     });
     if (loaded && !gone) return "";
     if (!gone) break;
-    std::fprintf(stderr, "the station went away while its page loaded (%s)\n", refused.c_str());
+    // What is left of it, and what it last said, for whoever finds out why.
+    std::string left;
+    for (const auto& program : driver.programs()) left += (left.empty() ? "" : ", ") + program;
+    std::fprintf(stderr, "the station went away while its page loaded (%s); still running: %s; its last words:\n%s\n",
+                 refused.c_str(), left.empty() ? "nothing" : left.c_str(), driver.log_tail(20).c_str());
+    // A program the driver lost may still hold the station's home (its web
+    // storage, its database): the next one starts alone, with a new driver.
+    if (!driver.restart()) return "the driver did not start again";
   }
   // What the page last said is what a failure on a loaded machine needs.
   return "the page did not load: " + (refused.empty() ? last.dump() : refused);

@@ -106,8 +106,20 @@ class WebDriver {
   json execute_async(const std::string& script, std::string* failure = nullptr);
   json execute(const std::string& script, std::string* failure = nullptr);
   HttpAnswer command(const std::string& method, const std::string& path, const json& body = nullptr);
+  // The processes the driver started and theirs (the program, its web
+  // processes), as "name (pid)".
+  std::vector<std::string> programs() const;
+  // Kills everything the driver started, stops the driver and starts a fresh
+  // one: a driver that lost its program refuses the next session too.
+  bool restart();
+  // The last `lines` lines of the driver's log (where the program's output goes too).
+  std::string log_tail(std::size_t lines) const;
 
  private:
+  void start();
+
+  std::map<std::string, std::string> env_;
+  std::filesystem::path log_;
   std::string base_;
   std::string session_;
   Child driver_;
