@@ -26,6 +26,12 @@ export interface ProviderTerminal {
 export interface KioskPaymentServices {
   /** The provider's terminal when the settings name one, else null. */
   provider: ProviderTerminal | null;
+  /**
+   * The provider's terminal being set up for the current settings, when it is
+   * not ready yet: a guest who pays in the first seconds waits for it rather
+   * than missing the terminal the settings name.
+   */
+  settingUp?: () => Promise<ProviderTerminal | null> | undefined;
   /** The detected terminal selected in the host, if any. */
   hasDetectedTerminal: boolean;
   chargeDetected(amount: number, orderId: string): Promise<ChargeResult>;
@@ -95,10 +101,11 @@ export async function takeKioskPayment(input: {
     return { paymentId: "cash_" + at.getTime(), method: "cash", amount, time: at.toISOString() };
   }
 
-  if (services.provider) {
+  const provider = services.provider ?? (await services.settingUp?.()) ?? null;
+  if (provider) {
     let reached: boolean;
     try {
-      reached = await services.provider.connect();
+      reached = await provider.connect();
     } catch {
       reached = false;
     }
@@ -108,7 +115,7 @@ export async function takeKioskPayment(input: {
     }
     let result: ChargeResult;
     try {
-      result = await services.provider.processPayment({
+      result = await provider.processPayment({
         amount,
         currency: input.currency,
         orderId: input.order.id,

@@ -307,6 +307,25 @@ describe("kiosk payment", () => {
     ],
     ["no provider charges the detected terminal", { provider: null }, "TXN_DETECTED", 1],
     [
+      "a provider still being set up is waited for",
+      {
+        provider: null,
+        settingUp: () =>
+          Promise.resolve({
+            connect: async () => true,
+            processPayment: async () => ({ success: true, transactionId: "TXN_LATE" }),
+          }),
+      },
+      "TXN_LATE",
+      0,
+    ],
+    [
+      "a set-up that finds no provider charges the detected terminal",
+      { provider: null, settingUp: () => Promise.resolve(null) },
+      "TXN_DETECTED",
+      1,
+    ],
+    [
       "no provider and no terminal fails",
       { provider: null, hasDetectedTerminal: false },
       "Card payment failed. Please try cash payment.",

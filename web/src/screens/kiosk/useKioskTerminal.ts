@@ -1,6 +1,6 @@
 // The kiosk's card terminals: the configured provider's terminal service,
 // and in the host the detected terminals, scanned at once and every 10 s.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { isInsideHost } from "../../clients/host/bridge";
 import type { DetectedTerminal } from "../../services/payments";
 import type { RestaurantSettings } from "../../services/settings/restaurantSettings";
@@ -18,6 +18,7 @@ export function useKioskTerminal(settings: RestaurantSettings): KioskTerminalSta
   const inHost = isInsideHost();
   const [selected, setSelected] = useState<DetectedTerminal | null>(null);
   const [provider, setProvider] = useState<ProviderTerminal | null>(null);
+  const settingUp = useRef<Promise<ProviderTerminal | null>>(undefined);
 
   // Scanning keeps the list fresh; the first ready terminal is chosen when none is.
   useEffect(() => {
@@ -48,6 +49,7 @@ export function useKioskTerminal(settings: RestaurantSettings): KioskTerminalSta
       name === "" || name === "none"
         ? Promise.resolve(null)
         : kioskPaymentBackend.providerTerminal(record, selected);
+    settingUp.current = wanted;
     void wanted.then((p) => {
       if (current) setProvider(p);
     });
@@ -59,6 +61,7 @@ export function useKioskTerminal(settings: RestaurantSettings): KioskTerminalSta
   const services = useMemo<KioskPaymentServices>(
     () => ({
       provider,
+      settingUp: () => settingUp.current,
       hasDetectedTerminal: inHost && selected !== null,
       chargeDetected: (amount, orderId) =>
         selected
