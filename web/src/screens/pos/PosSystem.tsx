@@ -28,23 +28,19 @@ import { useStaff } from "../../services/staff/staffContext";
 import { callEventHub } from "../../services/telephony/callEventHub";
 import { useTenant } from "../../services/tenant/tenantContext";
 import {
-  addPlainProduct,
   customisedCartLine,
   POS_CART_KEY,
   pricedLines,
-  pruneOutdatedLines,
   readCheckedCart,
-  repairHeldLines,
-  setLineQuantity,
   storeCart,
   type CheckedCart,
-  type PosCartLine,
 } from "./cartLines";
 import { PaymentDialog, type CheckoutSnapshot } from "./checkout/PaymentDialog";
 import { buildOrderItems, buildOrderPayload, buildPosReceipt, type PosOrderType } from "./checkoutRecords";
 import { effectiveOrderType } from "./checkoutRules";
 import { customerScreenBasket } from "./customerScreenFeed";
 import { PosOrderPanel } from "./PosOrderPanel";
+import { menuIsNew, posCartReducer, restoredCart } from "./posCartState";
 import { NEW_SALE, posSaleReducer, type PosSaleFields } from "./posSale";
 import { PosTablePicker } from "./PosTablePicker";
 import { repeatLastOrder } from "./repeatLastOrder";
@@ -87,12 +83,8 @@ export default function PosSystem({
 
   // A stored cart is checked before it can be sold: lines with a bad price
   // wait for the menu's price, lines with a bad quantity are gone.
-  const [restored] = useState(readStoredCart);
-  const [cart, setCart] = useState<PosCartLine[]>(restored.cart);
-  const [heldLines, setHeldLines] = useState<PosCartLine[]>(restored.held);
-  const [cartNotice, setCartNotice] = useState<{ removed: number; repaired: number } | null>(
-    restored.held.length === 0 && restored.dropped > 0 ? { removed: restored.dropped, repaired: 0 } : null,
-  );
+  const [cartState, cartDispatch] = useReducer(posCartReducer, null, () => restoredCart(readStoredCart()));
+  const { cart, held, notice: cartNotice, outdatedRemovals } = cartState;
   const [selection, setSelection] = useState<CategorySelection>(NO_SELECTION);
   const [sale, dispatch] = useReducer(posSaleReducer, NEW_SALE);
   const { orderType, tableNumber, customer, paymentMethod, coupon, customDiscount } = sale;
@@ -134,30 +126,13 @@ export default function PosSystem({
 
   // Every change is kept; an empty cart removes the key.
   // Lines waiting for the menu stay stored until it has decided on them.
-  useEffect(() => storeCart([...cart, ...heldLines]), [cart, heldLines]);
+  useEffect(() => storeCart([...cart, ...held]), [cart, held]);
   // What sales left kept before a reload or a restart goes on being sent.
   useEffect(() => resumeSaleFollowUps(), []);
 
   // Lines whose product left the menu go as soon as a menu arrives. Each new
   // list is looked at once, during render; the warning follows in an effect.
-  const [seenMenu, setSeenMenu] = useState<Product[] | null>(null);
-  const [outdatedRemovals, setOutdatedRemovals] = useState(0);
-  if (products !== seenMenu && products.length > 0) {
-    setSeenMenu(products);
-    let lines = cart;
-    if (heldLines.length > 0) {
-      const repaired = repairHeldLines(heldLines, products);
-      setHeldLines([]);
-      lines = [...cart, ...repaired.lines];
-      setCart(lines);
-      setCartNotice({ removed: restored.dropped + repaired.dropped, repaired: repaired.repaired });
-    }
-    const { cart: kept, removed } = pruneOutdatedLines(lines, products);
-    if (removed) {
-      setCart(kept);
-      setOutdatedRemovals((n) => n + 1);
-    }
-  }
+  if (menuIsNew(cartState, products)) cartDispatch({ type: "menu", menu: products });
   useEffect(() => {
     if (cartNotice) notify(t("validation.cartRepaired", cartNotice), "warning");
     // Said once per check, not again on a change of language.
@@ -207,7 +182,7 @@ export default function PosSystem({
           notify(t(m.key, m.values), type);
         });
         if (outcome.kind !== "loaded") return;
-        setCart(outcome.lines);
+        cartDispatch({ type: "replace", cart: outcome.lines });
         dispatch({ type: "customer", fields: { name: outcome.customerName, phone: outcome.customerPhone } });
       });
     });
@@ -222,11 +197,11 @@ export default function PosSystem({
     if (!isKitchenOpen) return notify(t("pos.kitchenClosed"), "warning");
     if (product.available === false) return notify(t("pos.unavailable"), "warning");
     if (productNeedsCustomising(product)) return setCustomising(product);
-    setCart((c) => addPlainProduct(c, { ...product }));
+    cartDispatch({ type: "add", product: { ...product }, lineId: crypto.randomUUID() });
   };
 
   const clearAll = () => {
-    setCart([]);
+    cartDispatch({ type: "clear" });
     try {
       localStorage.removeItem(POS_CART_KEY);
     } catch {
@@ -292,7 +267,7 @@ export default function PosSystem({
   };
 
   const restore = (snapshot: CheckoutSnapshot) => {
-    setCart(snapshot.cart);
+    cartDispatch({ type: "replace", cart: snapshot.cart });
     const { customer, tableNumber, orderType } = snapshot;
     dispatch({ type: "restore", customer, tableNumber, orderType });
   };
@@ -358,7 +333,7 @@ export default function PosSystem({
           onPickTable={() => setPickerOpen(true)}
           onCustomer={(fields) => dispatch({ type: "customer", fields })}
           onReward={(reward) => set({ reward })}
-          onQuantity={(id, quantity) => setCart((c) => setLineQuantity(c, id, quantity))}
+          onQuantity={(lineId, quantity) => cartDispatch({ type: "quantity", lineId, quantity })}
           onProcessPayment={processPayment}
           onClear={clearAll}
           onPrint={() => void printPreview()}
@@ -388,7 +363,7 @@ export default function PosSystem({
           setCustomising(null);
           if (!product) return;
           const line = customisedCartLine({ ...product }, finished);
-          if (line) setCart((c) => [...c, line]);
+          if (line) cartDispatch({ type: "addLine", line });
           else notify(t("pos.unavailable"), "error");
         }}
       />
