@@ -111,16 +111,9 @@ class SipStation {
                                            {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
         root / "driver.log");
     if (!driver_->ready()) return "WebKitWebDriver did not start: " + read_text_file(root / "driver.log");
-    const auto program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-    std::string why;
-    if (driver_->new_session(program.string(), {"--automation", "--mode=admin"}, &why).empty()) return why;
+    if (auto started = start_station(*driver_, {"--automation", "--mode=admin"}); !started.empty()) return started;
     // The page scripts wait for several steps of the page in one go.
     driver_->command("POST", "/timeouts", {{"script", 120000}});
-    if (!poll_until(std::chrono::seconds(60), [&] {
-          return driver_->execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") ==
-                 "object";
-        }))
-      return "the page did not load";
     // The password stays as typed: the store reads plain values and seals them when next saved.
     const json settings = {{"enableCallerId", true},
                            {"providerId", "generic_sip"},
@@ -141,7 +134,13 @@ class SipStation {
     if (!poll_until(std::chrono::seconds(60), [&] {
           return driver_->execute("return !!document.querySelector('[data-comm-state=connected]');") == true;
         }))
-      return "caller ID did not connect to the registrar: " + read_text_file(root / "registrar.log");
+      return "caller ID did not connect to the registrar: " + read_text_file(root / "registrar.log") + "; the chip: " +
+             driver_
+                 ->execute(
+                     "const c = document.querySelector('[data-comm-state]'); return c && "
+                     "[c.dataset.commState, c.textContent];")
+                 .dump() +
+             "; the station said:\n" + driver_->log_tail(30);
     return "";
   }
 
