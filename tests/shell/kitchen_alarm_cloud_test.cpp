@@ -63,9 +63,8 @@ TEST(StationWithCloud, NewOrderRingsTheKitchenAlarmThroughTheSoundPlayer) {
   env["PATH"] = (root / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   WebDriver driver(env, root / "driver.log");
   ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-  std::string failure;
-  ASSERT_FALSE(driver.new_session(station_program().string(), {"--automation", "--mode=kitchen"}, &failure).empty())
-      << failure;
+  ASSERT_EQ(start_station(driver, {"--automation", "--mode=kitchen"}, 60s, station_program()), "")
+      << read_text_file(root / "driver.log");
   ASSERT_EQ(sign_in_demo_role(driver, "chef", 60s), "") << read_text_file(root / "driver.log");
   // The page's hub client got past the station's content policy to the
   // stand-in on 127.0.0.1 (a blocked request never reaches it).
@@ -138,9 +137,8 @@ TEST(StationWithCloud, CustomerDisplayOnOneMonitorEndsInFullScreen) {
     ASSERT_FALSE(display.display().empty());
     WebDriver driver(station_env(root, display.display()), root / "driver.log");
     ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-    std::string failure;
-    ASSERT_FALSE(driver.new_session(station_program().string(), {"--automation", "--mode=customer"}, &failure).empty())
-        << failure;
+    ASSERT_EQ(start_station(driver, {"--automation", "--mode=customer"}, 60s, station_program()), "")
+        << read_text_file(root / "driver.log");
     ASSERT_EQ(sign_in_demo_role(driver, "display", 60s), "") << read_text_file(root / "driver.log");
     const std::string title = "Corvella Customer Display";
     EXPECT_TRUE(poll_until(30s, [&] {
@@ -162,9 +160,8 @@ TEST(StationWithCloud, MiniCustomerWindowShowsTheTillsBasket) {
     ASSERT_FALSE(display.display().empty());
     WebDriver driver(station_env(root, display.display()), root / "driver.log");
     ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-    std::string failure;
-    ASSERT_FALSE(driver.new_session(station_program().string(), {"--automation", "--mode=pos"}, &failure).empty())
-        << failure;
+    ASSERT_EQ(start_station(driver, {"--automation", "--mode=pos"}, 60s, station_program()), "")
+        << read_text_file(root / "driver.log");
     ASSERT_EQ(sign_in_demo_role(driver, "cashier", 60s), "") << read_text_file(root / "driver.log");
     const auto handles = [&] { return driver.command("GET", "/window/handles").body["value"]; };
     const json till_window = handles();

@@ -61,10 +61,8 @@ class StationCare : public ::testing::Test {
       ADD_FAILURE() << read_text_file(*root_ / "driver.log");
       return;
     }
-    const fs::path program = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
-    std::string failure;
-    if (driver_->new_session(program.string(), {"--automation", "--mode=admin"}, &failure).empty()) {
-      ADD_FAILURE() << failure;
+    if (const std::string started = start_station(*driver_, {"--automation", "--mode=admin"}); !started.empty()) {
+      ADD_FAILURE() << started << "\n" << read_text_file(*root_ / "driver.log");
       return;
     }
     const std::string signed_in = sign_in_demo_role(*driver_, "manager", 60s);

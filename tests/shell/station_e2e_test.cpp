@@ -474,12 +474,8 @@ TEST(StationTwoMonitors, CustomerDisplayAndMovedWindowsGoToTheSecondMonitor) {
                                               {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
     WebDriver driver(env, root / "driver.log");
     ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
-    std::string failure;
-    ASSERT_FALSE(driver.new_session(station_program().string(), {"--automation", "--mode=pos"}, &failure).empty())
-        << failure << read_text_file(root / "driver.log");
-    ASSERT_TRUE(poll_until(60s, [&] {
-      return driver.execute("return document.readyState === 'complete' && typeof window.__CVL_HOST__;") == "object";
-    }));
+    ASSERT_EQ(start_station(driver, {"--automation", "--mode=pos"}, 60s, station_program()), "")
+        << read_text_file(root / "driver.log");
     const std::string title = "Corvella POS and Tables";
     ASSERT_TRUE(poll_until(30s, [&] { return window_with_title(display.display(), title); }));
 
