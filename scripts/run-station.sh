@@ -46,7 +46,7 @@ if [[ -z "${CVL_BACKEND_BASE:-}" && -f tools/cloud-standin/start.sh ]]; then
 fi
 
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_BUILD_TESTS=OFF -DCVL_BUILD_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_UNITY_BUILD=ON -DCVL_BUILD_TESTS=OFF -DCVL_BUILD_BENCH=OFF
 cmake --build build --target corvella-manager
 
 # Without a configured back end the station talks to the local stand-in.

@@ -20,8 +20,9 @@ fi
 
 phase "build"
 # No debug information: the tests do not need it, and it is a third of the
-# compile time. The benchmarks are built too, so that they keep building.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_DEBUG_INFO=OFF -DCVL_BUILD_TESTS=ON -DCVL_BUILD_BENCH=ON
+# compile time. Sources compile in batches (a unity build). The benchmarks are
+# built too, so that they keep building.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_DEBUG_INFO=OFF -DCVL_UNITY_BUILD=ON -DCVL_BUILD_TESTS=ON -DCVL_BUILD_BENCH=ON
 cmake --build build
 
 phase "host tests"

@@ -7,7 +7,7 @@
 namespace cvl {
 
 namespace {
-constexpr std::size_t kReportBuffer = 64;
+constexpr std::size_t kScannerReportBuffer = 64;
 }
 
 std::string barcode_from_report(const Bytes& report) {
@@ -31,7 +31,7 @@ Result<std::string> scan_barcode(HidBackend& backend, const std::vector<hardware
     if (!entry) continue;
     auto device = backend.open_path(entry->path);
     if (!device) return error("Failed to open barcode scanner: " + device.error());
-    auto report = (*device)->read(kReportBuffer, static_cast<int>(wait.count()));
+    auto report = (*device)->read(kScannerReportBuffer, static_cast<int>(wait.count()));
     if (!report) return error("Failed to read barcode data: " + report.error());
     auto code = barcode_from_report(*report);
     if (!code.empty()) return code;
@@ -90,7 +90,7 @@ void BarcodeReaderSlot::run(std::unique_ptr<HidDevice> device) {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
     }
-    auto report = device->read(kReportBuffer, static_cast<int>(timing_.read_wait.count()));
+    auto report = device->read(kScannerReportBuffer, static_cast<int>(timing_.read_wait.count()));
     if (!report) {
       if (++failures >= timing_.failures_before_stopping) {
         log_err("⚠️ Barcode reader stopped: " + report.error());

@@ -11,7 +11,7 @@ namespace cvl {
 
 namespace {
 
-constexpr std::size_t kReportBuffer = 64;
+constexpr std::size_t kCardReportBuffer = 64;
 constexpr std::size_t kSerialBuffer = 256;
 constexpr auto kQuietGap = std::chrono::milliseconds(100);
 
@@ -81,7 +81,7 @@ Result<hardware::CardInfo> read_card(HidBackend& backend, const std::vector<hard
       if (!entry) continue;
       auto device = backend.open_path(entry->path);
       if (!device) return error("Failed to open card reader: " + device.error());
-      auto report = (*device)->read(kReportBuffer, static_cast<int>(timing.hid_wait.count()));
+      auto report = (*device)->read(kCardReportBuffer, static_cast<int>(timing.hid_wait.count()));
       if (!report) return error("Failed to read card data: " + report.error());
       if (!report->empty())
         return parse_card_data(std::string_view(reinterpret_cast<const char*>(report->data()), report->size()));

@@ -14,7 +14,7 @@ namespace cvl {
 
 namespace {
 constexpr std::size_t kSerialBuffer = 64;
-constexpr std::size_t kReportBuffer = 8;
+constexpr std::size_t kScaleReportBuffer = 8;
 constexpr auto kQuietGap = std::chrono::milliseconds(100);
 }  // namespace
 
@@ -86,7 +86,7 @@ Result<hardware::ScaleReading> read_scale_weight(HidBackend& backend,
       if (!entry) continue;
       auto device = backend.open_path(entry->path);
       if (!device) return error("Failed to open scale: " + device.error());
-      auto report = (*device)->read(kReportBuffer, static_cast<int>(timing.wait.count()));
+      auto report = (*device)->read(kScaleReportBuffer, static_cast<int>(timing.wait.count()));
       if (!report) return error("Failed to read scale data: " + report.error());
       if (!report->empty()) return stamped(scale_reading_from_report(*report));
     }

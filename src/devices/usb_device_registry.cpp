@@ -5,7 +5,7 @@
 namespace cvl {
 
 namespace {
-constexpr std::size_t kReportBuffer = 64;
+constexpr std::size_t kUsbReportBuffer = 64;
 constexpr std::int32_t kDefaultTimeoutMs = 5000;
 }  // namespace
 
@@ -52,12 +52,12 @@ Result<Bytes> UsbDeviceRegistry::read(std::uint16_t vendor_id, std::uint16_t pro
   std::lock_guard lock(mutex_);
   auto it = devices_.find(key);
   if (it == devices_.end()) return error("USB device " + key + " not open");
-  auto got = it->second->read(kReportBuffer, wait);
+  auto got = it->second->read(kUsbReportBuffer, wait);
   if (!got) {
     devices_.erase(it);
     return error("Failed to read from USB device: " + got.error());
   }
-  if (got->size() > kReportBuffer) got->resize(kReportBuffer);
+  if (got->size() > kUsbReportBuffer) got->resize(kUsbReportBuffer);
   return got;
 }
 

@@ -17,7 +17,7 @@ jobs="${FUZZ_JOBS:-$(nproc)}"
 phase "fuzz build"
 # -O1 with line tables only, as sanitizer builds usually are: a crash's stack
 # still names its lines, and the build costs far less than -O2 -g.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_BUILD_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_BUILD_FUZZ=ON -DCVL_UNITY_BUILD=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DCVL_BUILD_TESTS=OFF -DCVL_BUILD_BENCH=OFF >/dev/null

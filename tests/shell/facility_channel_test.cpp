@@ -17,7 +17,7 @@
 namespace cvl {
 namespace {
 
-const std::string kSecret = "a1b2c3";
+const std::string kChannelSecret = "a1b2c3";
 constexpr const char* kAppUri = "cvl://localhost/index.html";
 
 class FacilityChannel : public ::testing::Test {
@@ -27,12 +27,12 @@ class FacilityChannel : public ::testing::Test {
         runtime_(1, 2, 1),
         dispatcher_(commands_, states_, runtime_, nullptr),
         facilities_(runtime_, nullptr),
-        endpoint_(dispatcher_, kSecret, &facilities_) {}
+        endpoint_(dispatcher_, kChannelSecret, &facilities_) {}
 
   // Posts `name` with `args` as the page would and waits for the answer text.
   std::string post(const std::string& name, const json& args, const std::string& uri = kAppUri) {
     std::promise<std::string> reply;
-    const std::string message = kSecret + "\n" + json{{"name", name}, {"args", args}}.dump();
+    const std::string message = kChannelSecret + "\n" + json{{"name", name}, {"args", args}}.dump();
     endpoint_.handle(message, uri, "customer-mini", [&](std::string text) { reply.set_value(std::move(text)); });
     return reply.get_future().get();
   }
@@ -89,7 +89,7 @@ class PageScript : public ::testing::Test {
         "window.webkit = {messageHandlers: {cvl_bridge: {postMessage: function (m) {"
         "  posted.push(m);"
         "  return window.reply === undefined ? new Promise(function () {}) : Promise.resolve(window.reply); }}}};");
-    run(bridge_user_script(kSecret));
+    run(bridge_user_script(kChannelSecret));
   }
   ~PageScript() override { g_object_unref(context_); }
 
@@ -119,8 +119,8 @@ TEST_F(PageScript, OffersTheFacilitiesOnAFrozenGlobal) {
   run("__CVL_HOST__.facility('fs.exists', {path: 'a'}); __CVL_HOST__.http.fetch({url: 'u'});"
       "window.__CVL_HOST__ = null; __CVL_HOST__.listen = null;");
   EXPECT_EQ(run("JSON.stringify(posted)"),
-            json::array({kSecret + "\n{\"name\":\"facility:fs.exists\",\"args\":{\"path\":\"a\"}}",
-                         kSecret + "\n{\"name\":\"facility:http.fetch\",\"args\":{\"url\":\"u\"}}"}));
+            json::array({kChannelSecret + "\n{\"name\":\"facility:fs.exists\",\"args\":{\"path\":\"a\"}}",
+                         kChannelSecret + "\n{\"name\":\"facility:http.fetch\",\"args\":{\"url\":\"u\"}}"}));
   EXPECT_EQ(run("JSON.stringify(typeof __CVL_HOST__.listen)"), "function");
 }
 
@@ -141,12 +141,12 @@ TEST_F(PageScript, HostEventsReachTheListenersAndOnlyFromTheHost) {
       "__CVL_HOST__.listen('window-resized', function () { throw new Error('listener fault'); });"
       "__CVL_HOST__.listen('window-resized', function (p) { got.push(['b', p.width]); });"
       "__CVL_HOST__.listen('other', function (p) { got.push(['other', p]); });");
-  run(bridge_event_script(kSecret, "window-resized", json{{"width", 1024}, {"height", 600}}));
+  run(bridge_event_script(kChannelSecret, "window-resized", json{{"width", 1024}, {"height", 600}}));
   // A page script does not know the key.
   run("__CVL_HOST__.__emit('guess', 'window-resized', '{}'); off();");
-  run(bridge_event_script(kSecret, "window-resized", json{{"width", 5}}));
+  run(bridge_event_script(kChannelSecret, "window-resized", json{{"width", 5}}));
   // Names and payloads are quoted as data.
-  run(bridge_event_script(kSecret, "other", json("');got.push('injected');('\"</script>\u2028")));
+  run(bridge_event_script(kChannelSecret, "other", json("');got.push('injected');('\"</script>\u2028")));
   EXPECT_EQ(run("JSON.stringify(got)"), json::parse(R"([["a",{"width":1024,"height":600}],["b",1024],["b",5],
       ["other","');got.push('injected');('\"</script>\u2028"]])"));
 }
