@@ -93,9 +93,9 @@ describe("communication screen", () => {
     await page.click(`${wizard} button:has-text("Test Connection")`);
     await page.waitForSelector(`${wizard} [data-variant=login-only]`);
     await page.screenshot({ path: join(SHOTS, "communication-wizard-connected.png") });
-    await next();
     // The demo calls start once connected: on a busy machine the first one's
-    // card can already sit over Finish, so the button is pressed directly.
+    // card can already sit over Next and Finish, so they are pressed directly.
+    await page.locator(`${wizard} button:has-text("Next")`).dispatchEvent("click");
     await page.locator(`${wizard} button:has-text("Finish")`).dispatchEvent("click");
     await page.waitForSelector(wizard, { state: "detached" });
 
