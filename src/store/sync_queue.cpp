@@ -97,8 +97,7 @@ Result<std::int64_t> recover_stranded_sync_items(const DbState& db) {
       "last_error LIKE 'Request failed (5%' OR last_error LIKE 'Request failed (408)%' OR "
       "last_error LIKE 'Request failed (429)%' OR "
       "TRIM(last_error, ' .!') COLLATE NOCASE IN ('Service Unavailable', 'Service temporarily unavailable', "
-      "'Temporarily unavailable', 'Bad Gateway', 'Gateway Timeout', 'Gateway Time-out', 'Internal Server Error', "
-      "'Server Error', 'Internal Error', 'Upstream Timeout') OR "
+      "'Bad Gateway', 'Gateway Timeout', 'Gateway Time-out', 'Internal Server Error') OR "
       "last_error LIKE '%<title>50_ %' OR last_error LIKE '%<h1>50_ %')";
   return db.execute(kStranded,
                     {static_cast<std::int64_t>(kCloudUnreachablePrefix.size()), std::string(kCloudUnreachablePrefix)});
