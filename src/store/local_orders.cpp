@@ -79,7 +79,8 @@ json order_sync_payload(const Order& order, const json& items, const std::string
   p["total"] = order.total;
   p["total_amount"] = order.total;
   p["status"] = "pending";
-  p["source"] = "pos";
+  // The screen that took the order (kiosk, waiter, online...), as the online post says it.
+  p["source"] = order.source && !order.source->empty() ? *order.source : std::string("pos");
   p["order_type"] = optional_json(order.order_type);
   p["payment_method"] = optional_json(order.payment_method);
   p["payment_status"] = order.payment_status ? *order.payment_status : std::string("unpaid");
@@ -87,6 +88,9 @@ json order_sync_payload(const Order& order, const json& items, const std::string
   p["staff_member"] = optional_json(order.staff_member);
   p["created_at"] = created_at;
   p["updated_at"] = updated_at;
+  // Newer keys go last; the earlier ones keep their places.
+  p["customer_email"] = optional_json(order.customer_email);
+  p["notes"] = optional_json(order.notes);
   return p;
 }
 

@@ -86,6 +86,9 @@ Result<Order> read_json_record(const json& value, Order*) {
   in.maybe("customer_name", order.customer_name);
   in.maybe("customer_phone", order.customer_phone);
   in.maybe("customer_address", order.customer_address);
+  in.maybe("customer_email", order.customer_email);
+  in.maybe("notes", order.notes);
+  if (!order.notes) in.maybe("special_notes", order.notes);
   in.required("items", order.items);
   in.required("total", order.total);
   in.required("status", order.status);

@@ -51,6 +51,9 @@ struct Order {
   std::optional<std::string> customer_name;
   std::optional<std::string> customer_phone;
   std::optional<std::string> customer_address;
+  // Not stored in the row: carried to the cloud in the outbox payload only.
+  std::optional<std::string> customer_email;
+  std::optional<std::string> notes;  // read from `notes`, else `special_notes`
   std::vector<OrderItem> items;
   double total = 0;
   OrderStatus status = OrderStatus::pending;

@@ -53,8 +53,13 @@ std::int64_t unreachable_retry_seconds(std::int64_t failures) {
 
 Result<std::int64_t> mark_sync_item_unreachable(const DbState& db, const std::string& id, const std::string& cause) {
   const std::int64_t delay = unreachable_retry_seconds(outage_failures().fetch_add(1));
+  // An item at its limit keeps the refusal it was given up with (start-up
+  // recovery must not take it for an outage's casualty); a due one only waits,
+  // and one put aside for good stays aside.
   auto r = db.execute(
-      "UPDATE sync_queue SET last_error = ?2, next_attempt_at = datetime('now', ?3 || ' seconds') WHERE id = ?1",
+      "UPDATE sync_queue SET last_error = CASE WHEN retries < max_retries THEN ?2 ELSE last_error END, "
+      "next_attempt_at = datetime('now', ?3 || ' seconds') WHERE id = ?1 AND (retries < max_retries OR "
+      "next_attempt_at IS NULL OR next_attempt_at <= datetime('now'))",
       {id, std::string(kCloudUnreachablePrefix) + cause, delay});
   if (!r) return error("Failed to record sync failure: " + r.error());
   return delay;
@@ -72,20 +77,30 @@ Status release_outage_deferred_items(const DbState& db) {
 
 Result<std::int64_t> recover_stranded_sync_items(const DbState& db) {
   // The texts earlier versions left: the host's client and worker, and the
-  // page's request errors and status texts.
+  // page's request errors, expired sessions and status texts. The page kept
+  // only the message of an answer whose body carried one, so such a 5xx is
+  // known by the words servers and proxies use for it, matched whole in any
+  // case; a refusal's own words stay given up. An item at its limit that
+  // bears the outage mark only ever got it written over its refusal: it stays.
   static constexpr const char* kStranded =
-      "UPDATE sync_queue SET retries = 0, next_attempt_at = NULL WHERE retries >= max_retries AND ("
+      "UPDATE sync_queue SET retries = 0, next_attempt_at = NULL WHERE retries >= max_retries AND "
+      "substr(last_error, 1, ?1) IS NOT ?2 AND ("
       "last_error LIKE '%tcp connect error%' OR last_error LIKE '%connection refused%' OR "
       "last_error LIKE '%Hedef makine etkin olarak reddetti%' OR last_error LIKE '%operation timed out%' OR "
       "last_error LIKE 'dns error%' OR last_error LIKE 'Backend unavailable, local-only mode:%' OR "
       "last_error LIKE 'Network error%' OR last_error LIKE 'Request timed out%' OR "
+      "last_error LIKE 'Session expired. Please login again.' OR "
       "last_error LIKE 'Max retries (%) exceeded. Last status: 5%' OR "
       "last_error LIKE 'Max retries (%) exceeded. Last status: 408 %' OR "
       "last_error LIKE 'Max retries (%) exceeded. Last status: 429 %' OR "
       "last_error LIKE 'HTTP 5%' OR last_error LIKE 'HTTP 408 %' OR last_error LIKE 'HTTP 429 %' OR "
       "last_error LIKE 'Request failed (5%' OR last_error LIKE 'Request failed (408)%' OR "
-      "last_error LIKE 'Request failed (429)%' OR last_error LIKE 'Cloud unreachable, kept for retry: %')";
-  return db.execute(kStranded);
+      "last_error LIKE 'Request failed (429)%' OR "
+      "TRIM(last_error, ' .!') COLLATE NOCASE IN ('Service Unavailable', 'Service temporarily unavailable', "
+      "'Bad Gateway', 'Gateway Timeout', 'Gateway Time-out', 'Internal Server Error') OR "
+      "last_error LIKE '%<title>50_ %' OR last_error LIKE '%<h1>50_ %')";
+  return db.execute(kStranded,
+                    {static_cast<std::int64_t>(kCloudUnreachablePrefix.size()), std::string(kCloudUnreachablePrefix)});
 }
 
 Result<json> list_failed_sync_items(const DbState& db) {

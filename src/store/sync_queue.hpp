@@ -72,8 +72,9 @@ std::int64_t unreachable_retry_seconds(std::int64_t outage_failures);
 // Records a send that did not reach the cloud (or got 408, 429 or 5xx):
 // retries stay, last_error becomes kCloudUnreachablePrefix + cause, and the
 // next attempt follows unreachable_retry_seconds of the failures in a row so
-// far. Answers that wait. An unknown id changes nothing. Error: "Failed to
-// record sync failure: ...".
+// far. An item at its limit keeps its last_error (the refusal it was given
+// up with) and only waits, and only when it was due. Answers that wait. An
+// unknown id changes nothing. Error: "Failed to record sync failure: ...".
 Result<std::int64_t> mark_sync_item_unreachable(const DbState& db, const std::string& id, const std::string& cause);
 
 // After a send reached the cloud: the run of failures ends, and every item
@@ -81,9 +82,10 @@ Result<std::int64_t> mark_sync_item_unreachable(const DbState& db, const std::st
 Status release_outage_deferred_items(const DbState& db);
 
 // Start-up: items that earlier versions gave up because the cloud could not
-// be reached (a connection failure, a time-out, the local-only text, or a
-// 408, 429 or 5xx answer) are due again with their retries reset. Items the
-// cloud refused stay given up. Answers how many came back.
+// be reached (a connection failure, a time-out, the local-only text, an
+// expired session, or a 408, 429 or 5xx answer, also one whose message hid
+// its status) are due again with their retries reset. Items the cloud
+// refused stay given up. Answers how many came back.
 Result<std::int64_t> recover_stranded_sync_items(const DbState& db);
 
 // Items whose retries reached max_retries, oldest first, each as {id,

@@ -23,7 +23,8 @@ namespace {
 
 // The most urgent due items; a pass takes the first that no other pass holds.
 constexpr const char* kSelectDue =
-    "SELECT id, entity_type, action, payload, retries, max_retries, priority FROM sync_queue "
+    "SELECT id, COALESCE(entity_id, id) AS entity_id, entity_type, action, payload, retries, max_retries, priority "
+    "FROM sync_queue "
     "WHERE next_attempt_at IS NULL OR next_attempt_at <= datetime('now') "
     "ORDER BY priority DESC, queued_at ASC LIMIT ?1";
 // Whether a claimed item is still there and due: another pass may have sent
@@ -145,6 +146,7 @@ Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
   CVL_TRY(entity, text_column(row, "entity_type"));
   CVL_TRY(action, text_column(row, "action"));
   CVL_TRY(payload, text_column(row, "payload"));
+  CVL_TRY(entity_id, text_column(row, "entity_id"));
   const std::int64_t retries = row.integer("retries").value_or(0);
   const std::int64_t max_retries = row.integer("max_retries").value_or(3);
 
@@ -161,7 +163,10 @@ Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
   HttpRequest req;
   req.method = "POST";
   req.url = base + "/api/" + tenant + "/restaurants/" + restaurant + (entity == "order" ? "/orders" : "/reservations");
-  req.headers = {{"Content-Type", "application/json"}};
+  // The entity's id (an order's client id, as the page's post sends it): a
+  // repeat of a post whose answer was lost (the station stopped, the link
+  // dropped) is the same order to the cloud.
+  req.headers = {{"Content-Type", "application/json"}, {"Idempotency-Key", entity_id}};
   req.body = payload;
   req.keep_body = false;
   req.connect_timeout = settings.connect_timeout;
@@ -201,11 +206,18 @@ Status run_sync_pass(const DbState& db, const SyncSettings& settings) {
   }
   // The cloud was not reached, or could not take the item now (408, 429,
   // 5xx, or an answer that is no verdict): the item keeps its retries however
-  // long this lasts.
+  // long this lasts, and one at its limit keeps the refusal it has.
   const std::string cause = sent ? "HTTP " + http_status_text(sent->status) : sent.error();
   CVL_TRY(delay, mark_sync_item_unreachable(db, id, cause));
-  log_out("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for " + what + " (" + cause +
-          "), kept in the queue, retrying in " + std::to_string(delay) + "s");
+  const std::string outcome = sent ? "Cloud answered " + http_status_text(sent->status) + " for " + what
+                                   : "Cloud not reached for " + what + " (" + cause + ")";
+  if (retries >= max_retries)
+    log_out("\xE2\x9A\xA0\xEF\xB8\x8F  " + outcome + ", kept as failed after " + max + " retries, one more try in " +
+            std::to_string(delay) + "s");
+  else if (sent)
+    log_out("\xE2\x9A\xA0\xEF\xB8\x8F  " + outcome + ", kept for another try in " + std::to_string(delay) + "s");
+  else
+    log_out("\xE2\x9A\xA0\xEF\xB8\x8F  " + outcome + ", kept in the queue, retrying in " + std::to_string(delay) + "s");
   return ok_status();
 }
 

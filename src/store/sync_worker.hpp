@@ -9,12 +9,15 @@
 // with back-off. An item given up after its last attempt stays in the table
 // (counted as failed) with its next attempt set beyond any date, so no later
 // pass sends it again or lets it hold up the items behind it. A refused
-// connection never gives an item up: at its limit it waits the longest
-// back-off and goes once the back end is back.
+// connection never gives an item up: at its limit it keeps the refusal it
+// was given up with, waits the longest back-off and goes once the back end
+// is back.
 //
 // The worker's pass and a triggered pass claim an item before sending it, so
 // the host never has one item in flight twice. The page's drain is not part
-// of that claim; it relies on the cloud's idempotency key.
+// of that claim; every post carries the header Idempotency-Key with the
+// item's entity id (the order's client id), as the page's post does, and
+// the cloud keeps one order per key.
 #pragma once
 
 #include <chrono>

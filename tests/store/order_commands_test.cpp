@@ -99,12 +99,31 @@ TEST_F(OrderCommands, CreateStoresTheOrderAndItsUrgentOutboxItem) {
   auto payload = json::parse(*item->text("payload"));
   std::vector<std::string> keys;
   for (const auto& [k, v] : payload.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "order_number", "table_number", "customer_name", "customer_phone",
-                                            "customer_address", "items", "total", "total_amount", "status", "source",
-                                            "order_type", "payment_method", "payment_status", "client_order_id",
-                                            "staff_member", "created_at", "updated_at"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                            "order_number",
+                                            "table_number",
+                                            "customer_name",
+                                            "customer_phone",
+                                            "customer_address",
+                                            "items",
+                                            "total",
+                                            "total_amount",
+                                            "status",
+                                            "source",
+                                            "order_type",
+                                            "payment_method",
+                                            "payment_status",
+                                            "client_order_id",
+                                            "staff_member",
+                                            "created_at",
+                                            "updated_at",
+                                            "customer_email",
+                                            "notes"}));
   EXPECT_EQ(payload["status"], "pending");
-  EXPECT_EQ(payload["source"], "pos");
+  // The row keeps "pos"; the cloud hears which screen took the order.
+  EXPECT_EQ(payload["source"], "kiosk");
+  EXPECT_TRUE(payload["customer_email"].is_null());
+  EXPECT_TRUE(payload["notes"].is_null());
   EXPECT_EQ(payload["payment_status"], "unpaid");
   EXPECT_EQ(payload["payment_method"], "card");
   EXPECT_EQ(payload["client_order_id"], id);
@@ -121,6 +140,41 @@ TEST_F(OrderCommands, CreateStoresTheOrderAndItsUrgentOutboxItem) {
   EXPECT_TRUE(o["payment_method"].is_null());
   EXPECT_TRUE(o["payment_status"].is_null());
   EXPECT_EQ(o["items"][0]["modifications"], json::array());
+}
+
+// The outbox carries what the online post carries: the note (under either
+// name), the guest's e-mail and the screen that took the order.
+TEST_F(OrderCommands, ThePayloadCarriesTheNoteTheEmailAndTheSource) {
+  struct Case {
+    json extra;
+    json notes, email, source;
+  };
+  const Case cases[] = {
+      {{{"notes", "ring the back door"}, {"customer_email", "ann@example.test"}, {"source", "kiosk"}},
+       "ring the back door",
+       "ann@example.test",
+       "kiosk"},
+      {{{"special_notes", "no onions"}, {"source", "waiter"}}, "no onions", nullptr, "waiter"},
+      {{{"notes", "first"}, {"special_notes", "second"}, {"source", "online"}}, "first", nullptr, "online"},
+      {{{"notes", nullptr}, {"special_notes", "kept"}, {"source", ""}}, "kept", nullptr, "pos"},
+      {{{"source", nullptr}, {"customer_email", nullptr}}, nullptr, nullptr, "pos"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "note-" + std::to_string(++n);
+    json order = an_order(id);
+    order.erase("source");
+    order.update(c.extra);
+    auto answer = create(order);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    auto item = db_->query_one("SELECT payload FROM sync_queue WHERE entity_id = ?1", {id});
+    ASSERT_TRUE(item.ok()) << c.extra;
+    auto payload = json::parse(*item->text("payload"));
+    EXPECT_EQ(payload["notes"], c.notes) << c.extra;
+    EXPECT_EQ(payload["customer_email"], c.email) << c.extra;
+    EXPECT_EQ(payload["source"], c.source) << c.extra;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM orders WHERE id = ?1 AND source = 'pos'", {id}), 1);
+  }
 }
 
 TEST_F(OrderCommands, NumbersStayUniqueWhenTaken) {

@@ -150,10 +150,24 @@ TEST_F(SyncQueueCommands, StrandedItemsComeBackOnce) {
       {"Max retries (3) exceeded. Last status: 429 Too Many Requests", true},
       {"HTTP 500 Internal Server Error: 500 Internal Server Error", true},
       {"Request failed (502)", true},
+      // The page's expired session, and 5xx answers whose body gave only a message.
+      {"Session expired. Please login again.", true},
+      {"Service temporarily unavailable", true},
+      {"service unavailable.", true},
+      {"Bad Gateway", true},
+      {"<html> <head><title>502 Bad Gateway</title></head> <body> <center><h1>502 Bad Gateway</h1></center> "
+       "<hr><center>nginx</center> </body> </html>",
+       true},
       {"Max retries (3) exceeded. Last status: 422 Unprocessable Entity", false},
       {"HTTP 400 Bad Request: 400 Bad Request", false},
       {"Request failed (409): Conflict", false},
       {"Unknown product", false},
+      {"Product temporarily unavailable", false},
+      {"Session expired for this voucher", false},
+      {"<html><head><title>404 Not Found</title></head></html>", false},
+      // A refusal that an outage report later wrote over.
+      {"Cloud unreachable, kept for retry: tcp connect error: connection refused", false},
+      {"Cloud unreachable, kept for retry: HTTP 503 Service Unavailable", false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string id = "s" + std::to_string(i);
@@ -169,14 +183,14 @@ TEST_F(SyncQueueCommands, StrandedItemsComeBackOnce) {
   auto reopened = open_local_database(dir_.path());
   const std::string out = testing_support::captured_stdout();
   ASSERT_TRUE(reopened) << reopened.error();
-  EXPECT_NE(out.find("10 outbox item(s) given up during an outage are due again"), std::string::npos) << out;
+  EXPECT_NE(out.find("15 outbox item(s) given up during an outage are due again"), std::string::npos) << out;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string id = "s" + std::to_string(i);
     EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = ?1", {id}), cases[i].back ? 0 : 3)
         << cases[i].last_error;
   }
   EXPECT_EQ(count("SELECT retries FROM sync_queue WHERE id = 'waiting'"), 1);
-  EXPECT_EQ(call("list_pending_sync_items")->size(), 10u);
+  EXPECT_EQ(call("list_pending_sync_items")->size(), 15u);
   EXPECT_EQ(*recover_stranded_sync_items(*db_), 0);
 }
 

@@ -113,6 +113,8 @@ TEST_F(SyncWorker, PostsCreatesAndDeletesThemOnSuccess) {
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].target, "/api/t1/restaurants/r1/orders");
   EXPECT_EQ(seen[0].header("content-type"), "application/json");
+  EXPECT_EQ(seen[0].header("idempotency-key"), "o1");
+  EXPECT_EQ(seen[1].header("idempotency-key"), "res1");
   EXPECT_EQ(seen[0].body, R"({"client_order_id":"o1"})");
   EXPECT_EQ(seen[1].target, "/api/t1/restaurants/r1/reservations");
 }
@@ -151,8 +153,9 @@ TEST_F(SyncWorker, OnlyARefusalSpendsARetry) {
       EXPECT_EQ(row->integer("retries"), 1) << c.status;
       EXPECT_EQ(row->text("last_error"), "HTTP " + status_text + ": " + status_text);
     } else {
-      EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order " + id + " (HTTP " + status_text +
-                              "), kept in the queue, retrying in ",
+      // The cloud answered: the line says what, never that it was not reached.
+      EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud answered " + status_text + " for order " + id +
+                              ", kept for another try in ",
                           0),
                 0u)
           << out;
@@ -192,14 +195,15 @@ TEST_F(SyncWorker, SendErrorsKeepTheItemAndItsRetries) {
   queue("fresh", "order", "create", 0, 3, 0);
   std::string out = pass();
   EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order spent (tcp connect error: connection "
-                      "refused), kept in the queue, retrying in ",
+                      "refused), kept as failed after 3 retries, one more try in ",
                       0),
             0u)
       << out;
   EXPECT_EQ(out.find("marked as done"), std::string::npos);
   auto spent = item("spent");
   ASSERT_TRUE(spent);
-  EXPECT_EQ(spent->text("last_error"), std::string(kCloudUnreachablePrefix) + "tcp connect error: connection refused");
+  // At its limit it keeps what it had; the outage writes nothing over it.
+  EXPECT_TRUE(spent->find("last_error")->is_null());
   EXPECT_EQ(spent->integer("retries"), 3);
   EXPECT_LE(spent->integer("wait").value_or(-1), kUnreachableRetryCapSeconds);
 
@@ -219,10 +223,110 @@ TEST_F(SyncWorker, SendErrorsKeepTheItemAndItsRetries) {
   EXPECT_EQ(odd->integer("retries"), 0);
 }
 
+// The cloud stores an order and the link drops before its answer (or the
+// station stops): the post after the restart carries the same key, and a
+// cloud that keeps one order per key has the order once.
+TEST_F(SyncWorker, APostWhoseAnswerWasLostIsTheSameOrderAgain) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  std::mutex mutex;
+  std::map<std::string, std::string> cloud;  // key -> the order's body
+  std::atomic<bool> lose_answer{true};
+  LoopbackHttpServer keeping([&](const RecordedRequest& r) {
+    CannedResponse c;
+    std::lock_guard lock(mutex);
+    const std::string key = r.header("idempotency-key");
+    const bool known = !key.empty() && cloud.count(key) != 0;
+    if (!known) cloud[key.empty() ? "unkeyed-" + std::to_string(cloud.size()) : key] = r.body;
+    c.status = known ? 200 : 201;
+    c.hang_up = lose_answer.exchange(false);
+    return c;
+  });
+  env_.set("CVL_BACKEND_BASE", keeping.base_url());
+  auto created = call("create_order_local_first", {{"order",
+                                                    {{"id", ""},
+                                                     {"items", json::array({{{"product_id", "p1"}, {"quantity", 1}}})},
+                                                     {"total", 3.5},
+                                                     {"status", "Pending"}}}});
+  ASSERT_TRUE(created) << created.error();
+  const std::string id = (*created)["order_id"];
+  const std::string item_id = *db_->query_one("SELECT id FROM sync_queue")->text("id");
+
+  std::string out = pass();
+  EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order " + item_id + " (", 0), 0u) << out;
+  // The station starts again, and the item is due.
+  testing_support::capture_stdout();
+  auto restarted = open_local_database(dir_.path());
+  (void)testing_support::captured_stdout();
+  ASSERT_TRUE(restarted) << restarted.error();
+  ASSERT_TRUE(restarted->execute("UPDATE sync_queue SET next_attempt_at = NULL").ok());
+  testing_support::capture_stdout();
+  auto second = run_sync_pass(*restarted);
+  out = testing_support::captured_stdout();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(out, "\xE2\x9C\x85 Synced order " + item_id + " successfully\n");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue"), 0);
+
+  auto seen = keeping.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& r : seen) EXPECT_EQ(r.header("idempotency-key"), id);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(cloud.size(), 1u);
+  EXPECT_EQ(json::parse(cloud.begin()->second)["client_order_id"], id);
+}
+
+// An item the page gave up after the cloud's refusals meets the worker in an
+// outage: it keeps its refusal, stays given up across a restart, and the
+// other items go on.
+TEST_F(SyncWorker, ARefusedItemAtItsLimitSurvivesAnOutageGivenUp) {
+  env_.set("CVL_SKIP_REMOTE_SYNC", "false");
+  env_.set("CVL_BACKEND_BASE", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refused_port()));
+  queue("refused", "order", "create", 2, 3, 2);
+  queue("other", "order", "create", 0, 3, 1);
+  ASSERT_TRUE(call("mark_sync_item_failed", {{"id", "refused"}, {"error", "Request failed (422): Unknown product"}}));
+  ASSERT_TRUE(db_->execute("UPDATE sync_queue SET next_attempt_at = NULL").ok());
+
+  std::string out = pass();
+  EXPECT_EQ(out.rfind("\xE2\x9A\xA0\xEF\xB8\x8F  Cloud not reached for order refused (tcp connect error: connection "
+                      "refused), kept as failed after 3 retries, one more try in ",
+                      0),
+            0u)
+      << out;
+  // The page's own outage report changes nothing either.
+  ASSERT_TRUE(
+      call("mark_sync_item_failed", {{"id", "refused"}, {"error", "Request timed out."}, {"unreachable", true}}));
+  auto row = item("refused");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text("last_error"), "Request failed (422): Unknown product");
+  EXPECT_EQ(row->integer("retries"), 3);
+  // It waits like any item in an outage, so it does not hold up the others.
+  EXPECT_FALSE(row->find("next_attempt_at")->is_null());
+  EXPECT_LE(row->integer("wait").value_or(-1), kUnreachableRetryCapSeconds);
+
+  testing_support::capture_stdout();
+  auto restarted = open_local_database(dir_.path());
+  (void)testing_support::captured_stdout();
+  ASSERT_TRUE(restarted) << restarted.error();
+  row = item("refused");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->integer("retries"), 3);
+  EXPECT_EQ(row->text("last_error"), "Request failed (422): Unknown product");
+  auto failed = call("list_pending_sync_items", {{"failed", true}});
+  ASSERT_TRUE(failed) << failed.error();
+  ASSERT_EQ(failed->size(), 1u);
+  EXPECT_EQ((*failed)[0]["lastError"], "Request failed (422): Unknown product");
+
+  // An item the worker put aside for good is not woken by an outage report.
+  ASSERT_TRUE(
+      db_->execute("UPDATE sync_queue SET next_attempt_at = ?1 WHERE id = 'refused'", {std::string(kSyncGivenUpAt)})
+          .ok());
+  ASSERT_TRUE(call("mark_sync_item_failed", {{"id", "refused"}, {"error", "e"}, {"unreachable", true}}));
+  EXPECT_EQ(item("refused")->text("next_attempt_at"), std::string(kSyncGivenUpAt));
+}
+
 TEST_F(SyncWorker, ASilentBackEndTimesOutAsASendError) {
   env_.set("CVL_SKIP_REMOTE_SYNC", "false");
   delay_ = 5s;
-  queue("o1", "order", "create", 3, 3);
+  queue("o1", "order", "create", 2, 3);
   SyncSettings quick;
   quick.total_timeout = 200ms;
   auto started = std::chrono::steady_clock::now();
@@ -232,7 +336,7 @@ TEST_F(SyncWorker, ASilentBackEndTimesOutAsASendError) {
   auto row = item("o1");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->text("last_error"), std::string(kCloudUnreachablePrefix) + "operation timed out");
-  EXPECT_EQ(row->integer("retries"), 3);
+  EXPECT_EQ(row->integer("retries"), 2);
 }
 
 // A router restart: the back end refuses connections far longer than every

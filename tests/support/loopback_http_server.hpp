@@ -55,6 +55,9 @@ struct CannedResponse {
   // The body in chunks of 64 KiB with no length announced, as a server
   // streaming a file of unknown size sends it.
   bool chunked = false;
+  // No answer at all: the connection ends once the request is read, as when
+  // the link drops after the server acted on it.
+  bool hang_up = false;
 };
 
 // One accepted connection as the server reads and writes it; the
@@ -227,6 +230,7 @@ class LoopbackHttpServer {
         requests_.push_back(req);
       }
       CannedResponse res = handler_(req);
+      if (res.hang_up) return;
       if (res.delay.count() > 0) {
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, res.delay, [this] { return stopping_; });

@@ -127,7 +127,7 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
         total: order.total,
         total_amount: order.total,
         status: "pending",
-        source: "pos",
+        source: (order.source as string) || "pos",
         order_type: order.order_type ?? null,
         payment_method: order.payment_method ?? null,
         payment_status: order.payment_status ?? "unpaid",
@@ -135,6 +135,8 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHostState {
         staff_member: order.staff_member ?? null,
         created_at: order.created_at,
         updated_at: order.updated_at,
+        customer_email: order.customer_email ?? null,
+        notes: order.notes ?? order.special_notes ?? null,
       };
       state.rows.push({
         id: newId(),

@@ -221,6 +221,24 @@ describe("orders", () => {
     const outbox = await call("/__standin/host-outbox");
     assert.deepEqual(outbox.body.at(-1), { type: "orders", tenant: "t1", restaurant: "r1", body: { id: "local" } });
   });
+
+  it("keeps one host outbox delivery per idempotency key", async () => {
+    const before = (await call("/__standin/host-outbox")).body.length;
+    const post = (path: string, key: string, id: string) =>
+      call(path, { method: "POST", headers: { "Idempotency-Key": key }, body: { client_order_id: id } });
+    // The worker's post, then the same post again after its answer was lost.
+    assert.equal((await post("/api/t1/restaurants/r1/orders", "local-7", "local-7")).status, 201);
+    assert.equal((await post("/api/t1/restaurants/r1/orders", "local-7", "local-7")).status, 200);
+    // Another key, and the same key for another kind or restaurant, are other deliveries.
+    assert.equal((await post("/api/t1/restaurants/r1/orders", "local-8", "local-8")).status, 201);
+    assert.equal((await post("/api/t1/restaurants/r1/reservations", "local-7", "res")).status, 201);
+    assert.equal((await post("/api/t1/restaurants/r2/orders", "local-7", "local-7")).status, 201);
+    const added = (await call("/__standin/host-outbox")).body.slice(before) as { restaurant: string; body: { client_order_id: string } }[];
+    assert.deepEqual(
+      added.map((d) => d.restaurant + ":" + d.body.client_order_id),
+      ["r1:local-7", "r1:local-8", "r1:res", "r2:local-7"],
+    );
+  });
 });
 
 describe("menu, settings and versions", () => {

@@ -94,3 +94,54 @@ it("queues an order while the cloud is away and sends it once when it is back", 
   assert.equal(sent[0].clientOrderId, localId);
   await page.close();
 });
+
+it("an order stored offline reaches the cloud with its note, its e-mail and its screen", async () => {
+  standin ??= await startStandin({ CVL_STANDIN_PORT: String(port) });
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.title === "ready");
+  await page.evaluate((tenant) => localStorage.setItem("tenant_id", tenant), TENANT);
+  await context.setOffline(true);
+  const queued = (await page.evaluate(() =>
+    (window as unknown as Harness).cvlOrders.createOrder({
+      source: "kiosk",
+      order_type: "takeaway",
+      customer_name: "Ann",
+      customer_email: "ann@example.test",
+      notes: "ring the back door",
+      items: [{ product_id: "prd-fries", quantity: 1 }],
+      total_amount: 3.5,
+    }),
+  )) as { id: string; syncPending: boolean };
+  assert.equal(queued.syncPending, true);
+  await context.setOffline(false);
+
+  const session = (await (
+    await fetch(standin.url + "/api/auth/staff-login", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email: "cashier@demo.test", password: "demo-cashier", tenantId: null }),
+    })
+  ).json()) as { token: string };
+  const left = await page.evaluate(async (token) => {
+    const { cvlOrders } = window as unknown as Harness;
+    localStorage.setItem("cvl.station.admin.auth_token", token);
+    for (let i = 0; i < 3 && cvlOrders.host.rows.length > 0; i++) await cvlOrders.triggerSyncQueueDrain();
+    return cvlOrders.host.rows.length;
+  }, session.token);
+  assert.equal(left, 0);
+
+  const orders = (await (
+    await fetch(standin.url + "/api/orders?tenantId=" + TENANT, {
+      headers: { Authorization: "Bearer " + session.token },
+    })
+  ).json()) as { clientOrderId: string | null; notes: unknown; customerEmail: unknown; source: unknown }[];
+  const sent = orders.filter((o) => o.clientOrderId === queued.id);
+  assert.equal(sent.length, 1);
+  assert.deepEqual(
+    { notes: sent[0].notes, customerEmail: sent[0].customerEmail, source: sent[0].source },
+    { notes: "ring the back door", customerEmail: "ann@example.test", source: "kiosk" },
+  );
+  await context.close();
+});

@@ -5,6 +5,10 @@ import { applyRefund, applyStatus, buildOrder, listOrders, RefundRefused } from 
 import type { JsonObject, StandinState } from "../state.js";
 import { API, created, ok, type Route } from "./route.js";
 
+// The host outbox's deliveries by idempotency key (type, tenant, restaurant
+// and key), per state: a repeated post is the delivery it repeats.
+const outboxKeys = new WeakMap<StandinState, Set<string>>();
+
 function orderById(state: StandinState, id: string): JsonObject {
   const order = state.orders.find((o) => o.id === id);
   if (!order) throw new HttpFailure(404, "Order not found");
@@ -25,8 +29,14 @@ export const orderRoutes: Route[] = [
     path: /^\/api\/([^/]+)\/restaurants\/([^/]+)\/(orders|reservations)$/,
     handle: async ({ state, request, params, log }) => {
       const [tenant, restaurant, type] = params;
+      const header = request.headers["idempotency-key"];
+      const key = typeof header === "string" && header !== "" ? [type, tenant, restaurant, header].join("\n") : null;
+      const keys = outboxKeys.get(state) ?? new Set<string>();
+      outboxKeys.set(state, keys);
       const body = await readBody(request);
+      if (key && keys.has(key)) return ok({ stored: true });
       state.hostOutbox.push({ type, tenant, restaurant, body: body ?? null });
+      if (key) keys.add(key);
       log("host outbox: " + type + " for " + tenant);
       return created({ stored: true });
     },

@@ -232,7 +232,7 @@ describe("refresh and retry after 401", () => {
       { status: 403, text: '{"error":"Forbidden here"}' },
     );
     const error = await failureOf(backendRequest("/orders"));
-    expect([error.message, error.status]).toEqual(["Forbidden here", 403]);
+    expect([error.message, error.status, error.code]).toEqual(["Forbidden here", 403, "sign_in_refused"]);
     expect(tokenManager.getToken()).toBe("new");
     expect(expired).not.toHaveBeenCalled();
   });
@@ -241,6 +241,12 @@ describe("refresh and retry after 401", () => {
     ["a refresh answer without a token", [{ status: 200, text: "{}" }], true],
     ["a refused refresh (401)", [{ status: 401, text: "" }], true],
     ["a refused refresh (403)", [{ status: 403, text: "" }], true],
+    [
+      "an unreadable refresh token (400)",
+      [{ status: 400, text: '{"error":"refreshToken is required"}' }],
+      true,
+    ],
+    ["an unknown refresh token (404)", [{ status: 404, text: '{"error":"Session not found"}' }], true],
     ["a second 401", [{ status: 200, text: '{"token":"new"}' }, unauthorised], true],
   ])("%s signs the station out", async (_, answers, signsOut) => {
     queue(unauthorised, ...answers);

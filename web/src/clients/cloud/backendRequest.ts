@@ -47,6 +47,7 @@ export type BackendErrorCode =
   | "timed_out"
   | "unreachable"
   | "session_expired"
+  | "sign_in_refused"
   | "invalid"
   | "refused"
   | "not_found"
@@ -208,9 +209,12 @@ export async function backendRequest<T = unknown>(path: string, options: Request
   return parseAnswer<T>(response);
 }
 
-// A refused refresh (401/403, or an answer without a token) signs the station
-// out; a refresh that fails on the network or with a server error fails only
-// this request and keeps the tokens, so a cloud outage does not sign staff out.
+// A refused refresh (400, 401, 403 or 404: the cloud does not take the
+// refresh token, or an answer without a token) signs the station out; a
+// refresh that fails on the network or with a server error fails only this
+// request and keeps the tokens, so a cloud outage does not sign staff out.
+// A 403 to the request repeated with the fresh token keeps its text and
+// status, and is the sign-in's fault (`sign_in_refused`), not the request's.
 async function refreshAndRetry<T>(
   method: string,
   url: string,
@@ -227,7 +231,7 @@ async function refreshAndRetry<T>(
     { refreshToken },
     Math.min(timeoutMs, REFRESH_TIMEOUT_MS),
   );
-  if (refreshed.status === 401 || refreshed.status === 403) signOut();
+  if ([400, 401, 403, 404].includes(refreshed.status)) signOut();
   if (!isOk(refreshed.status)) throw failure(refreshed);
   let token: unknown;
   try {
@@ -246,6 +250,10 @@ async function refreshAndRetry<T>(
     timeoutMs,
   );
   if (retried.status === 401) signOut();
+  if (retried.status === 403) {
+    const refused = failure(retried);
+    throw new BackendError(refused.message, refused.status, "sign_in_refused");
+  }
   if (!isOk(retried.status)) throw failure(retried);
   return parseAnswer<T>(retried);
 }

@@ -54,6 +54,8 @@ describe("host order coercion", () => {
       customer_name: null,
       customer_phone: null,
       customer_address: null,
+      customer_email: null,
+      notes: null,
       items: [
         {
           product_id: "9",
@@ -79,6 +81,29 @@ describe("host order coercion", () => {
       updated_at: "2026-12-15T10:00:00.000Z",
     });
     expect(buildHostOrder({ payment_method: "card" }).payment_status).toBe("unpaid");
+  });
+
+  it.each([
+    [
+      "the note, the e-mail and the screen",
+      { notes: "ring the back door", customer_email: "ann@example.test", source: "kiosk" },
+      ["ring the back door", "ann@example.test", "kiosk"],
+    ],
+    [
+      "the delivery screens' note",
+      { special_notes: "no onions", source: "online" },
+      ["no onions", null, "online"],
+    ],
+    ["the note before the special note", { notes: "first", special_notes: "second" }, ["first", null, "pos"]],
+    [
+      "a camelCase e-mail",
+      { customerEmail: "bo@example.test", source: "staff" },
+      [null, "bo@example.test", "staff"],
+    ],
+    ["empty values", { notes: "", customer_email: "", source: "" }, [null, null, "pos"]],
+  ])("carries %s", (_, extra, [notes, email, source]) => {
+    const order = buildHostOrder({ items: [], ...extra });
+    expect([order.notes, order.customer_email, order.source]).toEqual([notes, email, source]);
     expect(buildHostOrder({ payment_method: "card", payment_received: true }).payment_status).toBe("paid");
   });
 });

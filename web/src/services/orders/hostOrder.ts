@@ -78,6 +78,9 @@ export function buildHostOrder(order: JsonObject, now: Date = new Date()): JsonO
     customer_name: textOrNull(order.customer_name),
     customer_phone: textOrNull(order.customer_phone),
     customer_address: textOrNull(order.customer_address),
+    // Not stored in the host's row; its outbox payload carries them as the online post does.
+    customer_email: textOrNull(order.customer_email ?? order.customerEmail),
+    notes: textOrNull(order.notes ?? order.special_notes),
     items: Array.isArray(order.items) ? order.items.map(hostItem) : [],
     total: numeric(order.total_amount ?? order.total) ?? 0,
     status: "Pending",
