@@ -208,9 +208,18 @@ SerialAnswer read_serial_answer(std::string_view bytes) {
     answer.kind = SerialAnswer::Kind::declined;
     return answer;
   }
+  // An approval word right after "NOT" ("CARD NOT OK") is a decline too.
   bool approved = false;
-  for (const auto& word : alphanumeric_words(upper))
-    approved = approved || word == "APPROVED" || word == "SUCCESS" || word == "OK";
+  auto words = alphanumeric_words(upper);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto& word = words[i];
+    if (word != "APPROVED" && word != "SUCCESS" && word != "OK") continue;
+    if (i > 0 && words[i - 1] == "NOT") {
+      answer.kind = SerialAnswer::Kind::declined;
+      return answer;
+    }
+    approved = true;
+  }
   if (!approved) return answer;
   answer.kind = SerialAnswer::Kind::approved;
   for (const auto& word : split_blank(decoded)) {

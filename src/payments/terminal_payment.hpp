@@ -61,8 +61,9 @@ Bytes usb_payment_report(std::uint32_t minor_units);
 
 // How a serial terminal's answer reads. Decline words ("DECLINED", "ERROR")
 // are looked for first; approval words ("APPROVED", "SUCCESS", "OK") count
-// only as whole words. The transaction id is the first blank-separated word
-// longer than five bytes or holding "TXN" that is not itself a status word.
+// only as whole words; one right after "NOT" makes the answer a decline.
+// The transaction id is the first blank-separated word longer than five
+// bytes or holding "TXN" that is not itself a status word.
 struct SerialAnswer {
   enum class Kind { approved, declined, unknown };
   Kind kind = Kind::unknown;

@@ -1,5 +1,7 @@
-// Order records as the cloud keeps them: priced from the menu's products.
+// Order records as the cloud keeps them: priced from the menu's products,
+// with the campaigns and the VAT mode of the screen that took them.
 import type { Json, JsonObject } from "./json.js";
+import { priceNamedCampaigns, priceOrder, type OrderPrice, type PricedLine } from "./pricing.js";
 import type { FixtureOrder, StandinState } from "./state.js";
 
 function text(value: Json | undefined): string | null {
@@ -42,11 +44,62 @@ export function priceLines(state: StandinState, raw: Json | undefined): { items:
   return { items, total: round2(total) };
 }
 
+function pricedLine(item: JsonObject): PricedLine {
+  return { productId: String(item.productId), price: Number(item.unitPrice), quantity: Number(item.quantity) };
+}
+
+/** Puts a price on the order: its lines' campaigns, the discount, VAT and total. */
+function applyPrice(order: JsonObject, items: JsonObject[], price: OrderPrice): void {
+  items.forEach((item, i) => {
+    const line = price.lines[i];
+    item.appliedCampaign = line?.campaignId ?? null;
+    item.appliedDiscountAmount = line?.amount ?? 0;
+  });
+  Object.assign(order, {
+    items,
+    subtotal: price.subtotal,
+    campaignDiscount: price.campaignDiscount,
+    tax: price.tax,
+    appliedCampaigns: price.appliedCampaigns,
+    total: price.total,
+    totalAmount: price.total,
+  });
+}
+
+/** The sources whose screens price the cart (the others are summed from the menu). */
+function pricedBySource(source: unknown): boolean {
+  return source === "pos" || source === "tables" || source === "staff" || source === "kiosk";
+}
+
+/**
+ * Replaces an order's lines. On an order a screen priced, every line keeps
+ * the campaign it names (`campaignId`); other orders are summed as before.
+ */
+export function replaceOrderItems(state: StandinState, order: JsonObject, raw: Json[]): void {
+  const priced = priceLines(state, raw);
+  if (!pricedBySource(order.source)) {
+    Object.assign(order, { items: priced.items, total: priced.total, totalAmount: priced.total });
+    return;
+  }
+  const lines = priced.items.map((item, i) => {
+    const line = raw[i] as JsonObject | null;
+    const named = line && typeof line === "object" ? (line.campaignId ?? line.campaign_id) : null;
+    return { ...pricedLine(item), campaignId: typeof named === "string" && named !== "" ? named : null };
+  });
+  applyPrice(order, priced.items, priceNamedCampaigns({ lines, campaigns: state.campaigns, settings: state.settings }));
+}
+
 /** Builds the stored order from a create body; the cloud prices it itself. */
-export function buildOrder(state: StandinState, body: JsonObject, key: string | null, staffName: string): JsonObject {
+export function buildOrder(
+  state: StandinState,
+  body: JsonObject,
+  key: string | null,
+  staffName: string,
+  options: { menuPricesOnly?: boolean } = {},
+): JsonObject {
   const now = new Date().toISOString();
   const { items, total } = priceLines(state, body.items);
-  return {
+  const order: JsonObject = {
     id: state.newId(),
     orderNumber: state.nextOrderNumber(),
     clientOrderId: text(body.clientOrderId) ?? key,
@@ -69,6 +122,16 @@ export function buildOrder(state: StandinState, body: JsonObject, key: string | 
     createdAt: now,
     updatedAt: now,
   };
+  if (options.menuPricesOnly) return order;
+  const price = priceOrder({
+    source: order.source,
+    orderType: String(order.orderType),
+    lines: items.map(pricedLine),
+    campaigns: state.campaigns,
+    settings: state.settings,
+  });
+  if (price) applyPrice(order, items, price);
+  return order;
 }
 
 /** Payment and refund fields a fixture order keeps as written (past orders were paid, some refunded). */
@@ -86,7 +149,8 @@ export function fixtureOrder(
   notBefore = -Infinity,
 ): JsonObject {
   const { minutesAgo, daysAgo, status, ...body } = raw;
-  const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager");
+  // The fixture's orders are history: their totals are as the menu gives them.
+  const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager", { menuPricesOnly: true });
   const ago = (typeof daysAgo === "number" ? daysAgo * 1440 : 0) + (typeof minutesAgo === "number" ? minutesAgo : 0);
   const at = new Date(Math.max(startedAt - ago * 60000, notBefore)).toISOString();
   Object.assign(order, { status, createdAt: at, updatedAt: at });

@@ -153,7 +153,7 @@ describe("orders", () => {
     assert.equal(accepted.status, 200);
   });
 
-  it("creates one order per idempotency key, priced from the menu", async () => {
+  it("creates one order per idempotency key, priced from the menu and its campaigns", async () => {
     const { token, tenantId } = await signIn();
     const body = { orderType: "dine_in", items: [{ productId: "prd-margherita", quantity: 2 }, { productId: "prd-cola", quantity: 1 }] };
     const headers = { "Idempotency-Key": "local-1", "X-Tenant-Id": tenantId };
@@ -162,7 +162,8 @@ describe("orders", () => {
     assert.equal(first.status, 201);
     assert.equal(second.status, 200);
     assert.equal(second.body.id, first.body.id);
-    assert.equal(first.body.totalAmount, 20.8);
+    // 2 × 9.50 + 1.80, less the fixture's 10 % pizza campaign on the till.
+    assert.equal(first.body.totalAmount, 18.9);
     assert.equal(first.body.clientOrderId, "local-1");
     const list = await call("/api/orders?tenantId=" + tenantId + "&limit=50", { token });
     assert.equal(list.body.filter((o: { clientOrderId: string }) => o.clientOrderId === "local-1").length, 1);

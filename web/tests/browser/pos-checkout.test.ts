@@ -149,6 +149,55 @@ describe("point-of-sale checkout", () => {
     );
   });
 
+  it("prints a split bill paid wholly by wallet with the Cash tile behind, and leaves the drawer shut", async () => {
+    const kicks = (await fakeHost(page)).drawerKicks.length;
+    await sellTo("Bea", "07700 900556", "Cola");
+    await openPayment();
+    await chooseMethod("cash");
+    await page.click(".cvl-checkout-toggle input");
+    // One wallet part: the card part goes, the cash part becomes the wallet's.
+    await page.locator(".cvl-split-leg .cvl-icon-button").nth(1).click();
+    await page.locator(".cvl-split-leg select").first().selectOption("digital");
+    await page.locator(".cvl-split-leg input").first().fill("1.80");
+    await payButton().click();
+    const order = (
+      await until(
+        cloudOrders,
+        (list) => list.some((o) => o.customerName === "Bea" && o.paymentReceived),
+        "the paid wallet order",
+      )
+    ).find((o) => o.customerName === "Bea") as CloudOrder;
+    await until(
+      () => fakeHost(page),
+      (h) => h.printJobs.some((j) => j.orderId === order.id && j.status === "printed"),
+      "the wallet sale's receipt",
+    );
+    // A cash sale after it: its drawer kick is the only one since the wallet sale's receipt.
+    await sellTo("Cal", "07700 900557", "Cola");
+    await openPayment();
+    await chooseMethod("cash");
+    await payButton().click();
+    const cash = (
+      await until(
+        cloudOrders,
+        (list) => list.some((o) => o.customerName === "Cal" && o.paymentReceived),
+        "the paid cash order",
+      )
+    ).find((o) => o.customerName === "Cal") as CloudOrder;
+    const host = await until(
+      () => fakeHost(page),
+      (h) => h.drawerKicks.length > kicks && h.printJobs.some((j) => j.orderId === cash.id),
+      "the cash sale's receipt and drawer",
+    );
+    const steps = host.calls.map((c) =>
+      c.name === "enqueue_print_job" ? "print " + String(c.args.orderId) : c.name,
+    );
+    const walletPrint = steps.indexOf("print " + order.id);
+    const cashPrint = steps.indexOf("print " + cash.id);
+    assert.ok(walletPrint >= 0 && cashPrint > walletPrint, steps.join(", "));
+    assert.ok(!steps.slice(walletPrint, cashPrint).includes("open_cash_drawer"), steps.join(", "));
+  });
+
   it("stops a cart holding an item removed from the menu, and the dialog works again at once", async () => {
     const before = (await cloudOrders()).length;
     await sellTo("Bea", "07700 900666", "Skin-on fries");

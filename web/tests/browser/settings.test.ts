@@ -131,6 +131,11 @@ describe("settings screen", () => {
     await shoot("settings-terminal");
     await tab("4");
     assert.equal(await page.isChecked("input[name='paymentMethods.googlePay.enabled']"), true);
+    // The wallets that cannot complete a payment here say so beside their switch.
+    const noted = await page.$$eval("[data-note=not-offered]", (els) =>
+      els.map((e) => e.closest("[data-section]")?.getAttribute("data-section")),
+    );
+    assert.deepEqual(noted, ["pay-klarna", "pay-googlePay", "pay-applePay", "pay-amazonPay"]);
     await shoot("settings-payments");
     await tab("5");
     assert.equal(await page.inputValue("input[name='emailSettings.fromName']"), "Harbour Street Kitchen");

@@ -204,9 +204,11 @@ describe("the demo restaurant's floor", () => {
       orderType: "dine_in",
       source: "tables",
       tableNumber: 1,
+      // No campaign runs on these: the bill is the menu's £30.
       items: [
-        { productId: "prd-margherita", quantity: 2 },
-        { productId: "prd-burger", quantity: 1 },
+        { productId: "prd-burger", quantity: 2 },
+        { productId: "prd-lemonade", quantity: 2 },
+        { productId: "prd-salad", quantity: 1 },
       ],
     });
     await card(page, 1).getByRole("button", { name: "Process Payment" }).waitFor({ timeout: 20000 });

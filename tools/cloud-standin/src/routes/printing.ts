@@ -3,7 +3,7 @@
 // kitchen hears about as an edited order). Tests can make the token slow or
 // refused through the control path.
 import { HttpFailure } from "../http.js";
-import { priceLines } from "../orders.js";
+import { replaceOrderItems } from "../orders.js";
 import type { Json, JsonObject, StandinState } from "../state.js";
 import { API, noContent, ok, type Reply, type Route } from "./route.js";
 
@@ -72,10 +72,7 @@ export const printingRoutes: Route[] = [
       const order = orderById(state, params[0]);
       const request = await body();
       if (!Array.isArray(request.items)) throw new HttpFailure(400, "items is required");
-      const priced = priceLines(state, request.items);
-      order.items = priced.items;
-      order.total = priced.total;
-      order.totalAmount = priced.total;
+      replaceOrderItems(state, order, request.items);
       order.updatedAt = new Date().toISOString();
       hub.publish(state.tenant.id, "OrderStatusChanged", {
         orderId: order.id,

@@ -3331,6 +3331,8 @@ const ckb: Dictionary = {
       },
       testStripe: "تاقیکردنەوەی پەیوەندی Stripe",
       secretConfigured: "کلیلی نهێنی لە هەور پاشەکەوت کراوە",
+      notOfferedAtTill:
+        "لە کاشێر پێشکەش ناکرێت: ئەم پارەدانە پێویستی بە ڕاژەکاری بازرگان هەیە، کە ئەم وێستگەیە هێشتا نییەتی.",
       noRestaurant: "هیچ چێشتخانەیەک هەڵنەبژێردراوە.",
       stripeTestError: "❌ تاقیکردنەوەی پەیوەندی Stripe سەرکەوتوو نەبوو: {msg}",
       stripeOk: "✅ پەیوەندی Stripe سەرکەوتوو بوو! هەژمار: {account}",

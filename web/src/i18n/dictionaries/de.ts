@@ -3356,6 +3356,8 @@ const de: Dictionary = {
       },
       testStripe: "Stripe-Verbindung testen",
       secretConfigured: "Geheimschlüssel in der Cloud hinterlegt",
+      notOfferedAtTill:
+        "Wird an der Kasse nicht angeboten: Diese Zahlung braucht einen Händlerserver, den diese Station noch nicht hat.",
       noRestaurant: "Kein Restaurant ausgewählt.",
       stripeTestError: "❌ Stripe-Verbindung konnte nicht getestet werden: {msg}",
       stripeOk: "✅ Stripe-Verbindung erfolgreich! Konto: {account}",

@@ -3313,6 +3313,8 @@ export const en = {
       },
       testStripe: "Test Stripe connection",
       secretConfigured: "Secret key stored on the cloud",
+      notOfferedAtTill:
+        "Not offered at the till: taking this payment needs a merchant server, which this station does not have yet.",
       noRestaurant: "No restaurant selected.",
       stripeTestError: "❌ Failed to test Stripe connection: {msg}",
       stripeOk: "✅ Stripe connection successful! Account: {account}",

@@ -3341,6 +3341,8 @@ const es: Dictionary = {
       },
       testStripe: "Probar la conexión con Stripe",
       secretConfigured: "Clave secreta guardada en la nube",
+      notOfferedAtTill:
+        "No se ofrece en caja: este pago necesita un servidor de comercio, que esta estación aún no tiene.",
       noRestaurant: "No hay ningún restaurante seleccionado.",
       stripeTestError: "❌ No se pudo probar la conexión con Stripe: {msg}",
       stripeOk: "✅ ¡Conexión con Stripe correcta! Cuenta: {account}",

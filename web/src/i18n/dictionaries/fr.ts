@@ -3357,6 +3357,8 @@ const fr: Dictionary = {
       },
       testStripe: "Tester la connexion Stripe",
       secretConfigured: "Clé secrète enregistrée dans le cloud",
+      notOfferedAtTill:
+        "Non proposé en caisse : ce paiement nécessite un serveur marchand, que ce poste n’a pas encore.",
       noRestaurant: "Aucun restaurant sélectionné.",
       stripeTestError: "❌ Impossible de tester la connexion Stripe : {msg}",
       stripeOk: "✅ Connexion Stripe réussie ! Compte : {account}",

@@ -3343,6 +3343,8 @@ const it: Dictionary = {
       },
       testStripe: "Prova il collegamento Stripe",
       secretConfigured: "Chiave segreta salvata nel cloud",
+      notOfferedAtTill:
+        "Non offerto alla cassa: questo pagamento richiede un server esercente, che questa postazione non ha ancora.",
       noRestaurant: "Nessun ristorante selezionato.",
       stripeTestError: "❌ Impossibile provare il collegamento Stripe: {msg}",
       stripeOk: "✅ Collegamento Stripe riuscito! Account: {account}",

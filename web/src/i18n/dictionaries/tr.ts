@@ -3331,6 +3331,8 @@ const tr: Dictionary = {
       },
       testStripe: "Stripe bağlantısını test et",
       secretConfigured: "Gizli anahtar bulutta kayıtlı",
+      notOfferedAtTill:
+        "Kasada sunulmaz: bu ödeme bir üye işyeri sunucusu gerektirir ve bu istasyonda henüz yok.",
       noRestaurant: "Restoran seçilmedi.",
       stripeTestError: "❌ Stripe bağlantısı test edilemedi: {msg}",
       stripeOk: "✅ Stripe bağlantısı başarılı! Hesap: {account}",

@@ -109,7 +109,14 @@ describe("edit lines", () => {
     const cloud = mapCloudOrder({
       id: "o-9",
       items: [
-        { productId: "prd-burger", productName: "Burger", quantity: 2, unitPrice: 11, notes: "No pickles" },
+        {
+          productId: "prd-burger",
+          productName: "Burger",
+          quantity: 2,
+          unitPrice: 11,
+          notes: "No pickles",
+          appliedCampaign: "cmp-burger",
+        },
         { productId: "prd-cola", productName: "Cola", quantity: 1, lineTotal: 1.8 },
         { productName: "Free text", quantity: 1, unitPrice: 2 },
       ],
@@ -128,6 +135,7 @@ describe("edit lines", () => {
         unitPrice: 11,
         notes: "No pickles",
         modifiers: { added: [], removed: [], modifications: [] },
+        campaignId: "cmp-burger",
       },
     ]);
     expect(linesToSave(lines.map((l) => ({ ...l, quantity: 0 })))).toEqual([]);

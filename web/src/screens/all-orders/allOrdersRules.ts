@@ -119,6 +119,8 @@ export interface EditLine {
   notes: string | null;
   modifications: string[];
   modifiers: LineModifiers;
+  /** The campaign the line was priced with; an edit keeps it. */
+  campaignId?: string;
 }
 
 const listOf = (v: unknown): unknown[] | undefined => (Array.isArray(v) ? v : undefined);
@@ -157,6 +159,7 @@ export function editLinesOf(order: AppOrder): EditLine[] {
       notes: present(item.notes) ? String(item.notes) : null,
       modifications: texts(item.modifications),
       modifiers: itemModifiers(item),
+      ...(text(item.applied_campaign) !== "" ? { campaignId: text(item.applied_campaign) } : {}),
     };
   });
 }
@@ -200,6 +203,7 @@ export interface ReplaceLine {
   unitPrice: number;
   notes: string | null;
   modifiers: LineModifiers;
+  campaignId?: string;
 }
 
 /** The lines `replaceItems` sends: quantity above 0 and a product id; empty means nothing to save. */
@@ -212,6 +216,7 @@ export function linesToSave(lines: readonly EditLine[]): ReplaceLine[] {
       unitPrice: round2(l.unit),
       notes: l.notes,
       modifiers: l.modifiers,
+      ...(l.campaignId ? { campaignId: l.campaignId } : {}),
     }));
 }
 

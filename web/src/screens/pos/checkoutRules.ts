@@ -105,6 +105,32 @@ export function cashWasTaken(input: {
   );
 }
 
+/**
+ * What a completed sale does at the till. A split bill is decided by its own
+ * parts, whatever tile was chosen before "Split Bill": the drawer opens for a
+ * cash part, the receipt prints for a charged card part or a part taken at
+ * the till, and no QR dialog opens (no part is paid by QR). Otherwise the
+ * chosen method decides.
+ */
+export function completionSteps(input: {
+  split: { cash: number; digital: number } | null;
+  methodId: string;
+  effectiveMethod: string;
+  paymentSucceeded: boolean;
+}): { drawer: boolean; print: boolean; qr: boolean } {
+  const { split, paymentSucceeded } = input;
+  if (split) {
+    const drawer = split.cash > 0;
+    return { drawer, print: paymentSucceeded || drawer || split.digital > 0, qr: false };
+  }
+  const drawer = cashWasTaken({
+    effectiveMethod: input.effectiveMethod,
+    cashPart: 0,
+    methodId: input.methodId,
+  });
+  return { drawer, print: paymentSucceeded || drawer, qr: input.methodId === "qr" };
+}
+
 /** An error's own message, else the fixed text for one without. */
 export function checkoutErrorText(error: unknown): string {
   const message =

@@ -1,5 +1,6 @@
 // The payments tab: the online payment methods and the Stripe connection test.
 import { useState } from "react";
+import { METHODS_THAT_CANNOT_COMPLETE } from "../../services/payments/paymentMethodService";
 import { isSecretMarker, settingsApi, type PaymentMethods } from "../../services/settings";
 import { DeferredTextInput, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
@@ -93,6 +94,11 @@ function MemberSection({ form }: { form: MemberForm }) {
         />
         {t("settingsScreen.payments.enabled")}
       </label>
+      {METHODS_THAT_CANNOT_COMPLETE[form.member] !== undefined && (
+        <p className="cvl-bo-muted" data-note="not-offered">
+          {t("settingsScreen.payments.notOfferedAtTill")}
+        </p>
+      )}
       {entry.enabled === true && (
         <div className="cvl-bo-fields">
           <label className="cvl-bo-field">

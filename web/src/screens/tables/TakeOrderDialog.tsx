@@ -110,8 +110,13 @@ export function TakeOrderDialog({
     setBusy(true);
     try {
       const target = orderToExtend(activeOrders);
+      const stored = tablesStoredTotal({ lines: priced, campaigns, settings });
       if (target) {
-        const items = replaceItemsBody(target, lines);
+        const items = replaceItemsBody(
+          target,
+          lines,
+          stored.lines.map((l) => l.campaignId),
+        );
         if (items.length === 0) {
           window.alert(t("tables.order.noItems"));
           return;
@@ -122,7 +127,6 @@ export function TakeOrderDialog({
           void printKitchenOrderUpdate(replaced, tenantId);
         } else reloadOrders();
       } else {
-        const stored = tablesStoredTotal({ lines: priced, campaigns, settings });
         const now = new Date().toISOString();
         const name = customerName.trim();
         const order = {

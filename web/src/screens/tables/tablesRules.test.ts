@@ -11,6 +11,7 @@ import {
   lineProductId,
   opensDrawer,
   orderToExtend,
+  replaceItemsBody,
   reservationPayload,
   reservationProblem,
   settlementReceipt,
@@ -187,5 +188,24 @@ describe("order lines", () => {
     const later = order({ id: "c", status: "Preparing", createdAt: "2026-12-16T19:00:00Z" });
     expect(orderToExtend([later, served, pending])?.id).toBe("b");
     expect(orderToExtend([served])).toBeNull();
+  });
+
+  it("sends every line of an extended order with the campaign it was priced with", () => {
+    const open = order({
+      id: "b",
+      items: [
+        { productId: "prd-margherita", quantity: 1, unitPrice: 9.5, appliedCampaign: "cmp-pizza-week" },
+        { productId: "prd-cola", quantity: 1, unitPrice: 1.8, appliedCampaign: null },
+      ],
+    });
+    let lines = addPlainLine([], { id: "prd-margherita", name: "Margherita", price: 9.5 });
+    lines = addPlainLine(lines, { id: "prd-fries", name: "Fries", price: 3.5 });
+    const body = replaceItemsBody(open, lines, ["cmp-pizza-week", null]);
+    expect(body.map((l) => [l.productId, l.unitPrice, l.campaignId])).toEqual([
+      ["prd-margherita", 9.5, "cmp-pizza-week"],
+      ["prd-cola", 1.8, null],
+      ["prd-margherita", 9.5, "cmp-pizza-week"],
+      ["prd-fries", 3.5, null],
+    ]);
   });
 });

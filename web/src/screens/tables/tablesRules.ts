@@ -72,12 +72,23 @@ export function addCustomisedLine(lines: readonly TakeOrderLine[], line: Finishe
 }
 
 /** The lines of a replaced order, its own items first, as the order service takes them. */
-export function replaceItemsBody(order: AppOrder, lines: readonly TakeOrderLine[]): JsonObject[] {
+/**
+ * The items of an open order with the dialog's lines added. Every line names
+ * its campaign (`campaignId`, none: null), so the cloud keeps the discount of
+ * the lines already there and gives the new lines the one the dialog applied
+ * (`campaignIds`, in the lines' order).
+ */
+export function replaceItemsBody(
+  order: AppOrder,
+  lines: readonly TakeOrderLine[],
+  campaignIds: readonly (string | null)[] = [],
+): JsonObject[] {
   const own = order.items.map((item) => ({
     productId: textOf(item.product_id),
     quantity: Math.max(1, numberOf(item.quantity) ?? 1),
     notes: item.notes ?? null,
     unitPrice: numberOf(item.unit_price) ?? numberOf(item.base_price) ?? 0,
+    campaignId: textOf(item.applied_campaign) || null,
     modifiers: {
       added:
         item.customized_inventory_items.length > 0 ? item.customized_inventory_items : item.pizza_ingredients,
@@ -85,11 +96,12 @@ export function replaceItemsBody(order: AppOrder, lines: readonly TakeOrderLine[
       modifications: item.modifications,
     },
   }));
-  const added = lines.map((l) => ({
+  const added = lines.map((l, i) => ({
     productId: l.product_id,
     quantity: Math.max(1, l.quantity),
     notes: null,
     unitPrice: l.price,
+    campaignId: campaignIds[i] ?? null,
     modifiers: {
       added: l.customized_inventory_items.length > 0 ? l.customized_inventory_items : l.pizza_ingredients,
       removed: l.removed_inventory_items,

@@ -152,6 +152,9 @@ export const ordersService = {
       if (line.modifiers !== undefined) out.modifiers = line.modifiers;
       const unitPrice = line.unitPrice ?? line.unit_price;
       if (typeof unitPrice === "number" && Number.isFinite(unitPrice)) out.unitPrice = unitPrice;
+      // The line keeps the campaign it was priced with; the cloud prices it by that.
+      const campaignId = line.campaignId ?? line.campaign_id;
+      if (typeof campaignId === "string" && campaignId !== "") out.campaignId = campaignId;
       return out;
     });
     const answer = await backendRequest<unknown>(

@@ -23,20 +23,31 @@ const allOn: Partial<PaymentMethods> = {
 };
 
 describe("payment methods", () => {
-  it("offers a wallet only when enabled, its library is there and its merchant settings are set", () => {
+  it("offers PayPal and Stripe when enabled and ready, and never a wallet that cannot complete here", () => {
     g.ApplePaySession = { canMakePayments: () => true };
+    g.google = { payments: { api: { PaymentsClient: {} } } };
     g.amazon = { Pay: {} };
+    const configured: Partial<PaymentMethods> = {
+      ...allOn,
+      amazonPay: { enabled: true, environment: "sandbox", merchantId: "amz-1" },
+      klarna: { enabled: true, environment: "sandbox", clientToken: "tok" },
+    };
     expect(
-      service(allOn)
+      service(configured)
         .getAvailablePaymentMethods()
         .map((m) => m.id),
-    ).toEqual(["apple_pay", "paypal", "stripe"]);
+    ).toEqual(["paypal", "stripe"]);
+    expect(
+      service({ ...allOn, paypal: { enabled: true, environment: "sandbox", clientId: "", currency: "GBP" } })
+        .getAvailablePaymentMethods()
+        .map((m) => m.id),
+    ).toEqual(["stripe"]);
     expect(service({}).getAvailablePaymentMethods()).toEqual([]);
   });
 
   it.each([
     ["cash", "Payment method not found"],
-    ["klarna", "Klarna is not supported on this device"],
+    ["klarna", "Klarna is not configured"],
     ["apple_pay", "Apple Pay is not configured"],
     ["stripe", "Use createStripePaymentIntent and confirmStripePayment instead"],
     ["paypal", "PayPal is not configured"],

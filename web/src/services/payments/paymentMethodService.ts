@@ -11,12 +11,30 @@ import { messageOf, minorUnits, nowIso, type PagePaymentResult } from "./types";
 
 export type PaymentMethodId = "apple_pay" | "google_pay" | "paypal" | "klarna" | "stripe" | "amazon_pay";
 
+/**
+ * The wallets whose flows stop at a step that needs a merchant server, which
+ * this station does not have: they can never complete a payment here, so they
+ * are never offered, whatever the settings say (keyed by the settings' member).
+ */
+export const METHODS_THAT_CANNOT_COMPLETE: Readonly<Partial<Record<keyof PaymentMethods, PaymentMethodId>>> =
+  {
+    applePay: "apple_pay",
+    googlePay: "google_pay",
+    klarna: "klarna",
+    amazonPay: "amazon_pay",
+  };
+
+/** Whether a method's flow can complete a payment on this station. */
+export function methodCanComplete(id: PaymentMethodId): boolean {
+  return !Object.values(METHODS_THAT_CANNOT_COMPLETE).includes(id);
+}
+
 export interface PaymentMethod {
   id: PaymentMethodId;
   name: string;
   type: "mobile_wallet" | "digital_wallet" | "buy_now_pay_later" | "payment_processor";
   enabled: boolean;
-  /** Offered on this device. */
+  /** Offered on this device: enabled, ready here, and able to complete. */
   available: boolean;
 }
 
@@ -84,7 +102,13 @@ export class PaymentMethodService {
       type: PaymentMethod["type"],
       enabled: boolean,
       available: boolean,
-    ): PaymentMethod => ({ id, name, type, enabled, available: enabled && available });
+    ): PaymentMethod => ({
+      id,
+      name,
+      type,
+      enabled,
+      available: enabled && available && methodCanComplete(id),
+    });
     this.methods = [
       entry(
         "apple_pay",
@@ -130,6 +154,8 @@ export class PaymentMethodService {
       timestamp: nowIso(),
     });
     if (!method) return answer("Payment method not found");
+    // Apple Pay, Google Pay, Klarna and Amazon Pay need a merchant server to complete.
+    if (!methodCanComplete(method.id)) return answer(method.name + " is not configured");
     if (!method.available) return answer(method.name + " is not supported on this device");
     try {
       switch (method.id) {
@@ -138,7 +164,6 @@ export class PaymentMethodService {
         case "paypal":
           return await this.payWithPayPal(amount, orderId);
         default:
-          // Apple Pay, Google Pay, Klarna and Amazon Pay need a merchant server to complete.
           return answer(method.name + " is not configured");
       }
     } catch (error) {

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installCommandHost, removeCommandHost } from "../../../tests/fakeHostCommands";
 import { GenericApiTerminalAdapter } from "./adapters/genericApiTerminalAdapter";
 import { HardwareTerminalAdapter, TERMINAL_DID_NOT_RESPOND } from "./adapters/hardwareTerminalAdapter";
+import { UNKNOWN_CUSTOM_RESPONSE, UNKNOWN_RESPONSE } from "./adapters/hardwareWire";
 import {
   SquareTerminalAdapter,
   SumUpTerminalAdapter,
@@ -172,6 +173,76 @@ describe("a serial or USB terminal through the host", () => {
       { vendorId: 0x0b00, productId: 0x84, interface: 1, command: [1, 0, 0, 4, 210, 0] },
       { vendorId: 0x0b00, productId: 0x84, timeoutMs: 10000 },
     ]);
+  });
+
+  // Every serial terminal the till drives reads its answer by one rule: a
+  // decline never reads as paid, whatever approval word it also holds.
+  const serialTerminals = [
+    ["verifone", undefined],
+    ["ingenico", undefined],
+    ["worldpay", undefined],
+    ["pax", undefined],
+    ["hardware", undefined],
+    ["custom", { protocol: "custom", commandFormat: "SALE {amount}" }],
+  ] as const;
+  const answers: [string, "approved" | "declined" | "unknown"][] = [
+    ["APPROVED TXN123456\r\n", "approved"],
+    ["OK TXN123456", "approved"],
+    ["DECLINED", "declined"],
+    ["KO 05", "declined"],
+    ["DECLINED INVALID TOKEN", "declined"],
+    ["CARD NOT OK", "declined"],
+    ["ERROR: NOT APPROVED", "declined"],
+    ["OK DECLINED", "declined"],
+    ["OK, NOT APPROVED", "declined"],
+    ["", "unknown"],
+    ["  \r\n", "unknown"],
+    ["BUSY", "unknown"],
+    ["TOKEN 991234", "unknown"],
+    ["UNSUCCESSFUL", "unknown"],
+  ];
+  it.each(
+    serialTerminals.flatMap(([provider, config]) =>
+      answers.map(([a, v]) => [provider, a, v, config] as const),
+    ),
+  )("%s reads %j as %s", async (provider, answer, verdict, config) => {
+    installCommandHost({
+      open_serial_port: () => "opened",
+      send_serial_command: () => "sent",
+      read_serial_response: () => answer,
+    });
+    const adapter = new HardwareTerminalAdapter({
+      provider: provider === "custom" ? "pax" : provider,
+      port: "/dev/pts/9",
+      config,
+    });
+    const result = await adapter.processPayment(sale);
+    if (verdict === "approved") {
+      expect(result).toMatchObject({ success: true, transactionId: "TXN123456" });
+      return;
+    }
+    const unknown = provider === "custom" ? UNKNOWN_CUSTOM_RESPONSE : UNKNOWN_RESPONSE;
+    expect(result).toMatchObject({ success: false, error: verdict === "declined" ? answer.trim() : unknown });
+    expect(result.transactionId).toBeUndefined();
+  });
+
+  it.each([-1, 50_000_000])("refuses a sale of %s before anything is sent", async (amount) => {
+    const calls = installCommandHost({ send_usb_command: () => "sent", read_usb_response: () => [2, 0] });
+    const adapter = new HardwareTerminalAdapter({
+      provider: "hardware",
+      connectionType: "usb",
+      vendorId: "0B00",
+      productId: "0084",
+    });
+    expect(await adapter.processPayment({ ...sale, amount })).toMatchObject({
+      success: false,
+      error:
+        amount < 0
+          ? "Payment amount must be greater than zero"
+          : "Payment amount is too large for the terminal",
+      notSent: true,
+    });
+    expect(calls).toEqual([]);
   });
 
   it("refuses without a port or device, and does not open a port it cannot", async () => {

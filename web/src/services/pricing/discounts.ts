@@ -24,10 +24,18 @@ export interface AppliedCampaign {
   discountAmount: number;
 }
 
+/** What one line got: the campaign that applied to it (null: none) and its amount. */
+export interface LineCampaign {
+  campaignId: string | null;
+  amount: number;
+}
+
 export interface CampaignDiscount {
   amount: number;
   /** The campaigns used, with what each took off (recorded on stored table orders). */
   applied: AppliedCampaign[];
+  /** Per line, in the lines' order: the cloud keeps each line's campaign with it. */
+  lines: LineCampaign[];
 }
 
 export function cartSubtotal(lines: readonly PricedLine[]): number {
@@ -49,12 +57,15 @@ export function campaignDiscount(
   const used = new Set<PricingCampaign>();
   const applied = new Map<PricingCampaign, number>();
   let total = 0;
+  const perLine: LineCampaign[] = [];
   const take = (campaign: PricingCampaign, amount: number) => {
     total += amount;
     applied.set(campaign, (applied.get(campaign) ?? 0) + amount);
+    perLine[perLine.length - 1] = { campaignId: campaign.id, amount: round2(amount) };
   };
 
   for (const line of lines) {
+    perLine.push({ campaignId: null, amount: 0 });
     const applies = (c: PricingCampaign) => campaignAppliesToProduct(c, line.productId);
     // "On the unit price × quantity": the campaign's amount on one unit, times
     // the quantity; the stored table total alone takes it on the line total.
@@ -91,5 +102,6 @@ export function campaignDiscount(
   return {
     amount: round2(total),
     applied: [...applied].map(([c, amount]) => ({ id: c.id, name: c.name, discountAmount: round2(amount) })),
+    lines: perLine,
   };
 }

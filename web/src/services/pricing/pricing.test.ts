@@ -219,6 +219,7 @@ describe("totals", () => {
       total: 8,
       discount: 8,
       appliedCampaigns: [{ id: "x", name: "Half", discountAmount: 8 }],
+      lines: [{ campaignId: "x", amount: 8 }],
     });
     const all = campaign({ value: 150 });
     expect(

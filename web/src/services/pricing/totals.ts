@@ -1,7 +1,13 @@
 // Cart totals of the ordering screens: subtotal, discounts, VAT and total.
 import type { RestaurantSettings } from "../settings/restaurantSettings";
 import { campaignDiscountAmount, type PricingCampaign } from "./campaigns";
-import { campaignDiscount, cartSubtotal, type AppliedCampaign, type PricedLine } from "./discounts";
+import {
+  campaignDiscount,
+  cartSubtotal,
+  type AppliedCampaign,
+  type LineCampaign,
+  type PricedLine,
+} from "./discounts";
 import { round2 } from "../../lib/round2";
 
 /** What the totals read of the restaurant settings. */
@@ -18,7 +24,8 @@ export function vatRateOf(settings: VatSettings | null | undefined): number {
   return typeof rate === "number" && Number.isFinite(rate) ? rate : DEFAULT_VAT_RATE;
 }
 
-function isInclusive(settings: VatSettings | null | undefined): boolean {
+/** Prices contain the VAT unless the settings say it is added on top. */
+export function isVatInclusive(settings: VatSettings | null | undefined): boolean {
   return settings?.vatInclusive !== false;
 }
 
@@ -44,7 +51,7 @@ export interface ManualDiscount {
 
 function finishTotals(subtotal: number, discount: number, settings: VatSettings | null | undefined) {
   const rate = vatRateOf(settings);
-  const inclusive = isInclusive(settings);
+  const inclusive = isVatInclusive(settings);
   const tax = vatOf(round2(subtotal - discount), rate, inclusive);
   const total = inclusive
     ? round2(Math.max(0, subtotal - discount))
@@ -113,13 +120,21 @@ export function tablesStoredTotal(input: {
   lines: readonly PricedLine[];
   campaigns: readonly PricingCampaign[];
   settings?: VatSettings | null;
-}): { total: number; discount: number; appliedCampaigns: AppliedCampaign[] } {
+}): { total: number; discount: number; appliedCampaigns: AppliedCampaign[]; lines: LineCampaign[] } {
   const S = input.lines.reduce((sum, l) => sum + l.price * l.quantity, 0);
-  const { amount: C, applied } = campaignDiscount("tablesStored", input.lines, input.campaigns);
-  const A = Math.max(0, round2(S) - C);
-  const r = vatRateOf(input.settings);
-  const total = isInclusive(input.settings) ? round2(A) : round2(A + round2((A * r) / 100));
-  return { total, discount: C, appliedCampaigns: applied };
+  const { amount: C, applied, lines } = campaignDiscount("tablesStored", input.lines, input.campaigns);
+  return { total: tablesStoredFinish(S, C, input.settings), discount: C, appliedCampaigns: applied, lines };
+}
+
+/** A table order's total from its lines' sum and its campaign discount: VAT added on top unless included. */
+export function tablesStoredFinish(
+  subtotal: number,
+  discount: number,
+  settings: VatSettings | null | undefined,
+): number {
+  const A = Math.max(0, round2(subtotal) - discount);
+  const r = vatRateOf(settings);
+  return isVatInclusive(settings) ? round2(A) : round2(A + round2((A * r) / 100));
 }
 
 /** The tables order dialog's shown total: subtotal less campaigns, without VAT. */

@@ -289,6 +289,64 @@ describe("what a finished sale does", () => {
     expect(services.openCashDrawer).toHaveBeenCalled();
   });
 
+  // A split bill is decided by its parts, never by the tile left behind "Split Bill".
+  it.each([
+    // tile behind, parts, charged on the terminal, printed, drawer
+    [
+      "cash",
+      [
+        ["card", "20"],
+        ["cash", "5.50"],
+      ],
+      20,
+      true,
+      true,
+    ],
+    [
+      "qr",
+      [
+        ["card", "20"],
+        ["cash", "5.50"],
+      ],
+      20,
+      true,
+      true,
+    ],
+    ["cash", [["digital", "25.50"]], null, true, false],
+    ["qr", [["digital", "25.50"]], null, true, false],
+    [
+      "card",
+      [
+        ["digital", "10"],
+        ["cash", "15.50"],
+      ],
+      null,
+      true,
+      true,
+    ],
+    ["qr", [["card", "25.50"]], 25.5, true, false],
+  ] as const)(
+    "%s tile, split %j: charged %s, printed %s, drawer %s",
+    async (methodId, parts, charged, printed, drawer) => {
+      const { services, ui } = fakes();
+      const split = summarizeLegs(
+        parts.map(([method, amount]) => newPaymentLeg(method, amount)),
+        25.5,
+      );
+      await new PosCheckout(services).run(input({ split, methodId }), ui);
+      expect(ui.completed).toHaveBeenCalledTimes(1);
+      expect(vi.mocked(services.chargeCard).mock.calls.map(([r]) => r.amount)).toEqual(
+        charged === null ? [] : [charged],
+      );
+      expect(services.autoPrint).toHaveBeenCalledTimes(printed ? 1 : 0);
+      expect(services.openCashDrawer).toHaveBeenCalledTimes(drawer ? 1 : 0);
+      expect(ui.openQrPayment).not.toHaveBeenCalled();
+      expect(services.recordOrderUpdate).toHaveBeenCalledWith(
+        expect.objectContaining({ extra: expect.objectContaining({ payment_received: true }) }),
+      );
+    },
+  );
+
   it("warns when the drawer does not open, and the sale stays done", async () => {
     const { services, ui } = fakes({ openCashDrawer: vi.fn().mockRejectedValue(new Error("no port")) });
     const checkout = new PosCheckout(services);

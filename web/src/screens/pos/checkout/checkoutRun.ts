@@ -41,9 +41,9 @@ import {
   type StaffMember,
 } from "../checkoutRecords";
 import {
-  cashWasTaken,
   checkoutErrorText,
   checkoutFieldProblem,
+  completionSteps,
   effectiveOrderType,
   orderCountsAsPaid,
   parseOrderAnswer,
@@ -565,13 +565,14 @@ export class PosCheckout {
       splitLegs: split ? split.legs : null,
     });
     const tenantId = input.tenantId;
-    const cashTaken = cashWasTaken({
-      effectiveMethod: effective,
-      cashPart: split?.cash ?? 0,
+    const steps = completionSteps({
+      split,
       methodId: input.methodId,
+      effectiveMethod: effective,
+      paymentSucceeded: paid !== null,
     });
     try {
-      if (input.methodId === "qr" && !split)
+      if (steps.qr)
         ui.openQrPayment({
           orderId: order.id,
           orderNumber: order.number,
@@ -630,15 +631,14 @@ export class PosCheckout {
               customerName: name,
             })
         : undefined,
-      print:
-        paid !== null || cashTaken
-          ? (earned) =>
-              services.autoPrint(receipt, tenantId, {
-                visitQr: false,
-                loyaltyLines: countsPaid ? loyaltyReceiptLines(earned, rewardLines) : rewardLines,
-              })
-          : undefined,
-      drawer: cashTaken ? () => services.openCashDrawer() : undefined,
+      print: steps.print
+        ? (earned) =>
+            services.autoPrint(receipt, tenantId, {
+              visitQr: false,
+              loyaltyLines: countsPaid ? loyaltyReceiptLines(earned, rewardLines) : rewardLines,
+            })
+        : undefined,
+      drawer: steps.drawer ? () => services.openCashDrawer() : undefined,
       keep: {
         customer: takesCustomer ? { kind: "customer", tenantId, name, phone } : null,
         loyalty: countsPaid

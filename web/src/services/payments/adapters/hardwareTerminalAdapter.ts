@@ -13,6 +13,8 @@ import {
   DECLINED_BY_TERMINAL,
   parseSerialAnswer,
   readUsbAnswer,
+  refundApproved,
+  saleMinorUnits,
   serialCancelLine,
   serialRefundLine,
   serialSaleLine,
@@ -94,6 +96,12 @@ export class HardwareTerminalAdapter implements TerminalAdapter {
 
   async processPayment(request: TerminalPaymentRequest): Promise<TerminalResult> {
     try {
+      // The host refuses such an amount before it scans; so does the page, before it sends.
+      saleMinorUnits(request.amount);
+    } catch (error) {
+      return failed(messageOf(error), { notSent: true });
+    }
+    try {
       if (this.usesSerial()) return await this.serialSale(request);
       const ids = this.usbIds();
       if (ids) return await this.usbSale(request, ids);
@@ -167,8 +175,7 @@ export class HardwareTerminalAdapter implements TerminalAdapter {
         const portName = this.config.port!;
         if (!this.portOpen && !(await this.connect())) return false;
         await sendSerialCommand({ portName, command: serialRefundLine(transactionId, amount) });
-        const answer = (await readSerialResponse({ portName, timeoutMs: REFUND_TIMEOUT_MS })).toUpperCase();
-        return answer.includes("SUCCESS") || answer.includes("APPROVED");
+        return refundApproved(await readSerialResponse({ portName, timeoutMs: REFUND_TIMEOUT_MS }));
       }
       const ids = this.usbIds();
       if (!ids) return false;

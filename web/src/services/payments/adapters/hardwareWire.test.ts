@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   parseSerialAnswer,
   readUsbAnswer,
+  refundApproved,
   serialCancelLine,
   serialRefundLine,
   serialSaleLine,
@@ -33,7 +34,21 @@ describe("terminal wire formats", () => {
     expect(serialRefundLine("TXN9", 4)).toBe("REFUND TXN9 4.00\n");
     expect(usbSaleReport(12.34)).toEqual([1, 0, 0, 4, 210, 0]);
     expect(usbSaleReport(1_000_000)).toEqual([1, 0x05, 0xf5, 0xe1, 0x00, 0]);
+    expect(usbSaleReport(42_949_672.95)).toEqual([1, 0xff, 0xff, 0xff, 0xff, 0]);
     expect(usbRefundReport(12.34)).toEqual([4, 0, 0, 4, 210]);
+  });
+
+  // As the host refuses them: never wrapped into another 32-bit amount.
+  it.each([
+    [-1, "Payment amount must be greater than zero"],
+    [0, "Payment amount must be greater than zero"],
+    [0.004, "Payment amount must be greater than zero"],
+    [42_949_672.96, "Payment amount is too large for the terminal"],
+    [50_000_000, "Payment amount is too large for the terminal"],
+    [Number.NaN, "Invalid payment amount"],
+    [Number.POSITIVE_INFINITY, "Invalid payment amount"],
+  ])("refuses a sale of %s", (amount, error) => {
+    expect(() => usbSaleReport(amount)).toThrow(error);
   });
 
   it.each([
@@ -58,6 +73,15 @@ describe("reading a serial terminal's answer", () => {
     ["pax", "APPROVED AUTH 123456", undefined, { approved: true, transactionId: "123456" }],
     ["hardware", "BUSY", undefined, { approved: false, error: UNKNOWN_RESPONSE }],
     ["pax", "OK DECLINED", custom(), { approved: false, error: "OK DECLINED" }],
+    // Approval words count as whole words only, in the custom protocol too.
+    ["pax", "TOKEN 123456", custom(), { approved: false, error: UNKNOWN_CUSTOM_RESPONSE }],
+    ["pax", "CARD NOT OK", custom(), { approved: false, error: "CARD NOT OK" }],
+    [
+      "pax",
+      "APPROVAL CODE 7781 REF=9",
+      custom({ successKeywords: "approval code", transactionIdPattern: "REF=\\d+" }),
+      { approved: true, transactionId: "REF=9" },
+    ],
     ["pax", "WAITING", custom(), { approved: false, error: UNKNOWN_CUSTOM_RESPONSE }],
     [
       "pax",
@@ -74,6 +98,16 @@ describe("reading a serial terminal's answer", () => {
     ],
   ])("%s %j", (provider, answer, config, expected) => {
     expect(parseSerialAnswer(provider, answer, config)).toEqual(expected);
+  });
+
+  it.each([
+    ["SUCCESS", true],
+    ["approved 1234", true],
+    ["NOT APPROVED", false],
+    ["UNSUCCESSFUL", false],
+    ["REFUND ERROR: SUCCESS UNKNOWN", false],
+  ])("a refund answered %j is done: %s", (answer, done) => {
+    expect(refundApproved(answer)).toBe(done);
   });
 
   it("makes up a transaction id when the answer holds none", () => {

@@ -48,9 +48,25 @@ function bigEndian4(value: number): number[] {
   return [(value >>> 24) & 0xff, (value >>> 16) & 0xff, (value >>> 8) & 0xff, value & 0xff];
 }
 
+/** The most minor units the report's four bytes carry. */
+export const MAX_TERMINAL_MINOR_UNITS = 0xffffffff;
+
+/**
+ * A sale's amount in minor units, refused as the host refuses it: not a
+ * number, nothing to charge, or more than the wire format carries. A refused
+ * amount never reaches the terminal as some other amount.
+ */
+export function saleMinorUnits(amount: number): number {
+  if (typeof amount !== "number" || !Number.isFinite(amount)) throw new Error("Invalid payment amount");
+  const minor = minorUnits(amount);
+  if (minor < 1) throw new Error("Payment amount must be greater than zero");
+  if (minor > MAX_TERMINAL_MINOR_UNITS) throw new Error("Payment amount is too large for the terminal");
+  return minor;
+}
+
 /** The 6-byte sale report: 01, minor units big-endian, 00. */
 export function usbSaleReport(amount: number): number[] {
-  return [0x01, ...bigEndian4(minorUnits(amount)), 0x00];
+  return [0x01, ...bigEndian4(saleMinorUnits(amount)), 0x00];
 }
 
 export const USB_CANCEL_REPORT = [0x03];
@@ -67,6 +83,52 @@ export function readUsbAnswer(bytes: readonly number[]): UsbAnswer {
 }
 
 export type TerminalAnswer = { approved: true; transactionId: string } | { approved: false; error: string };
+
+/** The host's decline words: they decline wherever they stand in the answer. */
+const HOST_DECLINE_WORDS = ["DECLINED", "ERROR"];
+const APPROVAL_WORDS = ["APPROVED", "SUCCESS", "OK"];
+const DECLINE_WORDS = ["DECLINED", "ERROR", "KO"];
+
+/** The answer's words: runs of letters and digits, in upper case. */
+function wordsOf(answer: string): string[] {
+  return answer.toUpperCase().match(/[A-Z0-9]+/g) ?? [];
+}
+
+/** Where `phrase` (one word or several) stands in `words` as whole words. */
+function phrasePositions(words: readonly string[], phrase: string): number[] {
+  const parts = wordsOf(phrase);
+  if (parts.length === 0) return [];
+  const at: number[] = [];
+  for (let i = 0; i + parts.length <= words.length; i++)
+    if (parts.every((part, k) => words[i + k] === part)) at.push(i);
+  return at;
+}
+
+export type AnswerVerdict =
+  { kind: "approved"; word: string; first: boolean } | { kind: "declined" } | { kind: "unknown" };
+
+/**
+ * How a terminal's answer reads, the one rule of every answer read here and
+ * the host's own: a decline is looked for first (the host's decline words
+ * anywhere, other decline words as whole words), and an approval word counts
+ * only as a whole word ("TOKEN" holds no "OK"). An approval word right after
+ * "NOT" ("CARD NOT OK") makes the answer a decline. `word` is the approval word that
+ * approved; `first` tells whether the answer begins with it.
+ */
+export function readAnswerVerdict(
+  answer: string,
+  approval: readonly string[] = APPROVAL_WORDS,
+  decline: readonly string[] = DECLINE_WORDS,
+): AnswerVerdict {
+  const upper = answer.toUpperCase();
+  const words = wordsOf(answer);
+  if (HOST_DECLINE_WORDS.some((word) => upper.includes(word))) return { kind: "declined" };
+  if (decline.some((word) => phrasePositions(words, word).length > 0)) return { kind: "declined" };
+  const positions = approval.map((word) => ({ word, at: phrasePositions(words, word) }));
+  if (positions.some(({ at }) => at.some((i) => words[i - 1] === "NOT"))) return { kind: "declined" };
+  const found = positions.find(({ at }) => at.length > 0);
+  return found ? { kind: "approved", word: found.word, first: found.at[0] === 0 } : { kind: "unknown" };
+}
 
 function generatedId(): string {
   return "TXN_" + Date.now();
@@ -96,27 +158,22 @@ function declined(trimmed: string): TerminalAnswer {
 
 function parseCustom(answer: string, config: TerminalProtocolConfig): TerminalAnswer {
   const trimmed = answer.trim();
-  const t = trimmed.toUpperCase();
   const success = keywords(config.successKeywords, DEFAULT_SUCCESS_KEYWORDS);
   const failure = keywords(config.failureKeywords, DEFAULT_FAILURE_KEYWORDS);
-  if (failure.some((word) => t.includes(word))) return declined(trimmed);
-  if (!success.some((word) => t.includes(word))) return { approved: false, error: UNKNOWN_CUSTOM_RESPONSE };
+  const verdict = readAnswerVerdict(trimmed, success, failure);
+  if (verdict.kind === "declined") return declined(trimmed);
+  if (verdict.kind === "unknown") return { approved: false, error: UNKNOWN_CUSTOM_RESPONSE };
   return {
     approved: true,
     transactionId: firstMatch(answer, config.transactionIdPattern || DEFAULT_TRANSACTION_ID_PATTERN),
   };
 }
 
-function parseGeneric(answer: string): TerminalAnswer {
-  const trimmed = answer.trim();
-  const t = trimmed.toUpperCase();
-  if (["SUCCESS", "APPROVED", "OK"].some((word) => t.includes(word)))
-    return { approved: true, transactionId: firstMatch(answer, FALLBACK_TRANSACTION_ID_PATTERN) };
-  if (["DECLINED", "ERROR", "KO"].some((word) => t.includes(word))) return declined(trimmed);
-  return { approved: false, error: UNKNOWN_RESPONSE };
-}
-
-/** Reads a serial terminal's answer to a sale. */
+/**
+ * Reads a serial terminal's answer to a sale. Verifone's approval words and
+ * Ingenico's leading "OK" or "SUCCESS" carry a long transaction number; any
+ * other approval takes a "TXN" id or a number of six digits or more.
+ */
 export function parseSerialAnswer(
   provider: string,
   answer: string,
@@ -124,17 +181,19 @@ export function parseSerialAnswer(
 ): TerminalAnswer {
   if (config?.protocol === "custom") return parseCustom(answer, config);
   const trimmed = answer.trim();
-  const t = trimmed.toUpperCase();
-  const approvedWithLongId = (): TerminalAnswer => ({
+  const verdict = readAnswerVerdict(trimmed);
+  if (verdict.kind === "declined") return declined(trimmed);
+  if (verdict.kind === "unknown") return { approved: false, error: UNKNOWN_RESPONSE };
+  const longId =
+    (provider === "verifone" && verdict.word !== "OK") ||
+    (provider === "ingenico" && (verdict.word === "SUCCESS" || (verdict.word === "OK" && verdict.first)));
+  return {
     approved: true,
-    transactionId: firstMatch(answer, LONG_NUMBER_ID_PATTERN),
-  });
-  if (provider === "verifone") {
-    if (t.includes("APPROVED") || t.includes("SUCCESS")) return approvedWithLongId();
-    if (t.includes("DECLINED") || t.includes("ERROR")) return declined(trimmed);
-  } else if (provider === "ingenico") {
-    if (t.startsWith("OK") || t.includes("SUCCESS")) return approvedWithLongId();
-    if (t.startsWith("KO") || t.includes("DECLINED")) return declined(trimmed);
-  }
-  return parseGeneric(answer);
+    transactionId: firstMatch(answer, longId ? LONG_NUMBER_ID_PATTERN : FALLBACK_TRANSACTION_ID_PATTERN),
+  };
+}
+
+/** A refund is done when the terminal answers with "SUCCESS" or "APPROVED". */
+export function refundApproved(answer: string): boolean {
+  return readAnswerVerdict(answer, ["SUCCESS", "APPROVED"]).kind === "approved";
 }
