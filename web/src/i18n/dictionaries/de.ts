@@ -2351,8 +2351,10 @@ const de: Dictionary = {
       nameRequired: "Produktname ist erforderlich",
       categoryRequired: "Bitte wählen Sie eine Kategorie",
       negativePrice: "Der Preis darf nicht negativ sein",
-      categoryNameMain: "„{name}“ ist schon der Name einer Hauptkategorie. Produkte und Kasse finden eine Kategorie über ihren Namen: Wählen Sie einen anderen.",
-      categoryNameUnder: "„{name}“ ist schon der Name einer Kategorie unter „{parent}“. Produkte und Kasse finden eine Kategorie über ihren Namen: Wählen Sie einen anderen.",
+      categoryNameMain:
+        "„{name}“ ist schon der Name einer Hauptkategorie. Produkte und Kasse finden eine Kategorie über ihren Namen: Wählen Sie einen anderen.",
+      categoryNameUnder:
+        "„{name}“ ist schon der Name einer Kategorie unter „{parent}“. Produkte und Kasse finden eine Kategorie über ihren Namen: Wählen Sie einen anderen.",
     },
     missingTenant:
       "Fehler: Die Restaurant-ID fehlt. Bitte laden Sie die Seite neu und versuchen Sie es erneut.",

@@ -2315,8 +2315,10 @@ export const en = {
       nameRequired: "Product name is required",
       categoryRequired: "Please select a category",
       negativePrice: "Price cannot be negative",
-      categoryNameMain: "“{name}” is already the name of a main category. Products and the till find a category by its name: choose another.",
-      categoryNameUnder: "“{name}” is already the name of a category under “{parent}”. Products and the till find a category by its name: choose another.",
+      categoryNameMain:
+        "“{name}” is already the name of a main category. Products and the till find a category by its name: choose another.",
+      categoryNameUnder:
+        "“{name}” is already the name of a category under “{parent}”. Products and the till find a category by its name: choose another.",
     },
     missingTenant: "Error: Restaurant ID is missing. Please refresh the page and try again.",
     productForm: "Product",

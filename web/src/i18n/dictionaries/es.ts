@@ -2340,8 +2340,10 @@ const es: Dictionary = {
       nameRequired: "El nombre del producto es obligatorio",
       categoryRequired: "Seleccione una categoría",
       negativePrice: "El precio no puede ser negativo",
-      categoryNameMain: "«{name}» ya es el nombre de una categoría principal. Los productos y la caja encuentran una categoría por su nombre: elija otro.",
-      categoryNameUnder: "«{name}» ya es el nombre de una categoría dentro de «{parent}». Los productos y la caja encuentran una categoría por su nombre: elija otro.",
+      categoryNameMain:
+        "«{name}» ya es el nombre de una categoría principal. Los productos y la caja encuentran una categoría por su nombre: elija otro.",
+      categoryNameUnder:
+        "«{name}» ya es el nombre de una categoría dentro de «{parent}». Los productos y la caja encuentran una categoría por su nombre: elija otro.",
     },
     missingTenant: "Error: falta el ID del restaurante. Actualice la página e inténtelo de nuevo.",
     productForm: "Producto",

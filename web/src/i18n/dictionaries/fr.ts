@@ -2353,8 +2353,10 @@ const fr: Dictionary = {
       nameRequired: "Le nom du produit est obligatoire",
       categoryRequired: "Veuillez choisir une catégorie",
       negativePrice: "Le prix ne peut pas être négatif",
-      categoryNameMain: "« {name} » est déjà le nom d'une catégorie principale. Les produits et la caisse trouvent une catégorie par son nom : choisissez-en un autre.",
-      categoryNameUnder: "« {name} » est déjà le nom d'une catégorie sous « {parent} ». Les produits et la caisse trouvent une catégorie par son nom : choisissez-en un autre.",
+      categoryNameMain:
+        "« {name} » est déjà le nom d'une catégorie principale. Les produits et la caisse trouvent une catégorie par son nom : choisissez-en un autre.",
+      categoryNameUnder:
+        "« {name} » est déjà le nom d'une catégorie sous « {parent} ». Les produits et la caisse trouvent une catégorie par son nom : choisissez-en un autre.",
     },
     missingTenant: "Erreur : l'identifiant du restaurant manque. Actualisez la page et réessayez.",
     productForm: "Produit",

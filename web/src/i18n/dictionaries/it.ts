@@ -2342,8 +2342,10 @@ const it: Dictionary = {
       nameRequired: "Il nome del prodotto è obbligatorio",
       categoryRequired: "Seleziona una categoria",
       negativePrice: "Il prezzo non può essere negativo",
-      categoryNameMain: "«{name}» è già il nome di una categoria principale. I prodotti e la cassa trovano una categoria dal suo nome: scegline un altro.",
-      categoryNameUnder: "«{name}» è già il nome di una categoria sotto «{parent}». I prodotti e la cassa trovano una categoria dal suo nome: scegline un altro.",
+      categoryNameMain:
+        "«{name}» è già il nome di una categoria principale. I prodotti e la cassa trovano una categoria dal suo nome: scegline un altro.",
+      categoryNameUnder:
+        "«{name}» è già il nome di una categoria sotto «{parent}». I prodotti e la cassa trovano una categoria dal suo nome: scegline un altro.",
     },
     missingTenant: "Errore: manca l'ID del ristorante. Aggiorna la pagina e riprova.",
     productForm: "Prodotto",

@@ -2329,8 +2329,10 @@ const tr: Dictionary = {
       nameRequired: "Ürün adı gerekli",
       categoryRequired: "Lütfen bir kategori seçin",
       negativePrice: "Fiyat negatif olamaz",
-      categoryNameMain: "“{name}” zaten bir ana kategorinin adı. Ürünler ve kasa bir kategoriyi adından bulur: başka bir ad seçin.",
-      categoryNameUnder: "“{name}” zaten “{parent}” altındaki bir kategorinin adı. Ürünler ve kasa bir kategoriyi adından bulur: başka bir ad seçin.",
+      categoryNameMain:
+        "“{name}” zaten bir ana kategorinin adı. Ürünler ve kasa bir kategoriyi adından bulur: başka bir ad seçin.",
+      categoryNameUnder:
+        "“{name}” zaten “{parent}” altındaki bir kategorinin adı. Ürünler ve kasa bir kategoriyi adından bulur: başka bir ad seçin.",
     },
     missingTenant: "Hata: Restoran kimliği eksik. Lütfen sayfayı yenileyip tekrar deneyin.",
     productForm: "Ürün",

@@ -200,7 +200,7 @@ describe("adding and editing", () => {
   it("a new member at 11.50 an hour sends the rate as a number", () => {
     expect(newStaffRequest({ ...filled, salary: "11.50" }, "t")).toEqual({
       member: expect.objectContaining({ salary: 11.5 }),
-      });
+    });
   });
 
   it("a changed role drops the permissions; a short new password stops the edit", () => {
