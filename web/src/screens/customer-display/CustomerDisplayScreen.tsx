@@ -287,12 +287,16 @@ function PagedCards({ orders, t, now }: { orders: BoardOrder[]; t: T; now: numbe
     return () => observer?.disconnect();
   }, [ids]);
   const count = pages.starts.length;
+  // One steady beat while there is more than a page: orders coming and going
+  // change the count without holding the board on its current page. The
+  // beat only counts up; the page shown is the count taken round the pages.
+  const paged = count > 1;
   useEffect(() => {
-    if (count <= 1) return undefined;
-    const id = setInterval(() => setPage((p) => (p + 1) % count), BOARD_PAGE_MS);
+    if (!paged) return undefined;
+    const id = setInterval(() => setPage((p) => p + 1), BOARD_PAGE_MS);
     return () => clearInterval(id);
-  }, [count]);
-  const shown = page < count ? page : 0;
+  }, [paged]);
+  const shown = page % count;
   return (
     <>
       {count > 1 && (
