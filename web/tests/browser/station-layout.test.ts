@@ -7,9 +7,10 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { describe, it } from "node:test";
+import { after, before, describe, it } from "node:test";
 import type { Locator, Page } from "playwright-core";
-import { openStation, standinSuite, WEB_DIR } from "./browserHarness";
+import { BOARD_PAGE_MS } from "../../src/screens/customer-display/boardRules";
+import { openStation, signInAs, standinSuite, WEB_DIR } from "./browserHarness";
 
 const suite = standinSuite();
 const SHOTS = process.env.CVL_SCREENSHOT_DIR ?? join(WEB_DIR, "test-artefacts", "station-layout");
@@ -114,6 +115,124 @@ async function shot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(SHOTS, name + ".png") });
 }
 
+/** A call to the stand-in's cloud as the demo manager. */
+async function cloud(path: string, body: unknown, method = "POST"): Promise<Record<string, unknown>> {
+  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", clientProduct: "full" }),
+  });
+  const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
+  const r = await fetch(suite.standin.url + "/api" + path + "?tenantId=" + tenantId, {
+    method,
+    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
+    body: JSON.stringify(body),
+  });
+  assert.ok(r.ok, path + " answered " + r.status);
+  return (await r.json()) as Record<string, unknown>;
+}
+
+/** Order lines of the till wholly in sight and not covered. */
+const posLinesInSight = (page: Page) =>
+  page.locator(".cvl-pos-line").evaluateAll(
+    (els) =>
+      els.filter((el) => {
+        const r = el.getBoundingClientRect();
+        return (
+          r.top >= 0 &&
+          r.bottom <= innerHeight &&
+          document.elementFromPoint(r.left + 8, r.top + r.height / 2) !== null &&
+          el.contains(document.elementFromPoint(r.left + 8, r.top + r.height / 2))
+        );
+      }).length,
+  );
+
+/** The board's cards now wholly inside the window and on top, by their order number. */
+const boardCardsShown = (page: Page) =>
+  page.locator(".cvl-cd-card").evaluateAll((els) =>
+    els
+      .filter((el) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return (
+          r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth && el.contains(hit)
+        );
+      })
+      .map((el) => el.querySelector(".cvl-cd-card-number")?.textContent ?? ""),
+  );
+
+/**
+ * Every card of the board is seen whole within the window, at once or page
+ * by page as the board turns its pages, and the window itself never scrolls.
+ */
+async function everyBoardCardShown(page: Page, where: string): Promise<void> {
+  const all = await page.locator(".cvl-cd-card .cvl-cd-card-number").allTextContents();
+  if (all.length < 9) problems.push(`${where}: ${all.length} cards on the board, not 9 or more`);
+  const pageCount = () =>
+    page.locator(".cvl-cd-pages").evaluateAll((els) => Math.max(1, ...els.map((el) => el.childElementCount)));
+  // Looks once a second through a full round of the pages (and one more page).
+  const seen = new Set<string>();
+  const started = Date.now();
+  for (;;) {
+    for (const n of await boardCardsShown(page)) seen.add(n);
+    if (all.every((n) => seen.has(n))) break;
+    if (Date.now() - started > ((await pageCount()) + 1) * BOARD_PAGE_MS + 2000) break;
+    await page.waitForTimeout(1000);
+  }
+  const unseen = all.filter((n) => !seen.has(n));
+  if (unseen.length > 0) problems.push(`${where}: cards never shown whole: ${unseen.join(", ")}`);
+  const [height, inner] = await page.evaluate(() => [document.documentElement.scrollHeight, innerHeight]);
+  if (height > inner) problems.push(`${where}: the display scrolls (${height} > ${inner})`);
+}
+
+/** A basket of `count` lines (every third with a note) as the till publishes it. */
+function basket(count: number, payment: unknown = null) {
+  const names = ["Margherita", "Cola", "Skin-on fries", "Harbour Burger", "Cloudy lemonade"];
+  const lines = Array.from({ length: count }, (_, i) => ({
+    id: "l" + i,
+    name: names[i % names.length] + (i >= names.length ? " " + (i + 1) : ""),
+    quantity: 1 + (i % 3),
+    unitPrice: 3.5,
+    lineTotal: 3.5 * (1 + (i % 3)),
+    note: i % 3 === 0 ? "No onions, extra sauce" : null,
+  }));
+  const subtotal = lines.reduce((sum, l) => sum + l.lineTotal, 0);
+  return {
+    tenantId: null,
+    lines,
+    subtotal,
+    discount: 2,
+    tax: 7.35,
+    total: subtotal - 2,
+    payment,
+    tableNumber: 4,
+    updatedAt: Date.now(),
+  };
+}
+
+/** The customer window's sale view over `state`, as the till's mini screen shows it. */
+const saleView = (state: unknown) => async (page: Page) => {
+  await page.evaluate((s) => localStorage.setItem("cvl.customer_screen", JSON.stringify(s)), {
+    ...(state as object),
+    updatedAt: Date.now(),
+  });
+  const url = new URL(page.url());
+  url.searchParams.set("view", "sale");
+  await page.goto(url.toString());
+  await page.locator(".cvl-cd-lines li").first().waitFor({ timeout: 10000 });
+};
+
+/** Subtotal, Total and the newest line in sight, over the whole basket. */
+async function totalsInSight(page: Page, where: string): Promise<void> {
+  const totals = page.locator(".cvl-cd-totals");
+  for (const label of ["Subtotal", "Total"]) {
+    const term = totals.locator("dt", { hasText: new RegExp("^" + label + "$") });
+    await expectReachable(term, `${where}: ${label}`);
+    await expectReachable(term.locator("xpath=following-sibling::dd[1]"), `${where}: ${label} amount`);
+  }
+  await expectReachable(page.locator(".cvl-cd-lines li").last(), where + ": the newest line");
+}
+
 interface Step {
   /** Screenshot and message name. */
   name: string;
@@ -178,18 +297,7 @@ const STATIONS: Station[] = [
         },
         check: async (page, where) => {
           await logoutReachable(page, where);
-          const lines = await page.locator(".cvl-pos-line").evaluateAll(
-            (els) =>
-              els.filter((el) => {
-                const r = el.getBoundingClientRect();
-                return (
-                  r.top >= 0 &&
-                  r.bottom <= innerHeight &&
-                  document.elementFromPoint(r.left + 8, r.top + r.height / 2) !== null &&
-                  el.contains(document.elementFromPoint(r.left + 8, r.top + r.height / 2))
-                );
-              }).length,
-          );
+          const lines = await posLinesInSight(page);
           if (lines < 4) problems.push(`${where}: ${lines} order lines in sight, not 4`);
           await expectReachable(
             page.locator(".cvl-product-name, .cvl-product-title").first(),
@@ -204,6 +312,43 @@ const STATIONS: Station[] = [
         dialog: (page) => ({
           field: page.locator("input[name=customerName], .cvl-pos-customer input").first(),
         }),
+      },
+      {
+        // Four website orders while the cashier works: the banner grows to
+        // "+3 more" but never takes the order's fields and lines away, with
+        // the keyboard up (it steps aside) or down.
+        name: "online-orders",
+        open: async (page) => {
+          // The alerts' first poll only learns what exists.
+          await page.waitForTimeout(1500);
+          for (const name of ["Priya Shah", "Tomasz Wiśniewski-Kowalczyk", "Lena Fischer", "Ben Carter"])
+            onlineOrders.push(
+              String((await cloud("/orders", { source: "website", customerName: name, items: [] })).id),
+            );
+          await page.getByText("+3 more").waitFor({ timeout: 20000 });
+        },
+        dialog: (page) => ({
+          field: page.locator("input[name=customerName], .cvl-pos-customer input").first(),
+        }),
+        check: async (page, where) => {
+          await page.locator(".cvl-osk [aria-label='Close keyboard'], .cvl-osk-header button").last().click();
+          await keyboard(page).waitFor({ state: "detached", timeout: 3000 });
+          await page.locator("[data-testid=incoming-alert-banner]").waitFor();
+          const lines = await posLinesInSight(page);
+          if (lines < 4) problems.push(`${where}: ${lines} order lines in sight under the banner, not 4`);
+          await expectReachable(
+            page.locator("input[name=customerName], .cvl-pos-customer input").first(),
+            where + ": the customer field under the banner",
+          );
+          await expectReachable(page.getByRole("button", { name: "Clear all" }), where + ": Clear all");
+          await expectReachable(page.locator(".cvl-pos-pay"), where + ": Process Payment");
+        },
+        close: async (page) => {
+          await page.getByRole("button", { name: "Clear all" }).click();
+          // Done with: they leave the kitchen and customer boards of the stations after.
+          for (const id of onlineOrders.splice(0))
+            await cloud("/orders/" + id + "/status", { status: "completed" }, "PATCH");
+        },
       },
       {
         name: "payment",
@@ -432,6 +577,12 @@ const STATIONS: Station[] = [
     steps: [
       {
         name: "kiosk",
+        check: async (page, where) => {
+          // The order's totals sit above "Checkout", never under it.
+          for (const row of [".cvl-kiosk-totals > div:first-child dd", ".cvl-kiosk-grand dd"])
+            await expectReachable(page.locator(row), where + ": " + row);
+          await expectReachable(page.locator(".cvl-kiosk-checkout"), where + ": Checkout");
+        },
         open: async (page) => {
           await page.locator(".cvl-kiosk .cvl-menu-card").first().waitFor();
           // A tap on the card's name adds the product, as one on its picture does.
@@ -470,7 +621,37 @@ const STATIONS: Station[] = [
     role: "chef",
     steps: [{ name: "kitchen", open: async () => {}, check: logoutReachable }],
   },
-  { mode: "customer", role: "display", steps: [{ name: "customer-display", open: async () => {} }] },
+  {
+    mode: "customer",
+    role: "display",
+    steps: [
+      {
+        // The demo restaurant's board: three ready and nine preparing.
+        name: "customer-display",
+        open: async (page) => {
+          await page.locator(".cvl-cd-card").nth(8).waitFor({ timeout: 15000 });
+        },
+        check: everyBoardCardShown,
+      },
+      { name: "long-basket", open: saleView(basket(14)), check: totalsInSight },
+      {
+        name: "long-basket-qr",
+        open: saleView(
+          basket(14, {
+            url: "https://pay.example.test/p/abc",
+            amount: 60.5,
+            currency: "GBP",
+            orderId: "o1",
+            status: "awaiting",
+          }),
+        ),
+        check: async (page, where) => {
+          await totalsInSight(page, where);
+          await expectReachable(page.locator("canvas.cvl-cd-qr"), where + ": the QR code");
+        },
+      },
+    ],
+  },
   {
     mode: "tablet",
     role: "waiter",
@@ -489,6 +670,9 @@ const STATIONS: Station[] = [
     ],
   },
 ];
+
+/** The website orders a step made, made done again when it ends. */
+const onlineOrders: string[] = [];
 
 describe("station layout", () => {
   for (const station of STATIONS) {
@@ -552,6 +736,64 @@ describe("station layout", () => {
           throw error;
         } finally {
           await opened.close();
+        }
+        assert.deepEqual(problems, []);
+      });
+    }
+  }
+});
+
+// A newer version in the cloud brings the update banner over whatever the
+// station shows; its close and download buttons are on top at every size
+// (the floating full-screen button once lay over the close button), and the
+// close button dismisses it.
+describe("update banner", () => {
+  const publish = (release: unknown) =>
+    fetch(suite.standin.url + "/__standin/versions", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ platform: "linux", release }),
+    });
+  before(async () => {
+    await suite.ready();
+    const r = await publish({
+      version: "9.1.0",
+      releasedAt: "2026-12-01T09:00:00Z",
+      downloadUrl: "https://updates.example.test/corvella-9.1.0.exe",
+      releaseNotes: "Faster tills and a clearer kitchen board",
+      isMandatory: false,
+    });
+    assert.ok(r.ok);
+  });
+  after(() => publish(null));
+
+  const SIZES_WITH_BANNER = [...SIZES, { width: 1024, height: 768 }, { width: 1366, height: 800 }];
+  for (const [mode, role] of [
+    ["admin", "manager"],
+    ["pos", "cashier"],
+  ] as const) {
+    for (const size of SIZES_WITH_BANNER) {
+      const label = `${mode}-${size.width}x${size.height}-update`;
+      it(`on the ${mode} station as ${role} at ${size.width} × ${size.height}`, async () => {
+        const { page, close } = await openStation(suite.browser, suite.server.url, mode, { viewport: size });
+        page.setDefaultTimeout(5000);
+        problems = [];
+        try {
+          await signInAs(page, role);
+          const banner = page.locator(".cvl-update-banner");
+          await banner.waitFor({ timeout: 15000 });
+          await page.waitForTimeout(300);
+          await expectReachable(banner.locator(".cvl-update-close"), label + ": ×");
+          await expectReachable(
+            banner.getByRole("button", { name: "Download update" }),
+            label + ": Download update",
+          );
+          await noSidewaysScroll(page, label);
+          await shot(page, label);
+          await banner.locator(".cvl-update-close").click();
+          await banner.waitFor({ state: "detached", timeout: 3000 });
+        } finally {
+          await close();
         }
         assert.deepEqual(problems, []);
       });

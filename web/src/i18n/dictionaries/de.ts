@@ -144,6 +144,9 @@ const de: Dictionary = {
     tenantRequired: "Mandanten-ID ist erforderlich",
     missingFields: "Pflichtfelder fehlen. Bitte füllen Sie alle erforderlichen Angaben aus.",
     passwordShort: "Das Passwort muss mindestens 6 Zeichen haben",
+    salaryInvalid: "Geben Sie den Stundenlohn als Zahl ein, zum Beispiel 11.50.",
+    salaryNegative: "Der Stundenlohn darf nicht negativ sein.",
+    emailInvalid: "Geben Sie eine gültige E-Mail-Adresse ein, zum Beispiel name@example.com.",
     added:
       'Mitarbeiter erfolgreich hinzugefügt! Bitte denken Sie daran, im Tab „Individuelle Berechtigungen" die Berechtigungen festzulegen.',
     updated: "Mitarbeiter erfolgreich aktualisiert!",
@@ -191,6 +194,8 @@ const de: Dictionary = {
     complete: "Abschließen",
     confirmDeleteShift: "Möchten Sie diese Schicht wirklich löschen?",
     shiftSaveFailed: "Die Schicht konnte nicht gespeichert werden: {msg}",
+    shiftTimesRequired: "Geben Sie Beginn und Ende der Schicht ein.",
+    shiftZeroLength: "Eine Schicht kann nicht zu der Zeit enden, zu der sie beginnt.",
     shiftDeleteFailed: "Die Schicht konnte nicht gelöscht werden: {msg}",
     shiftStatusFailed: "Die Schicht konnte nicht geändert werden: {msg}",
     noShifts: "Keine Schichten an diesem Tag.",
@@ -872,6 +877,7 @@ const de: Dictionary = {
     count: "{n} QR-Code(s) — einer pro Tisch",
     localRefused:
       "Das ist eine Adresse auf diesem Computer. Geben Sie die öffentliche Website-Adresse Ihres Restaurants ein.",
+    addressEmpty: "Geben Sie die öffentliche Website-Adresse Ihres Restaurants ein.",
     updated: "QR-Links aktualisiert.",
     saved: "QR-Bild gespeichert.",
     downloadFailed: "QR konnte nicht heruntergeladen werden. Bitte erneut versuchen.",
@@ -2345,6 +2351,10 @@ const de: Dictionary = {
       nameRequired: "Produktname ist erforderlich",
       categoryRequired: "Bitte wählen Sie eine Kategorie",
       negativePrice: "Der Preis darf nicht negativ sein",
+      categoryNameMain:
+        "„{name}“ ist schon der Name einer Hauptkategorie. Produkte und Kasse finden eine Kategorie über ihren Namen: Wählen Sie einen anderen.",
+      categoryNameUnder:
+        "„{name}“ ist schon der Name einer Kategorie unter „{parent}“. Produkte und Kasse finden eine Kategorie über ihren Namen: Wählen Sie einen anderen.",
     },
     missingTenant:
       "Fehler: Die Restaurant-ID fehlt. Bitte laden Sie die Seite neu und versuchen Sie es erneut.",

@@ -139,6 +139,9 @@ export const en = {
     tenantRequired: "Tenant ID is required",
     missingFields: "Missing required fields. Please fill in all required information.",
     passwordShort: "Password must be at least 6 characters",
+    salaryInvalid: "Enter the hourly rate as a number, such as 11.50.",
+    salaryNegative: "The hourly rate cannot be negative.",
+    emailInvalid: "Enter a valid e-mail address, such as name@example.com.",
     added:
       'Staff member added successfully! Please remember to set permissions in the "Individual Permissions" tab.',
     updated: "Staff member updated successfully!",
@@ -184,6 +187,8 @@ export const en = {
     complete: "Complete",
     confirmDeleteShift: "Are you sure you want to delete this shift?",
     shiftSaveFailed: "Could not save the shift: {msg}",
+    shiftTimesRequired: "Enter the shift's start and end times.",
+    shiftZeroLength: "A shift cannot end at the time it starts.",
     shiftDeleteFailed: "Could not delete the shift: {msg}",
     shiftStatusFailed: "Could not change the shift: {msg}",
     noShifts: "No shifts on this day.",
@@ -855,6 +860,7 @@ export const en = {
     created: "Created QR codes for {n} tables.",
     count: "{n} QR code(s) — one per table",
     localRefused: "That is an address on this computer. Enter your restaurant's live website address.",
+    addressEmpty: "Enter your restaurant's live website address.",
     updated: "QR links updated.",
     saved: "QR image saved.",
     downloadFailed: "Could not download QR. Try again.",
@@ -2309,6 +2315,10 @@ export const en = {
       nameRequired: "Product name is required",
       categoryRequired: "Please select a category",
       negativePrice: "Price cannot be negative",
+      categoryNameMain:
+        "“{name}” is already the name of a main category. Products and the till find a category by its name: choose another.",
+      categoryNameUnder:
+        "“{name}” is already the name of a category under “{parent}”. Products and the till find a category by its name: choose another.",
     },
     missingTenant: "Error: Restaurant ID is missing. Please refresh the page and try again.",
     productForm: "Product",

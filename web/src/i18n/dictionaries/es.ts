@@ -142,6 +142,9 @@ const es: Dictionary = {
     tenantRequired: "Se requiere el ID del inquilino",
     missingFields: "Faltan campos obligatorios. Rellene toda la información requerida.",
     passwordShort: "La contraseña debe tener al menos 6 caracteres",
+    salaryInvalid: "Introduzca la tarifa por hora como número, por ejemplo 11.50.",
+    salaryNegative: "La tarifa por hora no puede ser negativa.",
+    emailInvalid: "Introduzca una dirección de correo electrónico válida, por ejemplo nombre@example.com.",
     added:
       '¡Empleado añadido correctamente! Recuerde configurar los permisos en la pestaña "Permisos individuales".',
     updated: "¡Empleado actualizado correctamente!",
@@ -188,6 +191,8 @@ const es: Dictionary = {
     complete: "Completar",
     confirmDeleteShift: "¿Seguro que desea eliminar este turno?",
     shiftSaveFailed: "No se pudo guardar el turno: {msg}",
+    shiftTimesRequired: "Introduzca la hora de inicio y de fin del turno.",
+    shiftZeroLength: "Un turno no puede terminar a la misma hora en que empieza.",
     shiftDeleteFailed: "No se pudo eliminar el turno: {msg}",
     shiftStatusFailed: "No se pudo cambiar el turno: {msg}",
     noShifts: "No hay turnos ese día.",
@@ -867,6 +872,7 @@ const es: Dictionary = {
     count: "{n} código(s) QR — uno por mesa",
     localRefused:
       "Esa es una dirección de este ordenador. Introduce la dirección pública de la web de tu restaurante.",
+    addressEmpty: "Introduce la dirección pública de la web de tu restaurante.",
     updated: "Enlaces QR actualizados.",
     saved: "Imagen QR guardada.",
     downloadFailed: "No se pudo descargar el QR. Inténtalo de nuevo.",
@@ -2334,6 +2340,10 @@ const es: Dictionary = {
       nameRequired: "El nombre del producto es obligatorio",
       categoryRequired: "Seleccione una categoría",
       negativePrice: "El precio no puede ser negativo",
+      categoryNameMain:
+        "«{name}» ya es el nombre de una categoría principal. Los productos y la caja encuentran una categoría por su nombre: elija otro.",
+      categoryNameUnder:
+        "«{name}» ya es el nombre de una categoría dentro de «{parent}». Los productos y la caja encuentran una categoría por su nombre: elija otro.",
     },
     missingTenant: "Error: falta el ID del restaurante. Actualice la página e inténtelo de nuevo.",
     productForm: "Producto",

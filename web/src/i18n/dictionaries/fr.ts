@@ -143,6 +143,9 @@ const fr: Dictionary = {
     tenantRequired: "L'identifiant du locataire est requis",
     missingFields: "Champs obligatoires manquants. Veuillez remplir toutes les informations requises.",
     passwordShort: "Le mot de passe doit comporter au moins 6 caractères",
+    salaryInvalid: "Saisissez le taux horaire sous forme de nombre, par exemple 11.50.",
+    salaryNegative: "Le taux horaire ne peut pas être négatif.",
+    emailInvalid: "Saisissez une adresse e-mail valide, par exemple nom@example.com.",
     added:
       "Membre du personnel ajouté avec succès ! Pensez à définir ses autorisations dans l'onglet « Autorisations individuelles ».",
     updated: "Membre du personnel mis à jour avec succès !",
@@ -190,6 +193,8 @@ const fr: Dictionary = {
     complete: "Terminer",
     confirmDeleteShift: "Voulez-vous vraiment supprimer ce service ?",
     shiftSaveFailed: "Impossible d'enregistrer le service : {msg}",
+    shiftTimesRequired: "Saisissez l'heure de début et l'heure de fin du service.",
+    shiftZeroLength: "Un service ne peut pas finir à l'heure où il commence.",
     shiftDeleteFailed: "Impossible de supprimer le service : {msg}",
     shiftStatusFailed: "Impossible de modifier le service : {msg}",
     noShifts: "Aucun service ce jour-là.",
@@ -870,6 +875,7 @@ const fr: Dictionary = {
     count: "{n} code(s) QR — un par table",
     localRefused:
       "C'est une adresse de cet ordinateur. Saisissez l'adresse en ligne du site de votre restaurant.",
+    addressEmpty: "Saisissez l'adresse en ligne du site de votre restaurant.",
     updated: "Liens QR mis à jour.",
     saved: "Image QR enregistrée.",
     downloadFailed: "Impossible de télécharger le QR. Réessayez.",
@@ -2347,6 +2353,10 @@ const fr: Dictionary = {
       nameRequired: "Le nom du produit est obligatoire",
       categoryRequired: "Veuillez choisir une catégorie",
       negativePrice: "Le prix ne peut pas être négatif",
+      categoryNameMain:
+        "« {name} » est déjà le nom d'une catégorie principale. Les produits et la caisse trouvent une catégorie par son nom : choisissez-en un autre.",
+      categoryNameUnder:
+        "« {name} » est déjà le nom d'une catégorie sous « {parent} ». Les produits et la caisse trouvent une catégorie par son nom : choisissez-en un autre.",
     },
     missingTenant: "Erreur : l'identifiant du restaurant manque. Actualisez la page et réessayez.",
     productForm: "Produit",

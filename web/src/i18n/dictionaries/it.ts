@@ -143,6 +143,9 @@ const it: Dictionary = {
     tenantRequired: "L'ID del tenant è obbligatorio",
     missingFields: "Campi obbligatori mancanti. Compilare tutte le informazioni richieste.",
     passwordShort: "La password deve avere almeno 6 caratteri",
+    salaryInvalid: "Inserisci la tariffa oraria come numero, ad esempio 11.50.",
+    salaryNegative: "La tariffa oraria non può essere negativa.",
+    emailInvalid: "Inserisci un indirizzo e-mail valido, ad esempio nome@example.com.",
     added:
       'Membro del personale aggiunto! Ricordati di impostare i permessi nella scheda "Permessi individuali".',
     updated: "Membro del personale aggiornato!",
@@ -189,6 +192,8 @@ const it: Dictionary = {
     complete: "Completa",
     confirmDeleteShift: "Vuoi davvero eliminare questo turno?",
     shiftSaveFailed: "Impossibile salvare il turno: {msg}",
+    shiftTimesRequired: "Inserisci l'ora di inizio e di fine del turno.",
+    shiftZeroLength: "Un turno non può finire all'ora in cui inizia.",
     shiftDeleteFailed: "Impossibile eliminare il turno: {msg}",
     shiftStatusFailed: "Impossibile modificare il turno: {msg}",
     noShifts: "Nessun turno in questo giorno.",
@@ -868,6 +873,7 @@ const it: Dictionary = {
     count: "{n} codice/i QR — uno per tavolo",
     localRefused:
       "Questo è un indirizzo di questo computer. Inserisci l'indirizzo pubblico del sito del tuo ristorante.",
+    addressEmpty: "Inserisci l'indirizzo pubblico del sito del tuo ristorante.",
     updated: "Link QR aggiornati.",
     saved: "Immagine QR salvata.",
     downloadFailed: "Impossibile scaricare il QR. Riprova.",
@@ -2336,6 +2342,10 @@ const it: Dictionary = {
       nameRequired: "Il nome del prodotto è obbligatorio",
       categoryRequired: "Seleziona una categoria",
       negativePrice: "Il prezzo non può essere negativo",
+      categoryNameMain:
+        "«{name}» è già il nome di una categoria principale. I prodotti e la cassa trovano una categoria dal suo nome: scegline un altro.",
+      categoryNameUnder:
+        "«{name}» è già il nome di una categoria sotto «{parent}». I prodotti e la cassa trovano una categoria dal suo nome: scegline un altro.",
     },
     missingTenant: "Errore: manca l'ID del ristorante. Aggiorna la pagina e riprova.",
     productForm: "Prodotto",

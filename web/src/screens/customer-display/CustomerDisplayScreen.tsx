@@ -1,5 +1,5 @@
 import QRCode from "qrcode";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import {
   enterCustomerDisplayFullscreen,
   emptyCustomerScreen,
@@ -11,7 +11,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { useRestaurantSettings } from "../../services/settings";
 import { useStaff } from "../../services/staff/staffContext";
 import { useTenant } from "../../services/tenant/tenantContext";
-import { sourceLabel, type BoardOrder } from "./boardRules";
+import { BOARD_PAGE_MS, boardPages, sourceLabel, type BoardOrder, type BoardPages } from "./boardRules";
 import { useBoardOrders } from "./useBoardOrders";
 import "./customerDisplay.css";
 
@@ -78,6 +78,48 @@ function FallbackLink({ url }: { url: string }) {
   );
 }
 
+/**
+ * The basket's lines between its heading and its totals: a basket longer than
+ * the screen keeps its newest lines in sight (nobody scrolls a customer
+ * display), and the totals stay below them.
+ */
+function BasketLines({
+  lines,
+  money,
+}: {
+  lines: CustomerScreenState["lines"];
+  money: (n: number) => string;
+}) {
+  const list = useRef<HTMLUListElement>(null);
+  useLayoutEffect(() => {
+    const el = list.current;
+    if (!el) return undefined;
+    const toEnd = () => {
+      el.scrollTop = el.scrollHeight;
+      // The oldest lines fade out at the top edge, so a cut list looks cut.
+      el.toggleAttribute("data-clipped", el.scrollTop > 0);
+    };
+    toEnd();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(toEnd);
+    observer?.observe(el);
+    return () => observer?.disconnect();
+  }, [lines]);
+  return (
+    <ul ref={list} className="cvl-cd-lines">
+      {lines.map((line) => (
+        <li key={line.id}>
+          <span className="cvl-cd-qty">{line.quantity}×</span>
+          <span className="cvl-cd-name">
+            {line.name}
+            {line.note && <small>{line.note}</small>}
+          </span>
+          <span className="cvl-cd-amount">{money(line.lineTotal)}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 function SaleView({ t, settings }: { t: T; settings: Rec }) {
   const state = useCustomerScreen();
   const symbol = currencySymbol(settings);
@@ -107,18 +149,7 @@ function SaleView({ t, settings }: { t: T; settings: Rec }) {
           {state.lines.length === 0 ? (
             <p className="cvl-cd-muted">{t("customerDisplay.sale.waitingFirstItem")}</p>
           ) : (
-            <ul className="cvl-cd-lines">
-              {state.lines.map((line) => (
-                <li key={line.id}>
-                  <span className="cvl-cd-qty">{line.quantity}×</span>
-                  <span className="cvl-cd-name">
-                    {line.name}
-                    {line.note && <small>{line.note}</small>}
-                  </span>
-                  <span className="cvl-cd-amount">{money(line.lineTotal)}</span>
-                </li>
-              ))}
-            </ul>
+            <BasketLines lines={state.lines} money={money} />
           )}
           <dl className="cvl-cd-totals">
             <dt>{t("customerDisplay.sale.subtotal")}</dt>
@@ -177,7 +208,7 @@ function SaleView({ t, settings }: { t: T; settings: Rec }) {
   );
 }
 
-function BoardCard({ order, t, now }: { order: BoardOrder; t: T; now: number }) {
+function BoardCard({ order, t, now, hidden }: { order: BoardOrder; t: T; now: number; hidden: boolean }) {
   const label = sourceLabel(order);
   const labelText =
     label === null ? "" : "key" in label ? t(`customerDisplay.sources.${label.key}`) : label.text;
@@ -189,7 +220,7 @@ function BoardCard({ order, t, now }: { order: BoardOrder; t: T; now: number }) 
         : t("customerDisplay.board.received");
   const minutes = Math.max(0, Math.floor((now - Date.parse(order.created_at)) / 60000));
   return (
-    <article className={`cvl-cd-card cvl-cd-card--${order.status}`}>
+    <article className={`cvl-cd-card cvl-cd-card--${order.status}`} aria-hidden={hidden || undefined}>
       <header>
         <strong className="cvl-cd-card-number">#{order.order_number || order.id.slice(-6)}</strong>
         <span className="cvl-cd-badge">{badge}</span>
@@ -221,6 +252,73 @@ function BoardCard({ order, t, now }: { order: BoardOrder; t: T; now: number }) 
         </footer>
       )}
     </article>
+  );
+}
+
+/**
+ * A column's cards as the board shows them: as many as fit, and when more
+ * than fit, page after page every few seconds (a display is read from the
+ * counter, nobody scrolls it), with a dot for each page.
+ */
+function PagedCards({ orders, t, now }: { orders: BoardOrder[]; t: T; now: number }) {
+  const viewport = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const [pages, setPages] = useState<BoardPages>({ starts: [0], pageOf: [] });
+  const [page, setPage] = useState(0);
+  const ids = orders.map((o) => o.id).join(" ");
+  useLayoutEffect(() => {
+    const box = viewport.current;
+    const grid = list.current;
+    if (!box || !grid) return undefined;
+    const measure = () => {
+      const cards = Array.from(grid.children) as HTMLElement[];
+      const next = boardPages(
+        cards.map((c) => ({ top: c.offsetTop, bottom: c.offsetTop + c.offsetHeight })),
+        box.clientHeight,
+      );
+      setPages((prev) =>
+        prev.starts.join() === next.starts.join() && prev.pageOf.join() === next.pageOf.join() ? prev : next,
+      );
+    };
+    measure();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(box);
+    observer?.observe(grid);
+    return () => observer?.disconnect();
+  }, [ids]);
+  const count = pages.starts.length;
+  // One steady beat while there is more than a page: orders coming and going
+  // change the count without holding the board on its current page. The
+  // beat only counts up; the page shown is the count taken round the pages.
+  const paged = count > 1;
+  useEffect(() => {
+    if (!paged) return undefined;
+    const id = setInterval(() => setPage((p) => p + 1), BOARD_PAGE_MS);
+    return () => clearInterval(id);
+  }, [paged]);
+  const shown = page % count;
+  return (
+    <>
+      {count > 1 && (
+        <span className="cvl-cd-pages" aria-hidden="true">
+          {pages.starts.map((_, i) => (
+            <span key={i} className={i === shown ? "cvl-cd-page cvl-cd-page--on" : "cvl-cd-page"} />
+          ))}
+        </span>
+      )}
+      <div ref={viewport} className="cvl-cd-cards-box">
+        <div
+          ref={list}
+          className="cvl-cd-cards"
+          data-page={shown}
+          style={{ transform: `translateY(${-pages.starts[shown]}px)` }}
+        >
+          {orders.map((o, i) => (
+            <BoardCard key={o.id} order={o} t={t} now={now} hidden={(pages.pageOf[i] ?? 0) !== shown} />
+          ))}
+        </div>
+      </div>
+    </>
   );
 }
 
@@ -263,9 +361,7 @@ function BoardView({ t, columns, name }: { t: T; columns: ReturnType<typeof useB
             {t("customerDisplay.board.readyColumn")}{" "}
             <span className="cvl-cd-count">{columns.ready.length}</span>
           </h2>
-          {columns.ready.map((o) => (
-            <BoardCard key={o.id} order={o} t={t} now={now.getTime()} />
-          ))}
+          <PagedCards orders={columns.ready} t={t} now={now.getTime()} />
         </section>
         <section
           className="cvl-cd-column cvl-cd-column--preparing"
@@ -275,9 +371,7 @@ function BoardView({ t, columns, name }: { t: T; columns: ReturnType<typeof useB
             {t("customerDisplay.board.preparingColumn")}{" "}
             <span className="cvl-cd-count">{columns.preparing.length}</span>
           </h2>
-          {columns.preparing.map((o) => (
-            <BoardCard key={o.id} order={o} t={t} now={now.getTime()} />
-          ))}
+          <PagedCards orders={columns.preparing} t={t} now={now.getTime()} />
         </section>
       </div>
     </div>

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import {
+  boardPages,
   boardColumns,
   buildBoard,
   sourceLabel,
@@ -97,5 +98,39 @@ describe("boardColumns", () => {
   it("puts pending and preparing in the preparing column", () => {
     const { preparing, ready } = boardColumns([order("p", "pending"), order("q", "preparing")], noClock, NOW);
     expect([preparing.length, ready.length]).toEqual([2, 0]);
+  });
+});
+
+describe("boardPages", () => {
+  // Rows of two cards, 100 px high with 10 px between rows.
+  const rows = (heights: number[]) => {
+    const boxes: { top: number; bottom: number }[] = [];
+    let top = 0;
+    for (const h of heights) {
+      boxes.push({ top, bottom: top + h }, { top, bottom: top + h - 20 });
+      top += h + 10;
+    }
+    return boxes;
+  };
+  it.each<[string, { top: number; bottom: number }[], number, number[], number[]]>([
+    ["nothing", [], 400, [0], []],
+    ["three rows in a list of 400", rows([100, 100, 100]), 400, [0], [0, 0, 0, 0, 0, 0]],
+    [
+      "five rows: the fourth begins the second page",
+      rows([100, 100, 100, 100, 100]),
+      340,
+      [0, 330],
+      [0, 0, 0, 0, 0, 0, 1, 1, 1, 1],
+    ],
+    [
+      "a row taller than the list has a page of its own",
+      rows([100, 500, 100]),
+      400,
+      [0, 110, 620],
+      [0, 0, 1, 1, 2, 2],
+    ],
+    ["a list not laid out yet", rows([100, 100]), 0, [0], [0, 0, 0, 0]],
+  ])("%s", (_name, boxes, height, starts, pageOf) => {
+    expect(boardPages(boxes, height)).toEqual({ starts, pageOf });
   });
 });

@@ -184,3 +184,46 @@ export function trackFirstSeenReady(board: BoardOrder[], firstSeen: Map<string, 
   for (const id of [...firstSeen.keys()]) if (!ready.has(id)) firstSeen.delete(id);
   for (const id of ready) if (!firstSeen.has(id)) firstSeen.set(id, now);
 }
+
+/** How long the board shows one page of a column that holds more than fits. */
+export const BOARD_PAGE_MS = 8000;
+
+/** A card's place in its column's list, in pixels from the list's top. */
+export interface CardBox {
+  top: number;
+  bottom: number;
+}
+
+export interface BoardPages {
+  /** Where each page begins, from the list's top. */
+  starts: number[];
+  /** The page of each card, in the cards' order. */
+  pageOf: number[];
+}
+
+/**
+ * A column's cards split into pages of `height`: a page begins at a row of
+ * cards and takes the rows that end inside it, so no card is cut in half; a
+ * row taller than the list still gets a page of its own. Cards of one row
+ * share their top.
+ */
+export function boardPages(boxes: readonly CardBox[], height: number): BoardPages {
+  const pageOf: number[] = [];
+  const starts = [boxes.length > 0 ? boxes[0].top : 0];
+  if (!(height > 0)) return { starts, pageOf: boxes.map(() => 0) };
+  let i = 0;
+  while (i < boxes.length) {
+    const top = boxes[i].top;
+    let end = i;
+    let bottom = boxes[i].bottom;
+    while (end + 1 < boxes.length && Math.abs(boxes[end + 1].top - top) < 1) {
+      end += 1;
+      bottom = Math.max(bottom, boxes[end].bottom);
+    }
+    const start = starts[starts.length - 1];
+    if (bottom - start > height + 0.5 && top > start) starts.push(top);
+    for (let k = i; k <= end; k++) pageOf.push(starts.length - 1);
+    i = end + 1;
+  }
+  return { starts, pageOf };
+}

@@ -235,7 +235,21 @@ describe("the product body", () => {
         null,
         "“BURGERS” already exists here. Choose another name.",
       ],
-      ["Pizza under Mains", draft("Pizza", "c-mains"), null, null],
+      // The till finds a category by its name anywhere in the tree.
+      [
+        "Pizza under Mains beside the main Pizza",
+        draft("Pizza", "c-mains"),
+        null,
+        "“Pizza” is already the name of a main category. Products and the till find a category by its name: choose another.",
+      ],
+      [
+        "a main burgers beside Burgers under Mains",
+        draft(" burgers "),
+        null,
+        "“burgers” is already the name of a category under “Mains”. Products and the till find a category by its name: choose another.",
+      ],
+      ["Burgers moved to the top, its name kept", draft("Burgers"), "c-burgers", null],
+      ["Salads under Mains", draft("Salads", "c-mains"), null, null],
       ["Pizza saved as itself", draft("Pizza"), "c-pizza", null],
       [
         "Mains renamed to Pizza",

@@ -11,7 +11,7 @@ import {
 import { extrasInGroup, type Extra } from "../../services/catalogue/extrasGroups";
 import type { Product } from "../../services/catalogue/product";
 import type { TranslationValues } from "../../i18n/translate";
-import { descriptionProblem, nameProblem, type InputProblem } from "../../lib/inputRules";
+import { descriptionProblem, nameProblem, sameName, type InputProblem } from "../../lib/inputRules";
 
 export interface NamedPrice {
   id: string;
@@ -372,18 +372,33 @@ function parentIdOf(categories: readonly TreeCategory[], c: TreeCategory): strin
 
 /**
  * Why a category save is refused, or null (an empty name is the form's own
- * check): the name fits and no other category under the same parent has it,
- * since products and the till find a category by its name.
+ * check): the name fits and no other category anywhere in the tree has it,
+ * since products and the till find a category by its name (a main "pizza"
+ * beside "Pizza" under Mains would take the other's products).
  */
 export function categoryProblem(
   draft: MenuCategoryDraft,
   categories: readonly (TreeCategory & { id: string; name: string })[],
   editingId: string | null,
 ): InputProblem | null {
-  const siblings = categories
-    .filter((c) => c.id !== editingId && parentIdOf(categories, c) === draft.parent_category_id)
+  const others = categories.filter((c) => c.id !== editingId);
+  const siblings = others
+    .filter((c) => parentIdOf(categories, c) === draft.parent_category_id)
     .map((c) => c.name);
-  return nameProblem(draft.name, siblings) ?? descriptionProblem(draft.description);
+  const own = nameProblem(draft.name, siblings);
+  if (own) return own;
+  const name = draft.name.trim();
+  // A name kept as it was is not asked about again: an older menu may hold it twice.
+  const kept = categories.some((c) => c.id === editingId && sameName(c.name, name));
+  const elsewhere = name === "" || kept ? undefined : others.find((c) => sameName(c.name, name));
+  if (elsewhere) {
+    const parentId = parentIdOf(categories, elsewhere);
+    const parent = parentId === "" ? undefined : categories.find((c) => c.id === parentId);
+    return parent
+      ? { key: "menuManager.problems.categoryNameUnder", values: { name, parent: parent.name.trim() } }
+      : { key: "menuManager.problems.categoryNameMain", values: { name } };
+  }
+  return descriptionProblem(draft.description);
 }
 
 function named(list: readonly NamedPrice[], priced: boolean): { id: string; name: string; price: number }[] {

@@ -13,6 +13,7 @@ import {
   roleLabel,
   savedShift,
   shiftHours,
+  shiftProblem,
   shiftStatusLabel,
 } from "./staffRules";
 
@@ -101,6 +102,11 @@ function ShiftFormDialog({
     setForm((f) => ({ ...f, staff_id: id, staff_name: member?.name ?? "", role: member?.role ?? "" }));
   };
   const submit = async () => {
+    const problem = shiftProblem(form);
+    if (problem) {
+      setError(messageText(t, problem));
+      return;
+    }
     setSaving(true);
     setError(null);
     try {

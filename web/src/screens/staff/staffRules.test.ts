@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { mapStaffMember, mapStaffShift } from "../../services/staff/staffApi";
 import {
   editRequest,
+  emptyShiftForm,
   emptyStaffForm,
   filterStaff,
   formOf,
@@ -14,6 +15,7 @@ import {
   saveErrorMessage,
   savedShift,
   shiftHours,
+  shiftProblem,
   shiftStatusLabel,
   withRole,
   type Message,
@@ -71,6 +73,27 @@ describe("shift hours", () => {
     ["", "17:00", 0],
   ])("%s to %s is %d h", (start, end, hours) => {
     expect(shiftHours(start, end)).toBe(hours);
+  });
+});
+
+describe("shift form checks", () => {
+  it.each<[string, string, string | null]>([
+    ["", "17:00", "staff.shiftTimesRequired"],
+    ["09:00", "", "staff.shiftTimesRequired"],
+    ["9 am", "17:00", "staff.shiftTimesRequired"],
+    ["24:00", "08:00", "staff.shiftTimesRequired"],
+    ["10:00", "10:00", "staff.shiftZeroLength"],
+    ["10:00", "10:00:00", "staff.shiftZeroLength"],
+    ["09:00", "17:30", null],
+    ["22:00", "06:00", null],
+  ])("%j to %j", (start, end, key) => {
+    const form = { ...emptyShiftForm("2026-12-17"), start_time: start, end_time: end };
+    expect(shiftProblem(form)).toEqual(key === null ? null : { key });
+  });
+
+  it("sends the times as HH:MM", () => {
+    const form = { ...emptyShiftForm("2026-12-17"), start_time: "9:00", end_time: "17:30:00" };
+    expect(savedShift(form, null)).toMatchObject({ start_time: "09:00", end_time: "17:30" });
   });
 });
 
@@ -137,7 +160,16 @@ describe("adding and editing", () => {
     ["no password", { password: "" }, "t", "staff.missingFields"],
     ["a short password", { password: "12345" }, "t", "staff.passwordShort"],
     ["a 2,000-character name", { name: "n".repeat(2000) }, "t", "validation.nameTooLong"],
+    // What the cloud would refuse with its own technical text is caught here.
+    ["an e-mail without @", { email: "ivy.x.test" }, "t", "staff.emailInvalid"],
+    ["an e-mail with a blank", { email: "ivy @x.test" }, "t", "staff.emailInvalid"],
+    ["an e-mail without a domain", { email: "ivy@" }, "t", "staff.emailInvalid"],
+    ["a negative rate", { salary: "-5" }, "t", "staff.salaryNegative"],
+    ["a rate in words", { salary: "ten" }, "t", "staff.salaryInvalid"],
+    ["a rate with a comma", { salary: "11,50" }, "t", "staff.salaryInvalid"],
+    ["a rate of Infinity", { salary: "Infinity" }, "t", "staff.salaryInvalid"],
     ["complete", {}, "t", null],
+    ["a rate of 0", { salary: "0" }, "t", null],
     ["a 120-character name", { name: "n".repeat(120) }, "t", null],
   ])("%s", (_, change, tenant, key) => {
     const result = newStaffRequest({ ...filled, ...change }, tenant);
@@ -151,6 +183,24 @@ describe("adding and editing", () => {
           salary: 0,
         }),
       });
+  });
+
+  it.each<[string, Partial<typeof filled>, string | null]>([
+    ["an emptied e-mail (not sent, the stored one stays)", { email: "  " }, null],
+    ["a malformed e-mail", { email: "ivy@@x" }, "staff.emailInvalid"],
+    ["a negative rate", { salary: " -0.5 " }, "staff.salaryNegative"],
+    ["a rate of 12.5", { salary: "12.5" }, null],
+  ])("an edit with %s", (_, change, key) => {
+    const ivy = mapStaffMember({ id: "i", name: "Ivy", email: "ivy@x.test", role: "Waiter" });
+    const result = editRequest({ ...formOf(ivy), ...change }, ivy);
+    if (key) expect(result).toEqual({ error: { key } });
+    else expect(result).toEqual({ changes: expect.objectContaining({ name: "Ivy" }) });
+  });
+
+  it("a new member at 11.50 an hour sends the rate as a number", () => {
+    expect(newStaffRequest({ ...filled, salary: "11.50" }, "t")).toEqual({
+      member: expect.objectContaining({ salary: 11.5 }),
+    });
   });
 
   it("a changed role drops the permissions; a short new password stops the edit", () => {

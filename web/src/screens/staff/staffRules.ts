@@ -110,6 +110,29 @@ function salaryOf(text: string): number {
   return text.trim() !== "" && Number.isFinite(n) ? n : 0;
 }
 
+/** The hourly rate as the cloud takes it: empty (0) or a number of pounds, not negative. */
+export function salaryProblem(text: string): Message | null {
+  const typed = text.trim();
+  if (typed === "") return null;
+  const n = Number(typed);
+  if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(typed) || !Number.isFinite(n)) return { key: "staff.salaryInvalid" };
+  return n < 0 ? { key: "staff.salaryNegative" } : null;
+}
+
+/** One "@" with text on both sides and no blanks, as the cloud's sign-in takes it. */
+export function emailProblem(text: string): Message | null {
+  return /^[^@\s]+@[^@\s]+$/.test(text.trim()) ? null : { key: "staff.emailInvalid" };
+}
+
+/** The checks both forms share, after their own required fields. */
+function detailsProblem(form: StaffForm, emailGiven: boolean): Message | null {
+  if (emailGiven) {
+    const email = emailProblem(form.email);
+    if (email) return email;
+  }
+  return nameProblem(form.name) ?? salaryProblem(form.salary);
+}
+
 /** The add form can be saved only with a phone number. */
 export function canSaveNew(form: StaffForm): boolean {
   return form.phone.trim() !== "";
@@ -124,8 +147,8 @@ export function newStaffRequest(
     return { error: { key: "staff.missingFields" } };
   }
   if (form.password.length < MIN_PASSWORD_LENGTH) return { error: { key: "staff.passwordShort" } };
-  const tooLong = nameProblem(form.name);
-  if (tooLong) return { error: tooLong };
+  const problem = detailsProblem(form, true);
+  if (problem) return { error: problem };
   return {
     member: {
       name: form.name.trim(),
@@ -149,8 +172,9 @@ export function editRequest(
   if (password !== "" && password.length < MIN_PASSWORD_LENGTH) {
     return { error: { key: "staff.passwordShort" } };
   }
-  const tooLong = nameProblem(form.name);
-  if (tooLong) return { error: tooLong };
+  // An emptied e-mail is not sent, so the stored one stays.
+  const problem = detailsProblem(form, form.email.trim() !== "");
+  if (problem) return { error: problem };
   const changes: StaffChanges = {
     name: form.name.trim(),
     email: form.email.trim(),
@@ -231,7 +255,8 @@ export function grantedLabels(permissions: StaffPermissions): string[] {
 function minutesOf(time: string): number | null {
   const match = /^(\d{1,2}):(\d{2})/.exec(time.trim());
   if (!match) return null;
-  return Number(match[1]) * 60 + Number(match[2]);
+  const [hours, minutes] = [Number(match[1]), Number(match[2])];
+  return hours < 24 && minutes < 60 ? hours * 60 + minutes : null;
 }
 
 /** Hours from start to end, one decimal; an end before the start is on the next day. */
@@ -261,14 +286,30 @@ export function emptyShiftForm(date: string): ShiftFields {
   };
 }
 
+/** Why a shift cannot be saved: both times as HH:MM, and not the same (a shift of no length). */
+export function shiftProblem(form: ShiftFields): Message | null {
+  const from = minutesOf(form.start_time ?? "");
+  const to = minutesOf(form.end_time ?? "");
+  if (from === null || to === null) return { key: "staff.shiftTimesRequired" };
+  return from === to ? { key: "staff.shiftZeroLength" } : null;
+}
+
+/** A time as the cloud takes it ("9:00" and "09:00:00" become "09:00"); unreadable text stays. */
+function hhmm(time: string | undefined): string {
+  const m = minutesOf(time ?? "");
+  if (m === null) return time ?? "";
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return pad(Math.floor(m / 60)) + ":" + pad(m % 60);
+}
+
 /** What a shift form saves: an edit keeps the shift's own status, a new shift is "scheduled". */
 export function savedShift(form: ShiftFields, existing: StaffShift | null): ShiftFields {
   return {
     staff_id: form.staff_id,
     staff_name: form.staff_name,
     date: form.date,
-    start_time: form.start_time,
-    end_time: form.end_time,
+    start_time: hhmm(form.start_time),
+    end_time: hhmm(form.end_time),
     status: existing ? existing.status : "scheduled",
     role: form.role,
     notes: form.notes,

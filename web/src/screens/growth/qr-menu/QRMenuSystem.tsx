@@ -126,9 +126,9 @@ function QrCodes({ tenantId, tenant }: { tenantId: string; tenant: Record<string
   };
 
   const update = () => {
-    const next = typedAddress(input);
-    if (next === null) return show(t("qrMenu.localRefused"), true);
-    applyAddress(next);
+    const typed = typedAddress(input);
+    if ("problem" in typed) return show(t(typed.problem), true);
+    applyAddress(typed.address);
     show(t("qrMenu.updated"));
   };
 

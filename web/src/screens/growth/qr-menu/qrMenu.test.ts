@@ -92,12 +92,14 @@ describe("the site address", () => {
   });
 
   it.each([
-    ["  https://live.example/  ", "https://live.example"],
-    ["http://localhost:5173", null],
-    ["https://127.0.0.1/menu", null],
-    ["   ", null],
-  ])("typing %j gives %s", (text, address) => {
-    expect(typedAddress(text)).toBe(address);
+    ["  https://live.example/  ", { address: "https://live.example" }],
+    ["http://localhost:5173", { problem: "qrMenu.localRefused" }],
+    ["https://127.0.0.1/menu", { problem: "qrMenu.localRefused" }],
+    // A blank field asks for the address, not about this computer.
+    ["   ", { problem: "qrMenu.addressEmpty" }],
+    ["/", { problem: "qrMenu.addressEmpty" }],
+  ])("typing %j gives %j", (text, expected) => {
+    expect(typedAddress(text)).toEqual(expected);
   });
 });
 

@@ -168,10 +168,12 @@ export function saveStoredCodes(tenantId: string, codes: TableQrCode[]): void {
   }
 }
 
-/** The address typed into "Update QR links", or null when it is local. */
-export function typedAddress(text: string): string | null {
+/** The address typed into "Update QR links", or the dictionary key of why it is refused. */
+export function typedAddress(text: string): { address: string } | { problem: string } {
   const address = stripSlashes(text);
-  return address === "" || isLocalAddress(address) ? null : address;
+  if (address === "") return { problem: "qrMenu.addressEmpty" };
+  if (isLocalAddress(address)) return { problem: "qrMenu.localRefused" };
+  return { address };
 }
 
 export function appQrFileName(restaurant: string): string {

@@ -153,7 +153,9 @@ export function PosIncomingAlertsHost() {
           </span>
           <div className="cvl-alert-banner__text">
             <strong className="cvl-alert-banner__title">{newest.title}</strong>
-            <span className="cvl-alert-banner__body">{newest.body}</span>
+            <span className="cvl-alert-banner__body" title={newest.body}>
+              {newest.body}
+            </span>
             {others > 0 && (
               <span className="cvl-alert-banner__more">{t("incomingAlerts.more", { count: others })}</span>
             )}
