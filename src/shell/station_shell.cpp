@@ -454,6 +454,10 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   StationShell::Impl* shell = w->shell;
+  // The view outlives this record for a moment; its signals (a page process
+  // that ends as it goes among them) must not reach it.
+  g_signal_handlers_disconnect_by_data(w->view, w);
+  g_signal_handlers_disconnect_by_data(w->content, w);
   for (auto* script : w->once_scripts) webkit_user_script_unref(script);
   w->once_scripts.clear();
   g_object_unref(w->content);
