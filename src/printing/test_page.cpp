@@ -174,12 +174,10 @@ Status print_test_page(const std::optional<std::string>& printer_port, const Tes
   log_err("[DEBUG] Entering Windows-specific printing code");
 
   std::string display_name = display_name_for(port);
-  // Only real port names get a port and a printer created for them.
-  bool port_device = parse_port_name(port).has_value();
-  if (port_device)
-    set_up_printer(port, display_name, options);
-  else
-    log_err("[DEBUG] Port '" + port + "' is not a USB, COM or LPT port; no port or printer is set up for it");
+  // Every port that is not a network address gets its port and printer set
+  // up (a Windows TCP/IP port such as IP_192.168.1.50 too); the scripts
+  // carry the name only as a quoted text.
+  set_up_printer(port, display_name, options);
 
   log_err("[DEBUG] All printers in Windows: " +
           listing_for_log(printer_platform().list_printers(PrinterListForm::all_details)));
@@ -193,7 +191,9 @@ Status print_test_page(const std::optional<std::string>& printer_port, const Tes
 
   std::string page = build_test_page_bytes(port, options.local_time ? options.local_time() : now_local());
 
-  if (port_device) {
+  // A direct write only to a port device: any other name would be a file
+  // created in the current folder.
+  if (parse_port_name(port).has_value()) {
     auto device = linux_device_for_port(port).value_or(windows_device_path(port));
     log_err("[DEBUG] Method 1: Trying direct port access to: " + device);
     auto written = write_to_port_device(port, page);

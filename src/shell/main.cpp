@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
 
+  // A data folder that cannot be made is said and ends start-up in the
+  // database setup ("Failed to create app data dir", then "failed to open
+  // local sqlite db"), once the window and the setup hook are there.
   const auto data_dir = app_data_dir();
-  if (auto failed = make_private_folder(data_dir); !failed.empty())
-    fatal("cannot create " + data_dir.string() + ": " + failed);
   // The web view's storage (the page's local storage, IndexedDB, cookies)
   // holds the same customers' data; earlier runs may have left it readable.
   make_private_tree(data_dir / "webview");

@@ -19,6 +19,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_endpoint.hpp"
 #include "shell/bridge_protocol.hpp"
+#include "shell/page_process.hpp"
 #include "shell/painting.hpp"
 
 namespace cvl {
@@ -35,6 +36,10 @@ struct ShellWindow {
   int last_width = 0;
   int last_height = 0;
   std::vector<WebKitUserScript*> once_scripts;
+  PageRestarts page_restarts;
+  // The host's own page after the page kept ending; until the app loads
+  // again, about:blank is where the window may be.
+  bool shows_stopped_page = false;
 };
 
 // Runs `work` on the GTK main context: at once when called there, else from
@@ -57,6 +62,15 @@ WebKitUserScript* app_user_script(const std::string& source) {
                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
 }
 
+// Tells the shell the page's language now and whenever it changes.
+constexpr const char* kPageLanguageScript = R"JS((() => {
+  const post = () => {
+    try { window.webkit.messageHandlers.cvlPageLanguage.postMessage(document.documentElement.lang || ""); } catch (_) {}
+  };
+  new MutationObserver(post).observe(document.documentElement, { attributes: true, attributeFilter: ["lang"] });
+  post();
+})();)JS";
+
 }  // namespace
 
 struct StationShell::Impl {
@@ -69,6 +83,8 @@ struct StationShell::Impl {
   std::unique_ptr<BrowserLauncher> launcher = make_browser_launcher();
   std::function<void(std::string_view label)> document_gone;
   const bool software_painting = paint_in_software();
+  // The language the page last showed, for the host's own page.
+  std::string page_language = "en";
 
   ShellWindow* find(std::string_view label) {
     auto it = windows.find(label);
@@ -142,6 +158,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     // host the request check let through): it never shows another origin.
     const char* uri = webkit_web_view_get_uri(view);
     std::string target = uri != nullptr ? uri : "";
+    if (w->shows_stopped_page && target == "about:blank") return;
     auto decision = main_window_navigation(target);
     if (decision == NavigationDecision::allow) return;
     webkit_web_view_stop_loading(view);
@@ -150,6 +167,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     return;
   }
   if (event == WEBKIT_LOAD_COMMITTED && w->first_load_committed) {
+    if (const char* uri = webkit_web_view_get_uri(view); uri != nullptr && is_app_uri(uri))
+      w->shows_stopped_page = false;
     if (w->shell->document_gone) w->shell->document_gone(w->label);
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     // The one-shot scripts ran in the first document; a reload must not
@@ -356,6 +375,57 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   return FALSE;
 }
 
+// The page's process ended: the window would keep its last picture and
+// answer nothing. The page loads again (its session and cart are in its
+// storage, the orders in the store, both outside that process); after the
+// third end within a minute the host's own page offers a Reload button
+// instead of loading it in a loop.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  const PageProcessEnd end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageProcessEnd::memory_limit
+                             : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? PageProcessEnd::ended_by_api
+                                                                                : PageProcessEnd::crashed;
+  // An end while the host's page shows is not the app's: that page comes back.
+  const bool reload = !w->shows_stopped_page && w->page_restarts.reload_after_end(PageRestarts::Clock::now());
+  log_err(page_end_line(w->label, end, reload));
+  const char* shown = webkit_web_view_get_uri(view);
+  std::string target = shown != nullptr && is_app_uri(shown) ? shown : std::string(kAppStartUrl);
+  struct Next {
+    StationShell::Impl* shell;
+    std::string label;
+    WebKitWebView* view;
+    bool reload;
+    std::string target;
+  };
+  // Not from inside WebKit's own notice of the end.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* next = static_cast<Next*>(p);
+        ShellWindow* w = next->shell->find(next->label);
+        if (w == nullptr || w->view != next->view) return G_SOURCE_REMOVE;  // closed meanwhile
+        if (next->reload) {
+          webkit_web_view_load_uri(w->view, next->target.c_str());
+        } else {
+          w->shows_stopped_page = true;
+          const std::string html = stopped_page_html(next->shell->page_language, kAppStartUrl);
+          webkit_web_view_load_html(w->view, html.c_str(), nullptr);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Next{w->shell, w->label, view, reload, std::move(target)}, [](gpointer p) { delete static_cast<Next*>(p); });
+}
+
+// The page says which language it shows (its <html lang>), for the host's own page.
+void on_page_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<ShellWindow*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (value == nullptr || !jsc_value_is_string(value) || !shows_app_document(w->view)) return;
+  char* text = jsc_value_to_string(value);
+  if (is_page_language(text)) w->shell->page_language = text;
+  g_free(text);
+}
+
 void on_view_close(WebKitWebView*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   gtk_widget_destroy(w->window);
@@ -384,6 +454,10 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   StationShell::Impl* shell = w->shell;
+  // The view outlives this record for a moment; its signals (a page process
+  // that ends as it goes among them) must not reach it.
+  g_signal_handlers_disconnect_by_data(w->view, w);
+  g_signal_handlers_disconnect_by_data(w->content, w);
   for (auto* script : w->once_scripts) webkit_user_script_unref(script);
   w->once_scripts.clear();
   g_object_unref(w->content);
@@ -471,6 +545,15 @@ ShellWindow* StationShell::Impl::make_window(const std::string& label, const Win
     g_signal_connect(w->content, "script-message-received::cvlAutomationPrint", G_CALLBACK(on_automation_print), w);
     WebKitUserScript* script =
         app_user_script("window.print = () => window.webkit.messageHandlers.cvlAutomationPrint.postMessage(null);");
+    webkit_user_content_manager_add_script(w->content, script);
+    webkit_user_script_unref(script);
+  }
+
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
+  webkit_user_content_manager_register_script_message_handler(w->content, "cvlPageLanguage");
+  g_signal_connect(w->content, "script-message-received::cvlPageLanguage", G_CALLBACK(on_page_language), w);
+  {
+    WebKitUserScript* script = app_user_script(kPageLanguageScript);
     webkit_user_content_manager_add_script(w->content, script);
     webkit_user_script_unref(script);
   }

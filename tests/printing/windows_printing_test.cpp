@@ -206,17 +206,36 @@ TEST_F(WindowsTestPage, VirtualPrintersAreRefused) {
   EXPECT_EQ(shell.count("[RawPrinterHelper]"), 0u);
 }
 
-TEST_F(WindowsTestPage, OnlyKnownPortShapesAreProvisioned) {
-  shell.on("-ExpandProperty Name", "");
-  const std::string odd = "x'; Remove-Item C:\\ -Recurse; '";
-  EXPECT_EQ(print_test_page(odd, options()).error(),
-            "No physical printer found on port '" + odd +
-                "'. Please select a physical printer from Hardware Status → Print Settings.");
-  EXPECT_EQ(shell.count("Add-Printer"), 0u);
-  EXPECT_EQ(shell.count("Add-PrinterPort"), 0u);
-  // The text reaches the look-ups only inside quotes, its apostrophes doubled.
-  EXPECT_EQ(shell.count("'x''; Remove-Item C:\\ -Recurse; '''"), 2u);
+// Any port that is not a network address gets its port and printer set up:
+// a Windows TCP/IP port without a printer as much as a USB one, and an odd
+// name reaches every script intact inside its quotes.
+struct ProvisionedPort {
+  std::string port;
+  std::string quoted;  // as every script carries it
+};
+
+class TestPageProvisioning : public WindowsTestPage, public ::testing::WithParamInterface<ProvisionedPort> {};
+
+TEST_P(TestPageProvisioning, EveryNonNetworkPortGetsItsPortAndPrinter) {
+  const auto& [port, quoted] = GetParam();
+  // The port is missing, so it is added and the printer's add tried again.
+  shell.on("Write-Output 'NO_PORT'", "NO_PORT\r\n");
+  shell.on("Add-PrinterPort -Name $portName", "PORT_ADDED\r\n");
+  shell.on("-ExpandProperty Name", "Thermal\r\n");
+  shell.on("\"Corvella Test Print\"", "SUCCESS\r\n");
+  ASSERT_TRUE(print_test_page(port, options()));
+  EXPECT_EQ(shell.count("Write-Output 'NO_PORT'"), 2u);
+  EXPECT_EQ(shell.count("Add-PrinterPort -Name $portName"), 1u);
+  for (const auto& script : shell.scripts())
+    if (script.find("Add-Printer") != std::string::npos)
+      EXPECT_NE(script.find("$portName = " + quoted + "\n"), std::string::npos) << script;
+  EXPECT_NE(shell.scripts().back().find("$printerName = 'Thermal'"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, TestPageProvisioning,
+                         ::testing::Values(ProvisionedPort{"IP_192.168.1.50", "'IP_192.168.1.50'"},
+                                           ProvisionedPort{"x'; Remove-Item C:\\ -Recurse; '",
+                                                           "'x''; Remove-Item C:\\ -Recurse; '''"}));
 
 TEST_F(WindowsTestPage, MissingPortIsAddedAndThePrinterRetried) {
   shell.on("Write-Output 'NO_PORT'", "NO_PORT\r\n");

@@ -368,6 +368,38 @@ TEST(StationWithoutAutomation, DropsTheInspectorVariablesAndExitsCleanly) {
   if (!::testing::Test::HasFailure()) remove_station_folder(root);
 }
 
+// A data folder that cannot be made (its parent is a regular file) ends
+// start-up from the database setup, with its two lines in this order and
+// nothing of the program's own before them.
+TEST(StationWithoutAutomation, AnUnwritableDataFolderEndsStartUpWithTheDatabaseLines) {
+  fs::path root = fs::temp_directory_path() / ("cvl-station-blocked-" + std::to_string(getpid()));
+  remove_station_folder(root);
+  fs::create_directories(root / "home");
+  { std::ofstream(root / "home" / "data") << "not a folder"; }
+  {
+    VirtualDisplay display(root);
+    ASSERT_FALSE(display.display().empty());
+    std::map<std::string, std::string> env = {{"DISPLAY", display.display()},
+                                              {"HOME", (root / "home").string()},
+                                              {"XDG_DATA_HOME", (root / "home" / "data").string()},
+                                              {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
+                                              {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
+    Child station({station_program().string(), "--mode=pos"}, env, root / "station.log");
+    EXPECT_EQ(station.wait_for_exit(60s), 1);
+    const std::string output = read_text_file(root / "station.log");
+    const auto created = output.find("Failed to create app data dir: ");
+    const auto opened = output.find("failed to open local sqlite db: ");
+    ASSERT_NE(created, std::string::npos) << output;
+    ASSERT_NE(opened, std::string::npos) << output;
+    EXPECT_LT(created, opened) << output;
+    // Each is a line of its own.
+    EXPECT_TRUE(created == 0 || output[created - 1] == '\n') << output;
+    EXPECT_EQ(output[opened - 1], '\n') << output;
+    EXPECT_EQ(output.find("error while running the application"), std::string::npos) << output;
+  }
+  if (!::testing::Test::HasFailure()) remove_station_folder(root);
+}
+
 }  // namespace
 }  // namespace cvl
 

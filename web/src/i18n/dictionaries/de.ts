@@ -911,6 +911,11 @@ const de: Dictionary = {
     refresh: "Seite neu laden",
     returnToMain: "Zur Hauptansicht",
     persists: "Wenn das Problem weiterhin besteht, wende dich an den Systemadministrator.",
+    pageStopped: {
+      title: "Die Seite wurde beendet",
+      body: "Die Seite ist mehrmals hintereinander ausgefallen. Auf dieser Station gespeicherte Daten gehen nicht verloren.",
+      reload: "Neu laden",
+    },
   },
   groupOrders: {
     title: "Aktionsbestellungen",

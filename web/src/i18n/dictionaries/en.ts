@@ -893,6 +893,12 @@ export const en = {
     refresh: "Refresh Page",
     returnToMain: "Return to Main Screen",
     persists: "If the problem persists, please contact the system administrator.",
+    // The host's own page once the page's process kept ending (src/shell/page_process.cpp holds the same words).
+    pageStopped: {
+      title: "The page stopped",
+      body: "The page stopped working several times in a row. Nothing stored on this station is lost.",
+      reload: "Reload",
+    },
   },
   groupOrders: {
     title: "Campaign Orders",

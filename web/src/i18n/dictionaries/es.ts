@@ -906,6 +906,11 @@ const es: Dictionary = {
     refresh: "Actualizar página",
     returnToMain: "Volver a la pantalla principal",
     persists: "Si el problema continúa, contacta con el administrador del sistema.",
+    pageStopped: {
+      title: "La página se detuvo",
+      body: "La página dejó de funcionar varias veces seguidas. No se pierde nada de lo guardado en esta estación.",
+      reload: "Recargar",
+    },
   },
   groupOrders: {
     title: "Pedidos de campaña",

@@ -909,6 +909,11 @@ const fr: Dictionary = {
     refresh: "Actualiser la page",
     returnToMain: "Retour à l'écran principal",
     persists: "Si le problème persiste, contactez l'administrateur du système.",
+    pageStopped: {
+      title: "La page s'est arrêtée",
+      body: "La page a cessé de fonctionner plusieurs fois de suite. Rien de ce qui est enregistré sur ce poste n'est perdu.",
+      reload: "Recharger",
+    },
   },
   groupOrders: {
     title: "Commandes promotionnelles",

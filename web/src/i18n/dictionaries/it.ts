@@ -907,6 +907,11 @@ const it: Dictionary = {
     refresh: "Aggiorna pagina",
     returnToMain: "Torna alla schermata principale",
     persists: "Se il problema persiste, contatta l'amministratore di sistema.",
+    pageStopped: {
+      title: "La pagina si è interrotta",
+      body: "La pagina ha smesso di funzionare più volte di seguito. Nulla di ciò che è salvato su questa postazione va perso.",
+      reload: "Ricarica",
+    },
   },
   groupOrders: {
     title: "Ordini promozionali",

@@ -899,6 +899,11 @@ const tr: Dictionary = {
     refresh: "Sayfayı Yenile",
     returnToMain: "Ana Ekrana Dön",
     persists: "Sorun devam ederse lütfen sistem yöneticisiyle iletişime geçin.",
+    pageStopped: {
+      title: "Sayfa durdu",
+      body: "Sayfa art arda birkaç kez çalışmayı durdurdu. Bu istasyonda kayıtlı hiçbir şey kaybolmadı.",
+      reload: "Yeniden yükle",
+    },
   },
   groupOrders: {
     title: "Kampanya Siparişleri",
