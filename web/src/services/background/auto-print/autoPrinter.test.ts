@@ -78,11 +78,13 @@ describe("AutoPrinter", () => {
     host.printerOff = true;
     await printer.listChanged([order("web-1", "website")]);
     expect(readPrintedList()).toEqual([]);
+    expect(host.receipts).toEqual([]);
     host.printerOff = false;
     await printer.listChanged([order("web-1", "website")]);
-    expect(host.receipts.map((r) => r.orderData.template)).toEqual(
-      ["KITCHEN", "ONLINE"].slice(0, host.receipts.length),
-    );
+    // Kitchen and receipt printer are one here: its one ticket, once.
+    expect(host.receipts.map((r) => [r.orderData.template, r.orderData.order_number])).toEqual([
+      ["KITCHEN", "web-1"],
+    ]);
     expect(readPrintedList()).toContain("web-1");
   });
 
