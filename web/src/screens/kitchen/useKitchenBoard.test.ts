@@ -189,6 +189,26 @@ describe("a cancel while the cloud refuses status changes", () => {
   });
 });
 
+describe("a cancelled LAN order heard again", () => {
+  it("stays off the board and does not ring", async () => {
+    const view = await open([]);
+    await act(async () => {
+      lan.handlers.new_order({ id: "lan-9", status: "pending" });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    cloudStatus.answer = false;
+    await act(() => view.result.current.cancelOrder("lan-9"));
+    invoke.mockClear();
+    await act(async () => {
+      lan.handlers.new_order({ id: "lan-9", status: "pending" });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    await cloud(view, [], 10000);
+    expect(view.result.current.orders).toEqual([]);
+    expect(calls("start_kitchen_alarm")).toHaveLength(0);
+  });
+});
+
 describe("new-order detection", () => {
   it("orders present at opening or within 4 s are not printed and do not ring; a later one does both", async () => {
     const view = await open([order("a1", "pending")]);

@@ -95,6 +95,7 @@ export function useKitchenBoard(
   const displayedRef = useRef(displayed);
   const cloudRef = useRef(feed.orders);
   const lanRef = useRef(lanOrders);
+  const changesRef = useRef(localChanges);
   const notifyRef = useRef(notify);
   const tRef = useRef(t);
   // Handlers and effects read the latest values through these refs; layout
@@ -108,6 +109,9 @@ export function useKitchenBoard(
   useLayoutEffect(() => {
     lanRef.current = lanOrders;
   }, [lanOrders]);
+  useLayoutEffect(() => {
+    changesRef.current = localChanges;
+  }, [localChanges]);
   useLayoutEffect(() => {
     notifyRef.current = notify;
     tRef.current = t;
@@ -238,6 +242,9 @@ export function useKitchenBoard(
       const order = normaliseLanOrder(data);
       const id = String(order.id);
       if (isGone(order)) return;
+      // An order this screen closed, heard again (a LAN replay), stays closed.
+      const held = changesRef.current.get(id);
+      if (held && isGone(held)) return;
       if (lanRef.current.some((o) => String(o.id) === id)) return;
       if (cloudRef.current?.some((o) => String(o.id) === id)) return;
       lanRef.current = [order, ...lanRef.current];
@@ -282,10 +289,6 @@ export function useKitchenBoard(
   }, [feed.orders, feed.loading, lanOrders, localChanges, updateLocalChanges]);
 
   // A status or cancel the cloud refused is sent again with each new cloud list.
-  const changesRef = useRef(localChanges);
-  useLayoutEffect(() => {
-    changesRef.current = localChanges;
-  }, [localChanges]);
   useEffect(() => {
     if (!tenantId || !feed.orders) return;
     for (const [id, change] of changesRef.current) {
