@@ -123,8 +123,8 @@ export function useKitchenBoard(
   const openedAt = useRef(0);
   const firstPassDone = useRef(false);
   const broadcaster = useRef<OrderBroadcastService | null>(null);
-  // Ids whose status update is on its way to the cloud.
-  const sending = useRef<Set<string>>(new Set());
+  // The status update on its way to the cloud, per order id.
+  const sending = useRef<Map<string, Promise<boolean>>>(new Map());
 
   const ring = useCallback((id: string) => {
     alarmRef.current = id;
@@ -149,24 +149,33 @@ export function useKitchenBoard(
 
   /**
    * Sends a held change; answers whether the cloud took it. One send per
-   * order at a time, and only the change still held is marked sent.
+   * order at a time: a resend skips an order whose update is on its way, a
+   * new change goes after it, so the last change is the one sent last. Only
+   * the change still held is marked sent.
    */
   const sendChange = useCallback(
-    async (id: string, change: LocalChange): Promise<boolean> => {
-      if (!tenantId || sending.current.has(id)) return false;
-      sending.current.add(id);
-      try {
-        const ok = await updateOrderStatus(tenantId, id, change.status, change.extra);
-        if (ok)
-          updateLocalChanges((s) => {
-            const held = s.get(id);
-            if (held && held.at === change.at && held.status === change.status)
-              s.set(id, { ...held, sent: true });
-          });
-        return ok;
-      } finally {
-        sending.current.delete(id);
-      }
+    (id: string, change: LocalChange, after: "skip" | "queue"): Promise<boolean> => {
+      const tenant = tenantId;
+      if (!tenant) return Promise.resolve(false);
+      const inFlight = sending.current.get(id);
+      if (inFlight && after === "skip") return Promise.resolve(false);
+      const run = (inFlight ?? Promise.resolve(false))
+        .catch(() => false)
+        .then(async () => {
+          const ok = await updateOrderStatus(tenant, id, change.status, change.extra);
+          if (ok)
+            updateLocalChanges((s) => {
+              const held = s.get(id);
+              if (held && held.at === change.at && held.status === change.status)
+                s.set(id, { ...held, sent: true });
+            });
+          return ok;
+        });
+      const tracked: Promise<boolean> = run.finally(() => {
+        if (sending.current.get(id) === tracked) sending.current.delete(id);
+      });
+      sending.current.set(id, tracked);
+      return tracked;
     },
     [tenantId, updateLocalChanges],
   );
@@ -292,7 +301,7 @@ export function useKitchenBoard(
   useEffect(() => {
     if (!tenantId || !feed.orders) return;
     for (const [id, change] of changesRef.current) {
-      if (!change.sent && !id.startsWith("temp_")) void sendChange(id, change).catch(() => undefined);
+      if (!change.sent && !id.startsWith("temp_")) void sendChange(id, change, "skip").catch(() => undefined);
     }
   }, [tenantId, feed.orders, sendChange]);
 
@@ -403,7 +412,7 @@ export function useKitchenBoard(
         const change = hold(id, changed, extra);
         if (!id.startsWith("temp_") && tenantId) {
           // Kept on screen and sent again until the cloud takes it.
-          if (!(await sendChange(id, change))) {
+          if (!(await sendChange(id, change, "queue"))) {
             notifyRef.current(tRef.current("kitchen.toast.failed"), "error");
             return;
           }
@@ -432,7 +441,7 @@ export function useKitchenBoard(
         setLanOrders(lanRef.current);
         // Held off the board and sent again, as a status change is, until the cloud agrees.
         const change = hold(id, changed, {});
-        if (!id.startsWith("temp_") && tenantId) await sendChange(id, change);
+        if (!id.startsWith("temp_") && tenantId) await sendChange(id, change, "queue");
         notifyRef.current(tRef.current("kitchen.toast.cancelled"), "success");
       } catch {
         notifyRef.current(tRef.current("kitchen.toast.cancelFailed"), "error");
