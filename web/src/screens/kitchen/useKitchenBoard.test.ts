@@ -16,6 +16,8 @@ const cloudStatus = vi.hoisted(() => ({
   calls: [] as [string, string][],
   /** The updates the cloud took. */
   taken: [] as [string, string][],
+  /** While set, answers wait for it. */
+  gate: null as Promise<void> | null,
 }));
 
 vi.mock("./useKitchenOrders", () => ({ useKitchenOrders: () => ({ ...feed }) }));
@@ -39,6 +41,7 @@ vi.mock("../../services/settings", () => ({
 vi.mock("../../services/orders/updateOrderStatus", () => ({
   updateOrderStatus: async (_t: string, id: string, status: string) => {
     cloudStatus.calls.push([id, status]);
+    if (cloudStatus.gate) await cloudStatus.gate;
     if (cloudStatus.answer) cloudStatus.taken.push([id, status]);
     return cloudStatus.answer;
   },
@@ -92,6 +95,7 @@ beforeEach(() => {
   cloudStatus.answer = true;
   cloudStatus.calls = [];
   cloudStatus.taken = [];
+  cloudStatus.gate = null;
 });
 
 afterEach(() => {
@@ -186,6 +190,34 @@ describe("a cancel while the cloud refuses status changes", () => {
     expect(calls("start_kitchen_alarm")).toHaveLength(0);
     expect(notify).not.toHaveBeenCalledWith("kitchen.toast.newOrder", "info");
     expect(JSON.parse(localStorage.getItem("kitchen_local_changes") ?? "[]")).toEqual([]);
+  });
+});
+
+describe("a change while the order's resend is on its way", () => {
+  it("goes after it and is not reported as refused", async () => {
+    const view = await open([order("a1", "pending")]);
+    cloudStatus.answer = false;
+    await act(() => view.result.current.changeStatus("a1", "preparing"));
+    let release = () => undefined as void;
+    cloudStatus.gate = new Promise<void>((resolve) => (release = resolve));
+    cloudStatus.answer = true;
+    await cloud(view, [order("a1", "pending")], 10000);
+    notify.mockClear();
+    let tapped: Promise<void> = Promise.resolve();
+    act(() => {
+      tapped = view.result.current.changeStatus("a1", "ready");
+    });
+    await act(async () => {
+      cloudStatus.gate = null;
+      release();
+      await tapped;
+    });
+    expect(cloudStatus.taken).toEqual([
+      ["a1", "preparing"],
+      ["a1", "ready"],
+    ]);
+    expect(notify).toHaveBeenLastCalledWith("kitchen.toast.ready", "success");
+    expect(notify).not.toHaveBeenCalledWith("kitchen.toast.failed", "error");
   });
 });
 
