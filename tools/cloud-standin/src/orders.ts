@@ -246,9 +246,13 @@ export function listOrders(
   if (status) list = list.filter((o) => String(o.status).toLowerCase() === status.toLowerCase());
   const cursor = query.get("cursor");
   if (cursor) {
-    const [createdAt, id] = cursor.split("|");
-    const at = list.findIndex((o) => o.createdAt === createdAt && o.id === id);
-    list = at >= 0 ? list.slice(at + 1) : [];
+    // A position in the order, not an order to find: the page goes on after
+    // it also when that order has changed status or gone since.
+    const [createdAt = "", id = ""] = cursor.split("|");
+    list = list.filter((o) => {
+      const byTime = String(o.createdAt).localeCompare(createdAt);
+      return byTime < 0 || (byTime === 0 && String(o.id).localeCompare(id) < 0);
+    });
   }
   const page = list.slice(0, limit);
   const last = page[page.length - 1];

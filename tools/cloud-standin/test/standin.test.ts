@@ -186,6 +186,22 @@ describe("orders", () => {
     assert.equal(new Set(ids).size, ids.length);
   });
 
+  it("pages one status on after the cursor's order has left that status", async () => {
+    const { token } = await signIn();
+    for (const key of ["s1", "s2", "s3"]) {
+      await call("/api/orders", { method: "POST", token, body: { items: [] }, headers: { "Idempotency-Key": key } });
+    }
+    const all = (await call("/api/orders?status=pending&limit=500", { token })).body as { id: string }[];
+    const first = await call("/api/orders?status=pending&limit=2&paged=1", { token });
+    const last = first.body.items[1] as { id: string };
+    await call("/api/orders/" + last.id + "/status", { method: "PATCH", token, body: { status: "Preparing" } });
+    const next = await call("/api/orders?status=pending&limit=500&paged=1&cursor=" + encodeURIComponent(first.body.nextCursor), { token });
+    assert.deepEqual(
+      next.body.items.map((o: { id: string }) => o.id),
+      all.slice(2).map((o) => o.id),
+    );
+  });
+
   it("keeps paid past orders of the last weeks and the exclusion range relative to the start", async () => {
     const { token, tenantId } = await signIn();
     const list = (await call("/api/orders?tenantId=" + tenantId + "&limit=200", { token })).body as Record<string, unknown>[];

@@ -131,6 +131,49 @@ it("keeps a refused change on screen and sends it again once the cloud takes it"
   assert.equal(stored.status.toLowerCase(), "ready");
 });
 
+it("holds a cancel the cloud refuses: the ticket never comes back, and the cancel arrives once", async () => {
+  const logged = async (path: string, method: string, query = "") =>
+    (
+      (await control(`/__standin/requests?path=${path}&method=${method}`, "GET")) as { query: string }[]
+    ).filter((r) => r.query.includes(query)).length;
+  const until = async (done: () => Promise<boolean>, what: string) => {
+    const deadline = Date.now() + 30000;
+    while (!(await done()) && Date.now() < deadline) await page.waitForTimeout(250);
+    assert.ok(await done(), what);
+  };
+  const feedReads = () => logged("/api/orders", "GET", "status=pending");
+  const shown = () => page.evaluate(() => (window as unknown as { __shown: unknown[] }).__shown.length);
+  const notifications = await shown();
+  const cancels = () => logged("/api/orders/ord-demo-4/status", "PATCH");
+
+  await control("/__standin/faults", "POST", { method: "PATCH", path: "/api/orders/*/status" });
+  await card("ord-demo-4").getByRole("button", { name: "Cancel Order" }).click();
+  await page.getByText("Order cancelled").first().waitFor();
+  await card("ord-demo-4").waitFor({ state: "detached" });
+  // A feed refresh while the cloud refuses: sent again, still off the board.
+  const refused = await feedReads();
+  await until(async () => (await feedReads()) > refused && (await cancels()) >= 2, "sent again");
+  assert.equal(await card("ord-demo-4").count(), 0);
+
+  await control("/__standin/faults", "DELETE");
+  const { token } = await signInManager();
+  const stored = async () =>
+    (await (
+      await fetch(suite.standin.url + "/api/orders/ord-demo-4", {
+        headers: { Authorization: "Bearer " + token },
+      })
+    ).json()) as { status: string; updatedAt: string };
+  await until(async () => (await stored()).status.toLowerCase() === "cancelled", "the cloud took the cancel");
+  const taken = await stored();
+  const sent = await cancels();
+  const back = await feedReads();
+  await until(async () => (await feedReads()) >= back + 2, "two more feed refreshes");
+  assert.equal(await cancels(), sent, "nothing sent once the cloud took it");
+  assert.equal((await stored()).updatedAt, taken.updatedAt);
+  assert.equal(await card("ord-demo-4").count(), 0);
+  assert.equal(await shown(), notifications, "no New Order Received");
+});
+
 it("closes the kitchen and saves the flag to the cloud", async () => {
   await page.getByRole("button", { name: "Close Kitchen" }).click();
   await page.getByText("Kitchen Closed").waitFor();
@@ -204,4 +247,48 @@ it("shows and rings a pending order from the LAN feed, and takes its status upda
     undefined,
     { timeout: 10000 },
   );
+});
+
+it("keeps an open order on the board however many closed orders are newer", async () => {
+  const { token, tenantId: tenant } = await signInManager();
+  const headers = {
+    "Content-Type": "application/json",
+    Authorization: "Bearer " + token,
+    "X-Tenant-Id": tenant,
+  };
+  const create = async () => {
+    const r = await fetch(suite.standin.url + "/api/orders?tenantId=" + tenant, {
+      method: "POST",
+      headers,
+      body: JSON.stringify({
+        orderType: "takeaway",
+        source: "pos",
+        items: [{ productId: "prd-fries", quantity: 1 }],
+      }),
+    });
+    return ((await r.json()) as { id: string }).id;
+  };
+  const open = await create();
+  await card(open).waitFor({ timeout: 15000 });
+  for (let batch = 0; batch < 10; batch++) {
+    const ids = await Promise.all(Array.from({ length: 25 }, create));
+    await Promise.all(
+      ids.map((id) =>
+        fetch(`${suite.standin.url}/api/orders/${id}/status?tenantId=${tenant}`, {
+          method: "PATCH",
+          headers,
+          body: JSON.stringify({ status: "served" }),
+        }),
+      ),
+    );
+  }
+  const reads = async () =>
+    ((await control("/__standin/requests?path=/api/orders&method=GET", "GET")) as { query: string }[]).filter(
+      (r) => r.query.includes("status=pending"),
+    ).length;
+  const before = await reads();
+  const deadline = Date.now() + 30000;
+  while ((await reads()) < before + 2 && Date.now() < deadline) await page.waitForTimeout(250);
+  assert.equal(await card(open).count(), 1);
+  assert.ok(await card("ord-demo-1").isVisible());
 });

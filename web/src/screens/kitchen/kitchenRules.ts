@@ -66,7 +66,7 @@ function withIsoDates(order: KitchenOrder, now: Date): KitchenOrder {
   return { ...order, created_at: isoTime(order.created_at, now), updated_at: isoTime(order.updated_at, now) };
 }
 
-const KEPT_LOCAL_FIELDS = [
+export const KEPT_LOCAL_FIELDS = [
   "status",
   "updated_at",
   "preparation_started_at",
@@ -76,11 +76,82 @@ const KEPT_LOCAL_FIELDS = [
   "assigned_chef",
 ] as const;
 
+/**
+ * A status this screen gave an order that the cloud list does not show yet.
+ * It outlives the order's card: a cancelled or served order leaves the board
+ * at once but its change is held (and sent again) until the cloud agrees.
+ */
+export interface LocalChange {
+  status: string;
+  /** The kept fields of the order as this screen changed it. */
+  fields: Record<string, unknown>;
+  /** What the status update sends beside the status. */
+  extra: Record<string, unknown>;
+  /** Epoch ms of the change. */
+  at: number;
+  /** The cloud took the update. */
+  sent: boolean;
+  /** A cloud list has held the order since the change. */
+  seen: boolean;
+}
+
+export const LOCAL_CHANGES_MAX = 200;
+export const LOCAL_CHANGE_MAX_AGE_MS = 12 * 3600 * 1000;
+
+/** A new change of an order to `status`; `fields` are taken from the changed order. */
+export function localChange(
+  changed: KitchenOrder,
+  extra: Record<string, unknown>,
+  inCloudList: boolean,
+  now: number = Date.now(),
+): LocalChange {
+  const fields: Record<string, unknown> = {};
+  for (const f of KEPT_LOCAL_FIELDS) if (changed[f] !== undefined) fields[f] = changed[f];
+  return { status: statusOf(changed), fields, extra, at: now, sent: false, seen: inCloudList };
+}
+
+/** Changes older than 12 h go, then the oldest beyond 200. */
+export function pruneLocalChanges(
+  changes: ReadonlyMap<string, LocalChange>,
+  now: number = Date.now(),
+): Map<string, LocalChange> {
+  const kept = [...changes].filter(([, c]) => now - c.at <= LOCAL_CHANGE_MAX_AGE_MS);
+  kept.sort((a, b) => a[1].at - b[1].at);
+  return new Map(kept.slice(Math.max(0, kept.length - LOCAL_CHANGES_MAX)));
+}
+
+/** Stored changes as read back: anything malformed is dropped. */
+export function readLocalChangeRecords(value: unknown, now: number = Date.now()): Map<string, LocalChange> {
+  const changes = new Map<string, LocalChange>();
+  if (!Array.isArray(value)) return changes;
+  for (const entry of value) {
+    if (typeof entry !== "object" || entry === null) continue;
+    const e = entry as Rec;
+    if (typeof e.id !== "string" || e.id === "" || typeof e.status !== "string" || e.status === "") continue;
+    if (typeof e.at !== "number" || !Number.isFinite(e.at)) continue;
+    const obj = (v: unknown): Record<string, unknown> =>
+      typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
+    changes.set(e.id, {
+      status: e.status.toLowerCase(),
+      fields: obj(e.fields),
+      extra: obj(e.extra),
+      at: e.at,
+      sent: e.sent === true,
+      seen: e.seen === true,
+    });
+  }
+  return pruneLocalChanges(changes, now);
+}
+
+export function localChangeRecords(changes: ReadonlyMap<string, LocalChange>): Rec[] {
+  return [...changes].map(([id, c]) => ({ id, ...c }));
+}
+
 export interface MergeInput {
   cloud: KitchenOrder[] | undefined;
   loading: boolean;
   lan: KitchenOrder[];
-  localChanges: ReadonlySet<string>;
+  localChanges: ReadonlyMap<string, LocalChange>;
   displayed: KitchenOrder[];
   now?: Date;
 }
@@ -88,57 +159,74 @@ export interface MergeInput {
 export interface MergeResult {
   /** Undefined when the display stays as it is. */
   displayed: KitchenOrder[] | undefined;
-  /** Ids the cloud now agrees with. */
+  /** Ids whose change is settled: the cloud shows it, or the order left the cloud's list. */
   confirmed: string[];
+  /** Ids whose order the cloud list holds, for changes not yet marked so. */
+  seen: string[];
+}
+
+/** Settled changes: the cloud says the same, or the order it listed is gone from its list. */
+function settledChanges(cloud: KitchenOrder[], localChanges: ReadonlyMap<string, LocalChange>) {
+  const listed = new Map(cloud.map((o) => [str(o.id), statusOf(o)]));
+  const confirmed: string[] = [];
+  const seen: string[] = [];
+  for (const [id, change] of localChanges) {
+    const status = listed.get(id);
+    if (status === undefined) {
+      if (change.seen) confirmed.push(id);
+    } else if (status === change.status) confirmed.push(id);
+    else if (!change.seen) seen.push(id);
+  }
+  return { confirmed, seen };
+}
+
+/** The order with this screen's status and kept fields over the feed's. */
+function withChange(order: KitchenOrder, change: LocalChange): KitchenOrder {
+  const kept: KitchenOrder = { ...order };
+  for (const f of KEPT_LOCAL_FIELDS) kept[f] = change.fields[f] ?? order[f];
+  kept.status = change.status;
+  return kept;
 }
 
 export function mergeKitchenOrders(input: MergeInput): MergeResult {
   const { cloud, loading, lan, localChanges, displayed } = input;
   const now = input.now ?? new Date();
-  if (!cloud) return { displayed: undefined, confirmed: [] };
+  if (!cloud) return { displayed: undefined, confirmed: [], seen: [] };
   if (cloud.length === 0 && lan.length === 0) {
-    if (loading) return { displayed: undefined, confirmed: [] };
-    if (displayed.length === 0) return { displayed: [], confirmed: [] };
+    if (loading) return { displayed: undefined, confirmed: [], seen: [] };
+    if (displayed.length === 0) return { displayed: [], ...settledChanges(cloud, localChanges) };
   }
-  const shown = new Map(displayed.map((o) => [str(o.id), o]));
+  const { confirmed, seen } = settledChanges(cloud, localChanges);
+  const settled = new Set(confirmed);
   const byId = new Map<string, KitchenOrder>();
-  const confirmed: string[] = [];
   for (const raw of cloud) {
     const order = withIsoDates(raw, now);
     const id = str(order.id);
-    const local = shown.get(id);
-    if (localChanges.has(id) && local) {
-      if (str(local.status) === str(order.status)) {
-        confirmed.push(id);
-        byId.set(id, order);
-      } else {
-        const kept: KitchenOrder = { ...order };
-        for (const f of KEPT_LOCAL_FIELDS) kept[f] = local[f] ?? order[f];
-        kept.created_at = order.created_at ?? local.created_at;
-        byId.set(id, kept);
-      }
-    } else {
-      byId.set(id, order);
-    }
+    const change = settled.has(id) ? undefined : localChanges.get(id);
+    byId.set(id, change ? withChange(order, change) : order);
   }
   for (const raw of lan) {
     const order = withIsoDates({ ...raw, status: statusOf(raw) }, now);
     if (isGone(order)) continue;
     const id = str(order.id);
+    const change = settled.has(id) ? undefined : localChanges.get(id);
+    // A copy of an order this screen closed is not shown again.
+    if (change && isGone(change)) continue;
     const taken = byId.get(id);
     if (taken) {
       const newer =
         new Date(order.updated_at as string).getTime() - new Date(taken.updated_at as string).getTime();
-      if (localChanges.has(id) || newer > LAN_UPDATE_WINS_MS) byId.set(id, order);
+      if (change) byId.set(id, withChange(order, change));
+      else if (newer > LAN_UPDATE_WINS_MS) byId.set(id, order);
     } else {
-      byId.set(id, order);
+      byId.set(id, change ? withChange(order, change) : order);
     }
   }
   const list = [...byId.values()].filter((o) => !isGone(o));
   list.sort(
     (a, b) => new Date(b.created_at as string).getTime() - new Date(a.created_at as string).getTime(),
   );
-  return { displayed: list, confirmed };
+  return { displayed: list, confirmed, seen };
 }
 
 export interface DetectionInput {

@@ -11,7 +11,14 @@ const feed = vi.hoisted(() => ({
 }));
 const lan = vi.hoisted(() => ({ handlers: {} as Record<string, (d: unknown) => void> }));
 const hub = vi.hoisted(() => ({ handlers: [] as { onOrderStatusChanged?: (r: unknown) => void }[] }));
-const cloudStatus = vi.hoisted(() => ({ answer: true, calls: [] as [string, string][] }));
+const cloudStatus = vi.hoisted(() => ({
+  answer: true,
+  calls: [] as [string, string][],
+  /** The updates the cloud took. */
+  taken: [] as [string, string][],
+  /** While set, answers wait for it. */
+  gate: null as Promise<void> | null,
+}));
 
 vi.mock("./useKitchenOrders", () => ({ useKitchenOrders: () => ({ ...feed }) }));
 vi.mock("../../services/lan/lanListener", () => ({
@@ -34,6 +41,8 @@ vi.mock("../../services/settings", () => ({
 vi.mock("../../services/orders/updateOrderStatus", () => ({
   updateOrderStatus: async (_t: string, id: string, status: string) => {
     cloudStatus.calls.push([id, status]);
+    if (cloudStatus.gate) await cloudStatus.gate;
+    if (cloudStatus.answer) cloudStatus.taken.push([id, status]);
     return cloudStatus.answer;
   },
 }));
@@ -85,6 +94,8 @@ beforeEach(() => {
   hub.handlers = [];
   cloudStatus.answer = true;
   cloudStatus.calls = [];
+  cloudStatus.taken = [];
+  cloudStatus.gate = null;
 });
 
 afterEach(() => {
@@ -148,6 +159,85 @@ describe("merge with local changes", () => {
     // Once the cloud took it, later refreshes send nothing more.
     await cloud(view, [order("a1", "ready")], 10000);
     expect(cloudStatus.calls).toHaveLength(3);
+  });
+});
+
+describe("a cancel while the cloud refuses status changes", () => {
+  it("keeps the order off the board, sends it again until taken, and never brings it back as new", async () => {
+    const view = await open([order("a1", "pending"), order("a2", "preparing")]);
+    await cloud(view, [order("a1", "pending"), order("a2", "preparing")], 5000);
+    invoke.mockClear();
+    cloudStatus.answer = false;
+    await act(() => view.result.current.cancelOrder("a1"));
+    expect(notify).toHaveBeenLastCalledWith("kitchen.toast.cancelled", "success");
+    for (let i = 0; i < 3; i++) {
+      await cloud(view, [order("a1", "pending"), order("a2", "preparing")], 10000);
+      expect(view.result.current.orders.map((o) => o.id)).toEqual(["a2"]);
+    }
+    // A screen opened again meanwhile holds it too.
+    const again = renderHook(() => useKitchenBoard("t1", notify, t));
+    await cloud(again, [order("a1", "pending"), order("a2", "preparing")], 10000);
+    expect(again.result.current.orders.map((o) => o.id)).toEqual(["a2"]);
+    again.unmount();
+    cloudStatus.answer = true;
+    await cloud(view, [order("a1", "pending"), order("a2", "preparing")], 10000);
+    await cloud(view, [order("a2", "preparing")], 10000);
+    await cloud(view, [order("a2", "preparing")], 10000);
+    expect(view.result.current.orders.map((o) => o.id)).toEqual(["a2"]);
+    // Tried at the tap and at each list, and taken once.
+    expect(cloudStatus.calls.filter(([id]) => id === "a1").length).toBeGreaterThan(3);
+    expect(cloudStatus.taken).toEqual([["a1", "cancelled"]]);
+    expect(calls("start_kitchen_alarm")).toHaveLength(0);
+    expect(notify).not.toHaveBeenCalledWith("kitchen.toast.newOrder", "info");
+    expect(JSON.parse(localStorage.getItem("kitchen_local_changes") ?? "[]")).toEqual([]);
+  });
+});
+
+describe("a change while the order's resend is on its way", () => {
+  it("goes after it and is not reported as refused", async () => {
+    const view = await open([order("a1", "pending")]);
+    cloudStatus.answer = false;
+    await act(() => view.result.current.changeStatus("a1", "preparing"));
+    let release = () => undefined as void;
+    cloudStatus.gate = new Promise<void>((resolve) => (release = resolve));
+    cloudStatus.answer = true;
+    await cloud(view, [order("a1", "pending")], 10000);
+    notify.mockClear();
+    let tapped: Promise<void> = Promise.resolve();
+    act(() => {
+      tapped = view.result.current.changeStatus("a1", "ready");
+    });
+    await act(async () => {
+      cloudStatus.gate = null;
+      release();
+      await tapped;
+    });
+    expect(cloudStatus.taken).toEqual([
+      ["a1", "preparing"],
+      ["a1", "ready"],
+    ]);
+    expect(notify).toHaveBeenLastCalledWith("kitchen.toast.ready", "success");
+    expect(notify).not.toHaveBeenCalledWith("kitchen.toast.failed", "error");
+  });
+});
+
+describe("a cancelled LAN order heard again", () => {
+  it("stays off the board and does not ring", async () => {
+    const view = await open([]);
+    await act(async () => {
+      lan.handlers.new_order({ id: "lan-9", status: "pending" });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    cloudStatus.answer = false;
+    await act(() => view.result.current.cancelOrder("lan-9"));
+    invoke.mockClear();
+    await act(async () => {
+      lan.handlers.new_order({ id: "lan-9", status: "pending" });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    await cloud(view, [], 10000);
+    expect(view.result.current.orders).toEqual([]);
+    expect(calls("start_kitchen_alarm")).toHaveLength(0);
   });
 });
 

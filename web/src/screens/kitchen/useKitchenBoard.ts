@@ -24,17 +24,24 @@ import {
   detectNewOrders,
   isGone,
   kitchenTicketRecord,
+  localChange,
+  localChangeRecords,
   mergeKitchenOrders,
   normaliseLanOrder,
   OPENING_QUIET_MS,
   orderKey,
+  pruneLocalChanges,
+  readLocalChangeRecords,
   STATUS_SUCCESS_KEYS,
   statusOf,
   type KitchenOrder,
+  type LocalChange,
 } from "./kitchenRules";
 import { useKitchenOrders } from "./useKitchenOrders";
 
 export const LOCAL_CHANGES_KEY = "kitchen_local_changes";
+/** The changes themselves, so that a change not yet sent survives a restart of the screen. */
+export const LOCAL_CHANGE_RECORDS_KEY = "kitchen_local_change_records";
 export const EDITED_MARK_MS = 45000;
 export const UPDATE_TICKET_WINDOW_MS = 8000;
 export const UPDATE_TICKET_DELAY_MS = 400;
@@ -43,26 +50,23 @@ export const PRINTED_SAVE_MS = 5000;
 export type KitchenNotify = (message: string, kind?: "info" | "success" | "warning" | "error") => void;
 type T = (key: string, values?: Record<string, string | number>) => string;
 
-function readLocalChanges(): Set<string> {
+type LocalChanges = Map<string, LocalChange>;
+
+function readLocalChanges(): LocalChanges {
   try {
-    const value: unknown = JSON.parse(localStorage.getItem(LOCAL_CHANGES_KEY) ?? "[]");
-    return new Set(Array.isArray(value) ? value.map(String) : []);
+    return readLocalChangeRecords(JSON.parse(localStorage.getItem(LOCAL_CHANGE_RECORDS_KEY) ?? "[]"));
   } catch {
-    return new Set();
+    return new Map();
   }
 }
 
-function saveLocalChanges(ids: Set<string>): void {
+function saveLocalChanges(changes: LocalChanges): void {
   try {
-    localStorage.setItem(LOCAL_CHANGES_KEY, JSON.stringify([...ids]));
+    localStorage.setItem(LOCAL_CHANGES_KEY, JSON.stringify([...changes.keys()]));
+    localStorage.setItem(LOCAL_CHANGE_RECORDS_KEY, JSON.stringify(localChangeRecords(changes)));
   } catch {
-    // The set in memory still keeps this screen right.
+    // The changes in memory still keep this screen right.
   }
-}
-
-interface PendingSend {
-  status: string;
-  extra: Record<string, unknown>;
 }
 
 export interface KitchenBoard {
@@ -84,13 +88,14 @@ export function useKitchenBoard(
   const feed = useKitchenOrders(tenantId, settings);
   const [displayed, setDisplayed] = useState<KitchenOrder[]>([]);
   const [lanOrders, setLanOrders] = useState<KitchenOrder[]>([]);
-  const [localChanges, setLocalChanges] = useState<Set<string>>(readLocalChanges);
+  const [localChanges, setLocalChanges] = useState<LocalChanges>(readLocalChanges);
   const [alarmOrder, setAlarmOrder] = useState<string | null>(null);
   const [editedIds, setEditedIds] = useState<Set<string>>(() => new Set());
 
   const displayedRef = useRef(displayed);
   const cloudRef = useRef(feed.orders);
   const lanRef = useRef(lanOrders);
+  const changesRef = useRef(localChanges);
   const notifyRef = useRef(notify);
   const tRef = useRef(t);
   // Handlers and effects read the latest values through these refs; layout
@@ -105,6 +110,9 @@ export function useKitchenBoard(
     lanRef.current = lanOrders;
   }, [lanOrders]);
   useLayoutEffect(() => {
+    changesRef.current = localChanges;
+  }, [localChanges]);
+  useLayoutEffect(() => {
     notifyRef.current = notify;
     tRef.current = t;
   });
@@ -115,7 +123,8 @@ export function useKitchenBoard(
   const openedAt = useRef(0);
   const firstPassDone = useRef(false);
   const broadcaster = useRef<OrderBroadcastService | null>(null);
-  const unsent = useRef<Map<string, PendingSend>>(new Map());
+  // The status update on its way to the cloud, per order id.
+  const sending = useRef<Map<string, Promise<boolean>>>(new Map());
 
   const ring = useCallback((id: string) => {
     alarmRef.current = id;
@@ -128,14 +137,48 @@ export function useKitchenBoard(
     void stopAlarm();
   }, []);
 
-  const updateLocalChanges = useCallback((change: (s: Set<string>) => void) => {
+  const updateLocalChanges = useCallback((change: (s: LocalChanges) => void) => {
     setLocalChanges((prev) => {
-      const next = new Set(prev);
+      const next = new Map(prev);
       change(next);
-      saveLocalChanges(next);
-      return next;
+      const kept = pruneLocalChanges(next);
+      saveLocalChanges(kept);
+      return kept;
     });
   }, []);
+
+  /**
+   * Sends a held change; answers whether the cloud took it. One send per
+   * order at a time: a resend skips an order whose update is on its way, a
+   * new change goes after it, so the last change is the one sent last. Only
+   * the change still held is marked sent.
+   */
+  const sendChange = useCallback(
+    (id: string, change: LocalChange, after: "skip" | "queue"): Promise<boolean> => {
+      const tenant = tenantId;
+      if (!tenant) return Promise.resolve(false);
+      const inFlight = sending.current.get(id);
+      if (inFlight && after === "skip") return Promise.resolve(false);
+      const run = (inFlight ?? Promise.resolve(false))
+        .catch(() => false)
+        .then(async () => {
+          const ok = await updateOrderStatus(tenant, id, change.status, change.extra);
+          if (ok)
+            updateLocalChanges((s) => {
+              const held = s.get(id);
+              if (held && held.at === change.at && held.status === change.status)
+                s.set(id, { ...held, sent: true });
+            });
+          return ok;
+        });
+      const tracked: Promise<boolean> = run.finally(() => {
+        if (sending.current.get(id) === tracked) sending.current.delete(id);
+      });
+      sending.current.set(id, tracked);
+      return tracked;
+    },
+    [tenantId, updateLocalChanges],
+  );
 
   // Start: the alarm is quiet, the LAN server runs, the printed set is saved.
   useEffect(() => {
@@ -208,6 +251,9 @@ export function useKitchenBoard(
       const order = normaliseLanOrder(data);
       const id = String(order.id);
       if (isGone(order)) return;
+      // An order this screen closed, heard again (a LAN replay), stays closed.
+      const held = changesRef.current.get(id);
+      if (held && isGone(held)) return;
       if (lanRef.current.some((o) => String(o.id) === id)) return;
       if (cloudRef.current?.some((o) => String(o.id) === id)) return;
       lanRef.current = [order, ...lanRef.current];
@@ -235,9 +281,14 @@ export function useKitchenBoard(
       localChanges,
       displayed: displayedRef.current,
     });
-    if (result.confirmed.length > 0) {
-      for (const id of result.confirmed) unsent.current.delete(id);
-      updateLocalChanges((s) => result.confirmed.forEach((id) => s.delete(id)));
+    if (result.confirmed.length > 0 || result.seen.length > 0) {
+      updateLocalChanges((s) => {
+        for (const id of result.confirmed) s.delete(id);
+        for (const id of result.seen) {
+          const change = s.get(id);
+          if (change) s.set(id, { ...change, seen: true });
+        }
+      });
     }
     if (result.displayed) {
       // The detection pass of this same commit reads the merged list.
@@ -246,15 +297,13 @@ export function useKitchenBoard(
     }
   }, [feed.orders, feed.loading, lanOrders, localChanges, updateLocalChanges]);
 
-  // A status the cloud refused is sent again with each new cloud list.
+  // A status or cancel the cloud refused is sent again with each new cloud list.
   useEffect(() => {
     if (!tenantId || !feed.orders) return;
-    for (const [id, send] of unsent.current) {
-      void updateOrderStatus(tenantId, id, send.status, send.extra).then((ok) => {
-        if (ok && unsent.current.get(id) === send) unsent.current.delete(id);
-      });
+    for (const [id, change] of changesRef.current) {
+      if (!change.sent && !id.startsWith("temp_")) void sendChange(id, change, "skip").catch(() => undefined);
     }
-  }, [tenantId, feed.orders]);
+  }, [tenantId, feed.orders, sendChange]);
 
   // New-order detection.
   const idsText = useMemo(() => displayed.map(orderKey).join("\n"), [displayed]);
@@ -314,6 +363,17 @@ export function useKitchenBoard(
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [idsText, feed.orders !== undefined]);
 
+  /** Holds this screen's new status of an order until the cloud list shows it. */
+  const hold = useCallback(
+    (id: string, changed: KitchenOrder, extra: Record<string, unknown>): LocalChange => {
+      const inCloud = cloudRef.current?.some((o) => String(o.id) === id) ?? false;
+      const change = localChange(changed, extra, inCloud);
+      updateLocalChanges((s) => s.set(id, change));
+      return change;
+    },
+    [updateLocalChanges],
+  );
+
   const changeStatus = useCallback(
     async (id: string, status: string) => {
       const current = displayedRef.current.find((o) => String(o.id) === id);
@@ -346,26 +406,23 @@ export function useKitchenBoard(
           ? lanRef.current.filter((o) => String(o.id) !== id)
           : lanRef.current.map((o) => (String(o.id) === id ? changed : o));
         setLanOrders(lanRef.current);
-        updateLocalChanges((s) => s.add(id));
+        const extra: Record<string, unknown> = {};
+        if (changed.preparation_started_at) extra.preparation_started_at = changed.preparation_started_at;
+        if (changed.assigned_chef) extra.assigned_chef = changed.assigned_chef;
+        const change = hold(id, changed, extra);
         if (!id.startsWith("temp_") && tenantId) {
-          const extra: Record<string, unknown> = {};
-          if (changed.preparation_started_at) extra.preparation_started_at = changed.preparation_started_at;
-          if (changed.assigned_chef) extra.assigned_chef = changed.assigned_chef;
-          const ok = await updateOrderStatus(tenantId, id, status, extra);
-          if (!ok) {
-            // Kept on screen and sent again until the cloud takes it.
-            unsent.current.set(id, { status, extra });
+          // Kept on screen and sent again until the cloud takes it.
+          if (!(await sendChange(id, change, "queue"))) {
             notifyRef.current(tRef.current("kitchen.toast.failed"), "error");
             return;
           }
-          unsent.current.delete(id);
         }
         notifyRef.current(tRef.current(STATUS_SUCCESS_KEYS[status] ?? "kitchen.toast.updated"), "success");
       } catch {
         notifyRef.current(tRef.current("kitchen.toast.failed"), "error");
       }
     },
-    [tenantId, silence, updateLocalChanges],
+    [tenantId, silence, hold, sendChange],
   );
 
   const cancelOrder = useCallback(
@@ -382,14 +439,15 @@ export function useKitchenBoard(
         setDisplayed(displayedRef.current);
         lanRef.current = lanRef.current.filter((o) => String(o.id) !== id);
         setLanOrders(lanRef.current);
-        updateLocalChanges((s) => s.add(id));
-        if (!id.startsWith("temp_") && tenantId) await updateOrderStatus(tenantId, id, "cancelled");
+        // Held off the board and sent again, as a status change is, until the cloud agrees.
+        const change = hold(id, changed, {});
+        if (!id.startsWith("temp_") && tenantId) await sendChange(id, change, "queue");
         notifyRef.current(tRef.current("kitchen.toast.cancelled"), "success");
       } catch {
         notifyRef.current(tRef.current("kitchen.toast.cancelFailed"), "error");
       }
     },
-    [tenantId, updateLocalChanges],
+    [tenantId, hold, sendChange],
   );
 
   const visible = useMemo(() => displayed.filter((o) => !isGone(o)), [displayed]);

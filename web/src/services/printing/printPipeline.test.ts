@@ -329,6 +329,31 @@ describe("print queue", () => {
     expect(host.printJobs[1].retries).toBeLessThan(3);
   });
 
+  // Ten sales while the kitchen printer is unplugged leave ten kitchen tickets waiting.
+  it("prints the next sale's receipt at once, and a due job before tickets in back-off", async () => {
+    vi.useFakeTimers();
+    store("print_settings", { posPrintKitchenTicket: true, kitchenPrinterPort: "127.0.0.9:9100" });
+    host.offPorts = ["127.0.0.9:9100"];
+    const sale = (id: string) => ({ ...request(id), receipt: order({ id, order_number: id }) });
+    for (let i = 1; i <= 10; i++) {
+      await enqueuePrintJob(sale("sale-" + i), () => undefined);
+      await vi.advanceTimersByTimeAsync(30000);
+      await drainPrintQueue();
+    }
+    const waiting = () => host.printJobs.filter((j) => j.template === "KITCHEN" && j.status !== "printed");
+    expect(waiting()).toHaveLength(10);
+    const receipts = () =>
+      host.receipts.filter((r) => r.orderData.template === "POS").map((r) => r.orderData.order_number);
+    expect(receipts()).toHaveLength(10);
+    await enqueuePrintJob(sale("sale-11"), () => undefined);
+    expect(receipts()).toContain("sale-11");
+    // A job queued by another screen goes at the next pass, whatever the tickets wait for.
+    await hostEnqueue("reprint-1");
+    await drainPrintQueue();
+    expect(host.printJobs.find((j) => j.orderId === "reprint-1")?.status).toBe("printed");
+    expect(receipts()).toHaveLength(12);
+  });
+
   it("enqueues and drains inside the host, and prints directly outside it", async () => {
     const fallback = vi.fn();
     await enqueuePrintJob(request("q1"), fallback);

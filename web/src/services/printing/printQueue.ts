@@ -11,6 +11,8 @@ import type { PrintOrder } from "./printReceipt";
 import { printPosOrderTickets, printTicket, type TicketSpec } from "./tickets";
 
 export const DRAIN_BATCH = 10;
+/** How many jobs a pass asks the host for (its most), so that jobs waiting out a back-off leave room for due ones. */
+export const LIST_LIMIT = 100;
 export const PRINT_FAILED_TEXT = "Print failed";
 
 export interface PrintRequest {
@@ -30,8 +32,13 @@ export const TICKET_RETRY_MAX_MS = 600000;
 export function ticketRetryDelayMs(failures: number): number {
   return Math.min(TICKET_RETRY_MAX_MS, TICKET_RETRY_BASE_MS * Math.pow(2, Math.max(0, failures - 1)));
 }
-// Ticket job id → the earliest time of its next attempt (kept for the page's life).
+// Job id → the earliest time of its next attempt, for ticket jobs and for a sale's job that
+// failed at the sale (kept for the page's life).
 const notBefore = new Map<string, number>();
+// Jobs being printed now, and jobs printed at their sale that a pass may still hold in the list it read.
+const inFlight = new Set<string>();
+const printedAtSale = new Set<string>();
+const PRINTED_AT_SALE_KEEP = 50;
 
 export interface DrainResult {
   attempted: number;
@@ -64,12 +71,40 @@ export async function enqueuePrintJob(request: PrintRequest, fallback: () => unk
     await fallback();
     return;
   }
-  if (id) await drainPrintQueue().catch(() => undefined);
+  if (typeof id !== "string" || id === "") {
+    if (id) await drainPrintQueue().catch(() => undefined);
+    return;
+  }
+  // The sale's own job prints now, whatever the queue holds or a running pass is waiting for;
+  // the rest of the queue follows in a pass of its own.
+  const job: host.PrintJob = {
+    id,
+    orderId: request.orderId,
+    orderNumber: request.orderNumber ?? null,
+    template: request.template ?? "POS",
+    payload: JSON.stringify(request),
+    status: "pending",
+    retries: 0,
+    maxRetries: 5,
+    lastError: null,
+  };
+  const printed = await runJob(job);
+  if (printed === true) {
+    printedAtSale.add(id);
+    for (const old of printedAtSale) {
+      if (printedAtSale.size <= PRINTED_AT_SALE_KEEP) break;
+      printedAtSale.delete(old);
+    }
+  } else if (printed === false) {
+    // It has just failed: the regular passes try it again.
+    notBefore.set(id, Date.now() + TICKET_RETRY_BASE_MS);
+  }
+  void drainPrintQueue().catch(() => undefined);
 }
 
 /**
  * Queues one failed ticket of an order on its own; answers whether the host
- * took it. It is tried at the next drain, not at once: it has just failed.
+ * took it. It waits one drain period, not tried at once: it has just failed.
  */
 export async function enqueueTicketJob(
   order: PrintOrder,
@@ -95,7 +130,9 @@ export async function enqueueTicketJob(
       template: ticket.template,
       payload: JSON.stringify(request),
     });
-    return typeof id === "string" && id !== "";
+    if (typeof id !== "string" || id === "") return false;
+    notBefore.set(id, Date.now() + ticketRetryDelayMs(1));
+    return true;
   } catch {
     return false;
   }
@@ -142,18 +179,41 @@ async function printQueuedJob(job: host.PrintJob): Promise<boolean> {
   }
 }
 
+/** Prints one job unless it is already being printed; null when it was not tried. */
+async function runJob(job: host.PrintJob): Promise<boolean | null> {
+  if (inFlight.has(job.id) || printedAtSale.has(job.id)) return null;
+  inFlight.add(job.id);
+  try {
+    return await printQueuedJob(job);
+  } finally {
+    inFlight.delete(job.id);
+  }
+}
+
+function isDue(job: host.PrintJob, now: number): boolean {
+  return (notBefore.get(job.id) ?? 0) <= now && !inFlight.has(job.id) && !printedAtSale.has(job.id);
+}
+
 async function pass(): Promise<DrainResult> {
-  const jobs = await host.listPendingPrintJobs({ limit: DRAIN_BATCH });
+  const jobs = await host.listPendingPrintJobs({ limit: LIST_LIMIT });
   const now = Date.now();
-  // A ticket job waits out its back-off; the others go on every pass.
-  const list = (Array.isArray(jobs) ? jobs : []).filter((job) => (notBefore.get(job.id) ?? 0) <= now);
+  // A ticket job waits out its back-off; the others go on every pass. The
+  // waiting ones are left out before the batch is cut, so they never hold
+  // the places of due jobs.
+  const listed = Array.isArray(jobs) ? jobs : [];
+  for (const id of printedAtSale) if (!listed.some((job) => job.id === id)) printedAtSale.delete(id);
+  const list = listed.filter((job) => isDue(job, now)).slice(0, DRAIN_BATCH);
+  let attempted = 0;
   let ok = 0;
   let failed = 0;
   for (const job of list) {
-    if (await printQueuedJob(job)) ok++;
+    const printed = await runJob(job);
+    if (printed === null) continue;
+    attempted++;
+    if (printed) ok++;
     else failed++;
   }
-  return { attempted: list.length, ok, failed };
+  return { attempted, ok, failed };
 }
 
 /** One pass over at most 10 pending jobs; a pass already running is waited for and answers zeros. */

@@ -7,7 +7,7 @@ import { LocalWebSocketClient, RECONNECT_INTERVAL_MS } from "../../lan/localWebS
 import { realtimeGateway } from "../../../clients/hub/realtimeGateway";
 import { isObject, type JsonObject } from "../../../lib/jsonValues";
 import { mapCloudOrder } from "../../orders/mapCloudOrder";
-import { ordersService } from "../../orders/ordersService";
+import { listOrdersByStatus } from "../../orders/listOrdersByStatus";
 import { RESTAURANT_SETTINGS_KEY, SETTINGS_CHANGED_EVENT } from "../../settings/settingsMirror";
 import { useRestaurantSettings } from "../../settings/useRestaurantSettings";
 import { useOptionalTenant } from "../../tenant/tenantContext";
@@ -15,6 +15,8 @@ import {
   AutoPrinter,
   bridgeRestaurantPrintSettings,
   lanServerUrl,
+  LISTED_STATUSES,
+  listedSince,
   orderId,
   ORDERS_POLL_MS,
   PRINTED_SAVE_INTERVAL_MS,
@@ -46,11 +48,13 @@ export function AutoPrintDaemon() {
   const [received, setReceived] = useState<JsonObject[]>([]);
   const active = inHost && tenantId !== "";
   // Keeps the mirror that receipts read current; its changes reach the bridge below.
-  useRestaurantSettings(active ? tenantId : "");
+  const { settings } = useRestaurantSettings(active ? tenantId : "");
 
+  // The open orders by status, so that closed ones never push an order still
+  // to print (or to get an update ticket) out of the list.
   const { data: listed } = usePolledQuery(
     active ? "auto-print:orders:" + tenantId : "",
-    (signal) => ordersService.getOrders(tenantId, undefined, 200, signal),
+    (signal) => listOrdersByStatus(tenantId, LISTED_STATUSES, { since: listedSince(settings), signal }),
     { intervalMs: ORDERS_POLL_MS },
   );
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, type FakeHostState } from "../../../../tests/fakeHostOutbox";
 import { KITCHEN_PRINTED_ORDERS_KEY, readPrintedList } from "../../printing/printerRouting";
 import { drainPrintQueue } from "../../printing/printQueue";
-import { AutoPrinter, readDaemonSettings, START_WINDOW_MS } from "./autoPrinter";
+import { AutoPrinter, listedSince, readDaemonSettings, START_WINDOW_MS } from "./autoPrinter";
 
 let host: FakeHostState;
 const order = (id: string, source: string, status = "Pending") => ({
@@ -78,11 +78,13 @@ describe("AutoPrinter", () => {
     host.printerOff = true;
     await printer.listChanged([order("web-1", "website")]);
     expect(readPrintedList()).toEqual([]);
+    expect(host.receipts).toEqual([]);
     host.printerOff = false;
     await printer.listChanged([order("web-1", "website")]);
-    expect(host.receipts.map((r) => r.orderData.template)).toEqual(
-      ["KITCHEN", "ONLINE"].slice(0, host.receipts.length),
-    );
+    // Kitchen and receipt printer are one here: its one ticket, once.
+    expect(host.receipts.map((r) => [r.orderData.template, r.orderData.order_number])).toEqual([
+      ["KITCHEN", "web-1"],
+    ]);
     expect(readPrintedList()).toContain("web-1");
   });
 
@@ -133,5 +135,20 @@ describe("AutoPrinter", () => {
       autoPrintKiosk: true,
       paperSize: "80mm",
     });
+  });
+});
+
+describe("the order list's reach", () => {
+  it.each([
+    ["the evening: back to midnight", "2026-03-10T19:00:00Z", undefined, "2026-03-10T00:00:00.000Z"],
+    ["just after midnight: 12 h back", "2026-03-10T01:00:00Z", undefined, "2026-03-09T13:00:00.000Z"],
+    [
+      "a daily reset at 03:30",
+      "2026-03-10T19:00:00Z",
+      { enabled: true, resetTime: "03:30" },
+      "2026-03-10T03:30:00.000Z",
+    ],
+  ])("%s", (_name, now, dailyReset, since) => {
+    expect(listedSince({ dailyReset, timezone: "Europe/London" }, new Date(now)).toISOString()).toBe(since);
   });
 });

@@ -11,6 +11,7 @@ import {
   forgetPrinted,
 } from "../../printing/printerRouting";
 import { enqueueTicketJob } from "../../printing/printQueue";
+import { getBusinessDayWindow, type DailyResetRule } from "../../service-day/businessDay";
 import { printReceipt } from "../../printing/printReceipt";
 import { mergeSharedIntoStation, readStoredPrintSettings, sharedPart } from "../../printing/printSettings";
 import { mergeRestaurantSettingsLocal, readRestaurantSettings } from "../../printing/restaurantSettingsLink";
@@ -138,7 +139,20 @@ export function bridgeRestaurantPrintSettings(): boolean {
 }
 
 const ONLINE = ["online", "website", "uber_eats", "deliveroo", "just_eat", "woocommerce"];
-const PRINTABLE_STATUSES = ["pending", "new", "confirmed", "paid"];
+export const PRINTABLE_STATUSES = ["pending", "new", "confirmed", "paid"];
+/** What the order list holds: the printable orders, and the open ones an update ticket may be for. */
+export const LISTED_STATUSES = [...PRINTABLE_STATUSES, "preparing", "ready"];
+/** How far back the list reaches at least, so a late order's print is still retried after a midnight. */
+export const LISTED_HOURS = 12;
+
+/** The oldest creation time the list reads back to: the business day's start, or 12 h back when that is earlier. */
+export function listedSince(
+  settings: { dailyReset?: DailyResetRule | null; timezone?: string | null },
+  now: Date = new Date(),
+): Date {
+  const dayStart = getBusinessDayWindow(settings.dailyReset, settings.timezone || undefined, now).start;
+  return new Date(Math.min(dayStart.getTime(), now.getTime() - LISTED_HOURS * 3600 * 1000));
+}
 
 export function orderId(order: JsonObject): string {
   const id = order.id ?? order.order_id;

@@ -13,6 +13,7 @@ import {
   alertFlags,
   FLASH_MS,
   IncomingAlertTracker,
+  newestOrdersUntilSeen,
   ORDERS_POLL_LIMIT,
   ORDERS_POLL_MS,
   playAlertSound,
@@ -110,7 +111,11 @@ export function PosIncomingAlertsHost() {
 
   const { data: orders } = usePolledQuery(
     active ? "incoming-alerts:orders:" + tenantId : "",
-    (signal) => ordersService.getOrders(tenantId, undefined, ORDERS_POLL_LIMIT, signal),
+    (signal) =>
+      newestOrdersUntilSeen(
+        (cursor) => ordersService.getOrdersPage(tenantId, { limit: ORDERS_POLL_LIMIT, cursor, signal }),
+        tracker,
+      ),
     { intervalMs: ORDERS_POLL_MS },
   );
   const { data: reservations } = usePolledQuery(

@@ -4,6 +4,8 @@ import { mapCloudOrder } from "../../orders/mapCloudOrder";
 import {
   alertFlags,
   IncomingAlertTracker,
+  newestOrdersUntilSeen,
+  ORDERS_POLL_MAX_PAGES,
   playAlertSound,
   pushAlert,
   showDesktopNotification,
@@ -54,6 +56,32 @@ describe("new orders", () => {
 
   it("ignores an order without an id", () => {
     expect(new IncomingAlertTracker().order({ source: "web" })).toBeNull();
+  });
+
+  it("a rush of more than one page between two polls alerts for every order of it", async () => {
+    // Newest first: 45 website orders arrived since the poll that saw "old-0".
+    let cloud = Array.from({ length: 10 }, (_, i) => mapCloudOrder(hubOrder("old-" + i)));
+    const pages = vi.fn(async (cursor: string | undefined) => {
+      const start = cursor ? Number(cursor) : 0;
+      const items = cloud.slice(start, start + 40);
+      return { items, nextCursor: start + 40 < cloud.length ? String(start + 40) : null };
+    });
+    const tracker = new IncomingAlertTracker();
+    tracker.seedOrders(await newestOrdersUntilSeen(pages, tracker));
+    const rush = Array.from({ length: 45 }, (_, i) => mapCloudOrder(hubOrder("new-" + i)));
+    cloud = [...rush, ...cloud];
+    pages.mockClear();
+    const alerts = (await newestOrdersUntilSeen(pages, tracker)).map((o) => tracker.order(o)).filter(Boolean);
+    expect(alerts).toHaveLength(45);
+    expect(pages).toHaveBeenCalledTimes(2);
+    // A quiet poll reads one page; an endless rush stops at the page limit.
+    pages.mockClear();
+    await newestOrdersUntilSeen(pages, tracker);
+    expect(pages).toHaveBeenCalledTimes(1);
+    cloud = Array.from({ length: 400 }, (_, i) => mapCloudOrder(hubOrder("burst-" + i)));
+    pages.mockClear();
+    await newestOrdersUntilSeen(pages, tracker);
+    expect(pages).toHaveBeenCalledTimes(ORDERS_POLL_MAX_PAGES);
   });
 
   it("cuts the seen set to the newest 200 once it passes 400", () => {

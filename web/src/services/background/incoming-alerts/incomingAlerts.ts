@@ -9,6 +9,8 @@ export const MAX_ALERTS = 5;
 export const FLASH_MS = 4500;
 export const ORDERS_POLL_MS = 10000;
 export const ORDERS_POLL_LIMIT = 40;
+/** Pages of 40 one poll reads at most while every order on them is new. */
+export const ORDERS_POLL_MAX_PAGES = 5;
 export const RESERVATIONS_POLL_MS = 12000;
 export const RESERVATIONS_POLL_LIMIT = 50;
 /** The seen-order set is cut to its newest SEEN_ORDERS_KEEP ids once it holds more than SEEN_ORDERS_MAX. */
@@ -125,6 +127,7 @@ export function pushAlert(list: readonly IncomingAlert[], alert: IncomingAlert):
 export class IncomingAlertTracker {
   private readonly orders = new Set<string>();
   private readonly reservations = new Set<string>();
+  private ordersSeeded = false;
 
   private markOrder(id: string): void {
     this.orders.add(id);
@@ -143,8 +146,14 @@ export class IncomingAlertTracker {
     return this.orders.size;
   }
 
+  /** Whether the first poll answer has been taken in. */
+  get seeded(): boolean {
+    return this.ordersSeeded;
+  }
+
   /** The first poll answer: what already exists never alerts. */
   seedOrders(records: readonly unknown[]): void {
+    this.ordersSeeded = true;
     for (const record of records) {
       const id = text(asMappedOrder(record).id);
       if (id !== "") this.markOrder(id);
@@ -193,6 +202,32 @@ export class IncomingAlertTracker {
       at: now,
     };
   }
+}
+
+export interface OrdersPage {
+  items: unknown[];
+  nextCursor: string | null;
+}
+
+/**
+ * The newest orders, read page after page until a page holds an order
+ * already seen, so that a rush of more than one page between two polls
+ * alerts in full. The first poll (nothing seen yet) reads one page.
+ */
+export async function newestOrdersUntilSeen(
+  readPage: (cursor: string | undefined) => Promise<OrdersPage>,
+  tracker: Pick<IncomingAlertTracker, "seeded" | "hasSeenOrder">,
+): Promise<unknown[]> {
+  const collected: unknown[] = [];
+  let cursor: string | undefined;
+  for (let page = 0; page < ORDERS_POLL_MAX_PAGES; page++) {
+    const answer = await readPage(cursor);
+    collected.push(...answer.items);
+    if (!tracker.seeded || !answer.nextCursor) break;
+    if (answer.items.some((record) => tracker.hasSeenOrder(text(asMappedOrder(record).id)))) break;
+    cursor = answer.nextCursor;
+  }
+  return collected;
 }
 
 let audio: AudioContext | null = null;
