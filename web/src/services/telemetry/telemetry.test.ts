@@ -188,9 +188,9 @@ describe("log buffer", () => {
     log.info("now");
     now += 23.5 * 60 * 60 * 1000;
     vi.advanceTimersByTime(2000);
-    expect(JSON.parse(localStorage.getItem(LOG_BUFFER_KEY)!).map((e: { message: string }) => e.message)).toEqual(
-      ["now"],
-    );
+    expect(
+      JSON.parse(localStorage.getItem(LOG_BUFFER_KEY)!).map((e: { message: string }) => e.message),
+    ).toEqual(["now"]);
   });
 });
 
