@@ -27,6 +27,7 @@ export function HeadOfficeView({ shell, onOperating }: { shell: ShellState; onOp
         onOperating();
       }}
       onLogout={shell.logout}
+      live={tenant.sessionLive}
     />
   );
 }

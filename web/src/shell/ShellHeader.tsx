@@ -85,6 +85,11 @@ export function CompactToolbar({ shell }: { shell: ShellState }) {
         <span aria-hidden="true">⎋</span>
         <span>{t("shell.logout")}</span>
       </button>
+      {shellAccessGranted(shell.staff, "settings") && (
+        <Suspense fallback={null}>
+          <LazyCommunicationStatusChip onOpen={() => shell.navigate("communication")} />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -1,5 +1,8 @@
 // The shell's places for the setup tour and the support dialog: the tour
 // opens by itself for a Manager while it is due; the sidebar opens either.
+// Over the head-office dashboard the tour waits: its steps set up one
+// location, and the dashboard has none of their panels. It shows once the
+// manager works in a location (its own till or a branch).
 import { Suspense, useState } from "react";
 import { useTranslation } from "../i18n/useTranslation";
 import type { ShellState } from "./shellState";
@@ -13,7 +16,7 @@ export interface HelpOverlays {
 
 const NO_TOUR_ENTRIES = ["kitchen", "customer", "kiosk"];
 
-export function useHelpOverlays(shell: ShellState) {
+export function useHelpOverlays(shell: ShellState, headOfficeView = false) {
   const { t } = useTranslation();
   const tenantId = shell.tenant.tenantId || null;
   const manager = shell.staff.role === "Manager" && !NO_TOUR_ENTRIES.includes(shell.config.mode);
@@ -24,7 +27,7 @@ export function useHelpOverlays(shell: ShellState) {
 
   const overlays = (
     <Suspense fallback={null}>
-      {manager && tenantId && tourOpen && (
+      {manager && tenantId && tourOpen && !headOfficeView && (
         <OnboardingWizard
           tenantId={tenantId}
           open={tourOpen}
@@ -52,5 +55,5 @@ export function useHelpOverlays(shell: ShellState) {
     openTour: () => setTourOpen(true),
     openSupport: () => setSupportOpen(true),
   };
-  return { overlays, actions, tourAvailable: manager && tenantId !== null };
+  return { overlays, actions, tourAvailable: manager && tenantId !== null && !headOfficeView };
 }

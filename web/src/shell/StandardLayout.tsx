@@ -50,7 +50,7 @@ export function StandardLayout({ shell }: { shell: ShellState }) {
   const withSidebar = staff.role === "Manager" && !flags.stationLocked && !headOfficeView;
   const posDrawsToolbar = POS_DRAWS_TOOLBAR && shell.currentScreen === "pos";
   const entry = config.mode;
-  const help = useHelpOverlays(shell);
+  const help = useHelpOverlays(shell, headOfficeView);
   const showHelp = !flags.compactToolbar && !NO_HELP_SCREENS.includes(shell.currentScreen);
 
   return (

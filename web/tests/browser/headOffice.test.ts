@@ -1,7 +1,11 @@
 // The head-office dashboard in Chromium against the stand-in, as the
 // head-office account: today's branch figures, "Open branch" switching the
 // tenant, an access switch whose save fails going back, and, for a head
-// office without branches, "Open till & kitchen" opening its own screens.
+// office without branches, "Open till & kitchen" opening its own screens;
+// and a reload while the cloud refuses connections, which keeps the dashboard
+// (not the head-office location's till) and brings its figures back once the
+// cloud answers again. On fresh station storage the setup tour waits for a
+// location rather than covering the dashboard.
 // With CVL_SCREENSHOT_DIR set, pictures of the tabs are written there.
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
@@ -62,6 +66,14 @@ async function signedIn(who: string): Promise<Page> {
 
 async function tab(page: Page, name: string): Promise<void> {
   await page.click(`[data-screen=head-office] [role=tab]:text-is("${name}")`);
+}
+
+async function outage(mode: "refuse" | "none"): Promise<void> {
+  const r = await fetch(suite.standin.url + "/__standin/outage", {
+    method: "POST",
+    body: JSON.stringify({ mode }),
+  });
+  assert.equal(r.status, 204);
 }
 
 async function faults(body: unknown, method = "POST"): Promise<void> {
@@ -148,6 +160,52 @@ describe("head-office dashboard", () => {
     await page.waitForSelector("[data-nav=pos]", { timeout: 15000 });
     assert.equal(await page.evaluate(() => localStorage.getItem("current_tenant_id")), clifton.tenant.id);
     assert.equal(await page.locator("[data-screen=head-office]").count(), 0);
+  });
+
+  it("keeps the dashboard through a reload while the cloud refuses, and its figures come back with the cloud", async () => {
+    // Fresh station storage: the setup tour is due, at the station's own size.
+    const station = await openStation(suite.browser, suite.server.url, "admin", {
+      setupTourDue: true,
+      viewport: { width: 800, height: 600 },
+    });
+    opened.push(station);
+    const { page } = station;
+    await signInAs(page, "hq");
+    const orders = page.locator(`[data-branch="${clifton.tenant.id}"] [data-value=orders]`);
+    const expected = String(todaysOrders(clifton.orders));
+    await page.waitForFunction(
+      ([sel, want]) => document.querySelector(sel)?.textContent === want,
+      [`[data-branch="${clifton.tenant.id}"] [data-value=orders]`, expected] as const,
+      { timeout: 15000 },
+    );
+    assert.equal(await page.locator(".cvl-tour").count(), 0, "no setup tour over the dashboard");
+    await shoot(page, "head-office-800");
+
+    await outage("refuse");
+    try {
+      await page.reload();
+      await page.waitForSelector("[data-screen=head-office]", { timeout: 15000 });
+      await page.waitForSelector(
+        `[data-screen=head-office] :is(.cvl-bo-error, [data-branch="${clifton.tenant.id}"])`,
+      );
+      assert.equal(await page.locator("[data-nav=pos]").count(), 0, "no till, no sidebar");
+      assert.equal(await page.locator(".cvl-tour").count(), 0);
+      assert.notEqual(
+        await orders.count().then((n) => (n ? orders.textContent() : null)),
+        expected,
+        "nothing is counted while the cloud is away",
+      );
+      await shoot(page, "head-office-cloud-refusing");
+    } finally {
+      await outage("none");
+    }
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    await page.waitForFunction(
+      ([sel, want]) => document.querySelector(sel)?.textContent === want,
+      [`[data-branch="${clifton.tenant.id}"] [data-value=orders]`, expected] as const,
+      { timeout: 30000 },
+    );
+    assert.equal(await page.locator("[data-nav=pos]").count(), 0);
   });
 
   it("opens till & kitchen for a head office without branches", async () => {

@@ -1,7 +1,7 @@
 // Panel help and the setup tour in Chromium against the stand-in, on a fake
-// clock: the help strip only above screens with texts, the tour postponed by
-// four hours and due again after them (across reloads), and the ticks that
-// enable "Finish setup" and close the tour.
+// clock: the help strip only above screens with texts, with its help and
+// close buttons; the tour postponed by four hours and due again after them
+// (across reloads), and the ticks that enable "Finish setup" and close the tour.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import type { Page } from "playwright-core";
@@ -74,7 +74,13 @@ describe("help and the setup tour for the demo manager", () => {
   it("shows the help strip above a screen with texts and none above one without", async () => {
     await page.click("[data-nav=tables]");
     await page.waitForSelector('.cvl-help-strip[data-help="tables"]');
-    assert.match(await page.locator(".cvl-help-strip").innerText(), /floor plan/);
+    const strip = page.locator('.cvl-help-strip[data-help="tables"]');
+    assert.match(await strip.innerText(), /Every table with its live state/);
+    // The "?" is the strip's help button: it opens the tips, whose own button closes them.
+    await strip.getByRole("button", { name: "Help", exact: true }).click();
+    await strip.locator(".cvl-help-tips li").first().waitFor();
+    await strip.getByRole("button", { name: "Close tips" }).click();
+    await strip.locator(".cvl-help-tips").waitFor({ state: "detached" });
     await page.click("[data-nav=guests]");
     await page.waitForFunction(
       () => document.querySelector(".cvl-shell")?.getAttribute("data-screen") === "guests",

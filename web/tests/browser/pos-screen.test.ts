@@ -62,6 +62,35 @@ describe("point-of-sale screen", () => {
     assert.equal(await page.locator(".cvl-toolbar").count(), 1);
     assert.equal(await page.locator(".cvl-pos .cvl-toolbar").count(), 1, "inside the screen");
     assert.ok(await page.locator(".cvl-pos .cvl-cat-tile", { hasText: "All" }).count());
+    // A cashier has no access to settings, so no telephony status in the toolbar.
+    assert.equal(await page.locator(".cvl-toolbar .cvl-comm-chip").count(), 0);
+  });
+
+  it("gives a manager's toolbar the telephony status, every tool of it in reach at 800 × 600", async () => {
+    const manager = await openStation(suite.browser, suite.server.url, "pos", {
+      viewport: { width: 800, height: 600 },
+    });
+    try {
+      await signInAs(manager.page, "manager");
+      const chip = manager.page.locator(".cvl-pos .cvl-toolbar .cvl-comm-chip-main");
+      await chip.waitFor();
+      if (shots) await manager.page.screenshot({ path: join(shots, "pos-toolbar-manager-800.png") });
+      // Each tool's centre is the tool itself: inside the window and under nothing else.
+      const hidden = await manager.page.evaluate(() =>
+        [...document.querySelectorAll(".cvl-toolbar button")]
+          .filter((b) => {
+            const r = b.getBoundingClientRect();
+            const x = r.left + r.width / 2;
+            const y = r.top + r.height / 2;
+            const hit = document.elementFromPoint(x, y);
+            return x < 0 || x > innerWidth || y < 0 || y > innerHeight || !hit || !b.contains(hit);
+          })
+          .map((b) => b.textContent),
+      );
+      assert.deepEqual(hidden, []);
+    } finally {
+      await manager.close();
+    }
   });
 
   it("fills the order panel: a plain product joins its line, customised ones get their own", async () => {

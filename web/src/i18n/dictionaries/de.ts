@@ -561,13 +561,14 @@ const de: Dictionary = {
     },
     "customer-display": {
       title: "Kundenanzeige",
-      summary: "Was Gäste auf dem zweiten Bildschirm sehen, während Sie bonieren.",
+      summary:
+        "Was Gäste auf dem ihnen zugewandten Bildschirm sehen: den Warenkorb, während Sie bonieren, und die Bestellungen in Zubereitung und abholbereit.",
       tips: "Öffnen Sie sie auf dem Bildschirm zum Gast|Sie folgt dem Warenkorb der Kasse von selbst",
     },
     delivery: {
-      title: "Lieferung",
-      summary: "Lieferbestellungen, Fahrer und Liefergebiete an einem Ort.",
-      tips: "Weisen Sie einen Fahrer zu, bevor die Bestellung losgeht|Legen Sie Postleitzahlen und Gebühren im Reiter Gebiete fest",
+      title: "Online-Bestellungen",
+      summary: "Bestellungen von Ihrer Website und den Lieferplattformen, ihre Kuriere und eine Karte.",
+      tips: "Weisen Sie einen Kurier zu, bevor eine Lieferung losgeht|Filtern Sie über der Liste nach Quelle, Status oder Datum|Lieferradius und Postleitzahlen legen Sie in den Einstellungen fest",
     },
     feedback: {
       title: "Feedback",
@@ -575,14 +576,16 @@ const de: Dictionary = {
       tips: "Antworten Sie schnell auf schlechte Bewertungen|Achten Sie auf wiederholte Kommentare zu einem Gericht",
     },
     "group-orders": {
-      title: "Gruppenbestellungen",
-      summary: "Bestellungen, die mehrere Gäste gemeinsam anlegen und auf einmal bezahlen.",
-      tips: "Teilen Sie den Gruppenlink mit dem Organisator|Die Artikel jedes Gastes stehen unter seinem Namen",
+      title: "Kampagnenbestellungen",
+      summary:
+        "Menürabatte für Website und QR-Menü sowie Gruppenbestellungen, die mehrere Gäste über einen gemeinsamen Link füllen.",
+      tips: "Kopieren Sie den Gruppenlink und schicken Sie ihn den Gästen|Der Checkout schickt die Bestellung der ganzen Gruppe in die Küche|Gruppenbestellungen auf der Website müssen im Reiter Einstellungen eingeschaltet sein",
     },
     hardware: {
       title: "Hardware",
-      summary: "Drucker, Kartenterminals, Scanner und die Bildschirmtastatur dieser Station.",
-      tips: "Drucken Sie nach einem Druckerwechsel eine Testseite|Prüfen Sie das Kartenterminal vor dem Service",
+      summary:
+        "Drucker und Druckeinstellungen, Kassenschublade, Stationsverknüpfungen und Bildschirmtastatur dieser Station.",
+      tips: "Machen Sie nach einem Druckerwechsel einen Testdruck|Das Kartenterminal richten Sie in den Einstellungen ein",
     },
     integrations: {
       title: "Integrationen",
@@ -597,27 +600,29 @@ const de: Dictionary = {
     kiosk: {
       title: "Kiosk",
       summary: "Selbstbedienungsbestellung für Gäste an der Theke.",
-      tips: "Halten Sie die Karte kurz und mit Fotos|Gäste zahlen am Kiosk oder an der Kasse",
+      tips: "Halten Sie die Karte kurz und mit Fotos|Gäste zahlen mit Karte am Kiosk oder bar an der Theke",
     },
     kitchen: {
       title: "Küche",
-      summary: "Eingehende Bestellungen für die Küche, die älteste zuerst.",
-      tips: "Tippen Sie auf eine Bestellung, um sie fertig zu melden|Rote Bestellungen warten schon zu lange",
+      summary:
+        "Eingehende Bestellungen für die Küche, die neueste zuerst, jede mit der Zeit seit ihrem Eingang.",
+      tips: "Beginnen Sie die Zubereitung, melden Sie die Bestellung fertig, dann serviert|Die Karten sind nach Status gefärbt: offen, in Zubereitung, fertig|Schließen Sie die Küche, um keine neuen Bestellungen anzunehmen",
     },
     "menu-manager": {
       title: "Speisekarte",
-      summary: "Kategorien, Produkte, Preise, Extras und Menüangebote.",
-      tips: "Blenden Sie ausverkaufte Produkte aus, statt sie zu löschen|Änderungen erreichen Kassen und Online-Bestellung sofort",
+      summary: "Produkte, Kategorien, Preise, Extras und Bestand.",
+      tips: "Entfernen Sie bei einem ausverkauften Produkt den Haken bei Verfügbar, statt es zu löschen|Änderungen gehen direkt in die Cloud, für Kassen und Online-Bestellungen",
     },
     "mobile-order": {
-      title: "Mobile Bestellung",
-      summary: "Bestellungen, die Gäste am Tisch oder zur Abholung per Handy aufgeben.",
-      tips: "Drucken Sie die Tisch-QR-Codes im QR-Menü|Neue Bestellungen klingeln auch an der Kasse",
+      title: "Personalbestellung",
+      summary:
+        "Der Bestellbildschirm der Bedienung: Tisch wählen, Bestellung aufnehmen und an die Küche senden.",
+      tips: "Wählen Sie zuerst den Tisch, dann die Produkte|Die Bestellung geht unbezahlt hinaus: kassieren Sie im Bildschirm Tische",
     },
     pos: {
       title: "Kasse",
       summary: "Bestellungen bonieren, kassieren und Belege drucken.",
-      tips: "Wählen Sie eine Kategorie und tippen Sie dann auf Produkte|Nutzen Sie die Tischtaste für Bestellungen im Haus",
+      tips: "Wählen Sie eine Kategorie und tippen Sie dann auf Produkte|Wählen Sie für eine Bestellung vor Ort den Tisch im Bestellbereich",
     },
     "qr-menu": {
       title: "QR-Menü",
@@ -626,23 +631,26 @@ const de: Dictionary = {
     },
     settings: {
       title: "Einstellungen",
-      summary: "Restaurantdaten, Öffnungszeiten, Steuern, Belege und E-Mails.",
-      tips: "Speichern Sie, bevor Sie die Seite verlassen|Bestell-E-Mails brauchen die SMTP-Daten",
+      summary:
+        "Restaurantdaten, Öffnungszeiten, MwSt. und Belege, Kartenterminal, Online-Zahlungen, Bestell-E-Mails und Lieferung.",
+      tips: "Jede Änderung wird sofort gespeichert|Bestell-E-Mails brauchen die SMTP-Daten unter Benachrichtigungen|Lieferradius und Postleitzahlen stehen unter Lieferung",
     },
     staff: {
       title: "Personal",
-      summary: "Mitarbeiterkonten, Rollen und was jede Rolle darf.",
-      tips: "Geben Sie jeder Person eine eigene Anmeldung|Entfernen Sie ausgeschiedene Mitarbeiter sofort",
+      summary:
+        "Mitarbeiterkonten und Rollen, der heutige Dienstplan, Schichten und die eigenen Berechtigungen jedes Mitglieds.",
+      tips: "Geben Sie jeder Person eine eigene Anmeldung|Planen Sie Schichten im Schichtmanager|Entfernen Sie ausgeschiedene Mitarbeiter sofort",
     },
     tables: {
       title: "Tische",
-      summary: "Der Raumplan mit offenen Tischen und Reservierungen.",
-      tips: "Tippen Sie auf einen Tisch, um seine Bestellung zu öffnen|Ziehen Sie Tische passend zu Ihrem Raum",
+      summary:
+        "Alle Tische mit ihrem aktuellen Zustand, ihren offenen Bestellungen und den kommenden Reservierungen.",
+      tips: "Tippen Sie auf einen Tisch für seine Aktionen: Bestellung aufnehmen, ansehen, kassieren oder reservieren|Tische hinzufügen und gespeicherte Bons finden Sie über die Knöpfe oben",
     },
     website: {
       title: "Website",
       summary: "Ihre Bestellseite oder der Code, um die Bestellung in Ihre Website einzubetten.",
-      tips: "Sehen Sie sich die Seite vor dem Veröffentlichen an|Nutzen Sie die Einbettung, wenn Sie schon eine Website haben",
+      tips: "Speichern Sie Ihre Änderungen, dann öffnet Vorschau die Live-Seite|Der Einbettungsmodus liefert den Code für eine Website, die Sie schon haben",
     },
   },
   payments: {
@@ -1740,6 +1748,7 @@ const de: Dictionary = {
     help: "Hilfe",
     more: "Mehr",
     hide: "Ausblenden",
+    close: "Tipps schließen",
     tour: "Einrichtungstour",
     support: "Support",
   },

@@ -550,13 +550,14 @@ export const en = {
     },
     "customer-display": {
       title: "Customer display",
-      summary: "What guests see on the second screen while you ring up their order.",
+      summary:
+        "What guests see on the screen facing them: the basket as you ring it up, and the orders being prepared and ready.",
       tips: "Open it on the screen facing the guest|It follows the till's cart by itself",
     },
     delivery: {
-      title: "Delivery",
-      summary: "Delivery orders, drivers and delivery areas in one place.",
-      tips: "Assign a driver before the order leaves|Set delivery postcodes and fees in the areas tab",
+      title: "Online orders",
+      summary: "Orders from your website and delivery platforms, their couriers and a map.",
+      tips: "Assign a courier before a delivery order leaves|Filter by source, status or date above the list|Delivery radius and postcodes are set in Settings",
     },
     feedback: {
       title: "Feedback",
@@ -564,14 +565,16 @@ export const en = {
       tips: "Reply quickly to low ratings|Look for repeated comments about one dish",
     },
     "group-orders": {
-      title: "Group orders",
-      summary: "Orders several guests build together and pay at once.",
-      tips: "Share the group link with the organiser|Each guest's items stay listed by name",
+      title: "Campaign orders",
+      summary:
+        "Menu discounts for your website and QR menu, and group orders that several guests fill through one shared link.",
+      tips: "Copy the group link and send it to the guests|Checkout sends the whole group's order to the kitchen|Group ordering on the website needs Group orders switched on in the Settings tab",
     },
     hardware: {
       title: "Hardware",
-      summary: "Printers, card terminals, scanners and the screen keyboard of this station.",
-      tips: "Run a test print after changing a printer|Check the card terminal before service",
+      summary:
+        "This station's printers and print settings, cash drawer, station shortcuts and screen keyboard.",
+      tips: "Run a test print after changing a printer|The card terminal is set up in Settings",
     },
     integrations: {
       title: "Integrations",
@@ -586,27 +589,27 @@ export const en = {
     kiosk: {
       title: "Kiosk",
       summary: "Self-service ordering for guests at the counter.",
-      tips: "Keep the menu short and with photos|Guests pay at the kiosk or at the till",
+      tips: "Keep the menu short and with photos|Guests pay by card on the kiosk or in cash at the counter",
     },
     kitchen: {
       title: "Kitchen",
-      summary: "Incoming orders for the kitchen, oldest first.",
-      tips: "Tap an order to move it to ready|Red orders have waited too long",
+      summary: "Incoming orders for the kitchen, newest first, each with the time since it was placed.",
+      tips: "Start preparing an order, mark it ready, then served|Cards are coloured by status: pending, preparing, ready|Close the kitchen to stop new orders",
     },
     "menu-manager": {
       title: "Menu",
-      summary: "Categories, products, prices, extras and meal deals.",
-      tips: "Hide a sold-out product instead of deleting it|Changes reach tills and online ordering at once",
+      summary: "Products, categories, prices, extras and stock.",
+      tips: "Untick Available for a sold-out product instead of deleting it|Changes are saved straight to the cloud, for tills and online ordering",
     },
     "mobile-order": {
-      title: "Mobile ordering",
-      summary: "Orders guests place from their phones at the table or for pickup.",
-      tips: "Print the table QR codes from the QR menu|New orders also ring on the till",
+      title: "Staff order",
+      summary: "The waiter's order screen: choose a table, build its order and send it to the kitchen.",
+      tips: "Choose the table first, then add products|The order goes out unpaid: take payment on the Tables screen",
     },
     pos: {
       title: "Till",
       summary: "Ring up orders, take payment and print receipts.",
-      tips: "Pick a category, then tap products|Use the table button for dine-in orders",
+      tips: "Pick a category, then tap products|For a dine-in order, choose its table in the order panel",
     },
     "qr-menu": {
       title: "QR menu",
@@ -615,23 +618,24 @@ export const en = {
     },
     settings: {
       title: "Settings",
-      summary: "Restaurant details, opening hours, taxes, receipts and emails.",
-      tips: "Save before leaving the page|Order emails need the SMTP details",
+      summary:
+        "Restaurant details, opening hours, VAT and receipts, card terminal, online payments, order emails and delivery.",
+      tips: "Each change is saved as you make it|Order emails need the SMTP details in Notifications|Delivery radius and postcodes are in Delivery",
     },
     staff: {
       title: "Staff",
-      summary: "Staff accounts, roles and what each role may do.",
-      tips: "Give each person their own sign-in|Remove leavers at once",
+      summary: "Staff accounts and roles, today's schedule, shifts and each member's own permissions.",
+      tips: "Give each person their own sign-in|Plan shifts in the shift manager|Remove leavers at once",
     },
     tables: {
       title: "Tables",
-      summary: "The floor plan with open tables and reservations.",
-      tips: "Tap a table to open its order|Drag tables to match your room",
+      summary: "Every table with its live state, its open orders and the coming reservations.",
+      tips: "Tap a table for its actions: take an order, view it, take payment or reserve|Add tables and find saved tickets with the buttons at the top",
     },
     website: {
       title: "Website",
       summary: "Your ordering website or the code to embed ordering in your own site.",
-      tips: "Preview the site before publishing|Use embed mode when you already have a website",
+      tips: "Save your changes, then Preview opens the live site|Embed mode gives the code for a website you already have",
     },
   },
   payments: {
@@ -1711,6 +1715,7 @@ export const en = {
     help: "Help",
     more: "More",
     hide: "Hide",
+    close: "Close tips",
     tour: "Setup tour",
     support: "Support",
   },

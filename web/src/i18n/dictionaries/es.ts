@@ -557,13 +557,14 @@ const es: Dictionary = {
     },
     "customer-display": {
       title: "Pantalla del cliente",
-      summary: "Lo que ve el cliente en la segunda pantalla mientras registras su pedido.",
+      summary:
+        "Lo que ven los clientes en la pantalla orientada hacia ellos: la cesta mientras marca el pedido y los pedidos en preparación y listos.",
       tips: "Ábrela en la pantalla que mira al cliente|Sigue el carrito de la caja por sí sola",
     },
     delivery: {
-      title: "Reparto",
-      summary: "Pedidos a domicilio, repartidores y zonas de reparto en un solo lugar.",
-      tips: "Asigna un repartidor antes de que salga el pedido|Define códigos postales y tarifas en la pestaña de zonas",
+      title: "Pedidos en línea",
+      summary: "Los pedidos de su web y de las plataformas de reparto, sus repartidores y un mapa.",
+      tips: "Asigne un repartidor antes de que salga un pedido a domicilio|Filtre por origen, estado o fecha encima de la lista|El radio y los códigos postales de reparto se fijan en Ajustes",
     },
     feedback: {
       title: "Opiniones",
@@ -571,14 +572,16 @@ const es: Dictionary = {
       tips: "Responde rápido a las notas bajas|Busca comentarios repetidos sobre un plato",
     },
     "group-orders": {
-      title: "Pedidos de grupo",
-      summary: "Pedidos que varios clientes preparan juntos y pagan de una vez.",
-      tips: "Comparte el enlace del grupo con el organizador|Los artículos de cada cliente aparecen con su nombre",
+      title: "Pedidos de campaña",
+      summary:
+        "Descuentos del menú para su web y el menú QR, y pedidos de grupo que varios clientes llenan con un enlace compartido.",
+      tips: "Copie el enlace del grupo y envíelo a los invitados|El pago envía a cocina el pedido de todo el grupo|Los pedidos de grupo en la web deben estar activados en la pestaña Ajustes",
     },
     hardware: {
       title: "Hardware",
-      summary: "Impresoras, datáfonos, escáneres y el teclado en pantalla de este puesto.",
-      tips: "Imprime una prueba tras cambiar de impresora|Comprueba el datáfono antes del servicio",
+      summary:
+        "Las impresoras y ajustes de impresión, el cajón de efectivo, los accesos directos y el teclado en pantalla de esta estación.",
+      tips: "Haga una impresión de prueba tras cambiar una impresora|El terminal de tarjetas se configura en Ajustes",
     },
     integrations: {
       title: "Integraciones",
@@ -593,27 +596,28 @@ const es: Dictionary = {
     kiosk: {
       title: "Quiosco",
       summary: "Pedidos de autoservicio para clientes en el mostrador.",
-      tips: "Mantén la carta corta y con fotos|Los clientes pagan en el quiosco o en la caja",
+      tips: "Mantén la carta corta y con fotos|Los clientes pagan con tarjeta en el quiosco o en efectivo en el mostrador",
     },
     kitchen: {
       title: "Cocina",
-      summary: "Pedidos que llegan a cocina, el más antiguo primero.",
-      tips: "Toca un pedido para marcarlo como listo|Los pedidos en rojo llevan demasiado esperando",
+      summary:
+        "Los pedidos que llegan a cocina, el más reciente primero, cada uno con el tiempo desde que se hizo.",
+      tips: "Empiece a preparar un pedido, márquelo listo y luego servido|Las tarjetas se colorean según el estado: pendiente, en preparación, listo|Cierre la cocina para no recibir pedidos nuevos",
     },
     "menu-manager": {
       title: "Carta",
-      summary: "Categorías, productos, precios, extras y menús.",
-      tips: "Oculta un producto agotado en vez de borrarlo|Los cambios llegan al instante a cajas y pedidos en línea",
+      summary: "Productos, categorías, precios, extras y existencias.",
+      tips: "Desmarque Disponible en un producto agotado en vez de borrarlo|Los cambios se guardan directamente en la nube, para las cajas y los pedidos en línea",
     },
     "mobile-order": {
-      title: "Pedido móvil",
-      summary: "Pedidos que los clientes hacen desde el móvil en la mesa o para recoger.",
-      tips: "Imprime los códigos QR de mesa desde el menú QR|Los pedidos nuevos también suenan en la caja",
+      title: "Pedido del personal",
+      summary: "La pantalla de pedidos del camarero: elegir una mesa, tomar su pedido y enviarlo a cocina.",
+      tips: "Elija primero la mesa y luego añada productos|El pedido sale sin pagar: cobre en la pantalla Mesas",
     },
     pos: {
       title: "Caja",
       summary: "Registra pedidos, cobra e imprime tickets.",
-      tips: "Elige una categoría y toca los productos|Usa el botón de mesa para pedidos en sala",
+      tips: "Elige una categoría y toca los productos|Para un pedido en el local, elija su mesa en el panel del pedido",
     },
     "qr-menu": {
       title: "Menú QR",
@@ -622,23 +626,25 @@ const es: Dictionary = {
     },
     settings: {
       title: "Ajustes",
-      summary: "Datos del restaurante, horario, impuestos, tickets y correos.",
-      tips: "Guarda antes de salir de la página|Los correos de pedidos necesitan los datos SMTP",
+      summary:
+        "Datos del restaurante, horario, IVA y tickets, terminal de tarjetas, pagos en línea, correos de pedidos y reparto.",
+      tips: "Cada cambio se guarda al hacerlo|Los correos de pedidos necesitan los datos SMTP en Notificaciones|El radio y los códigos postales de reparto están en Reparto",
     },
     staff: {
       title: "Personal",
-      summary: "Cuentas del personal, roles y lo que puede hacer cada rol.",
-      tips: "Da a cada persona su propio acceso|Elimina enseguida a quien se vaya",
+      summary:
+        "Cuentas y roles del personal, el horario de hoy, los turnos y los permisos propios de cada miembro.",
+      tips: "Da a cada persona su propio acceso|Planifique los turnos en el gestor de turnos|Elimina enseguida a quien se vaya",
     },
     tables: {
       title: "Mesas",
-      summary: "El plano de sala con mesas abiertas y reservas.",
-      tips: "Toca una mesa para abrir su pedido|Arrastra las mesas según tu sala",
+      summary: "Todas las mesas con su estado en vivo, sus pedidos abiertos y las próximas reservas.",
+      tips: "Toque una mesa para sus acciones: tomar un pedido, verlo, cobrar o reservar|Añada mesas y vea los tickets guardados con los botones de arriba",
     },
     website: {
       title: "Sitio web",
       summary: "Tu sitio de pedidos o el código para integrar los pedidos en tu web.",
-      tips: "Previsualiza el sitio antes de publicarlo|Usa la integración si ya tienes una web",
+      tips: "Guarde los cambios y después Vista previa abre el sitio publicado|El modo incrustado da el código para una web que ya tiene",
     },
   },
   payments: {
@@ -1731,6 +1737,7 @@ const es: Dictionary = {
     help: "Ayuda",
     more: "Más",
     hide: "Ocultar",
+    close: "Cerrar consejos",
     tour: "Guía de configuración",
     support: "Soporte",
   },

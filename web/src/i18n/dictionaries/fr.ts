@@ -560,13 +560,14 @@ const fr: Dictionary = {
     },
     "customer-display": {
       title: "Écran client",
-      summary: "Ce que voient les clients sur le second écran pendant la saisie.",
+      summary:
+        "Ce que voient les clients sur l'écran tourné vers eux : le panier pendant que vous saisissez la commande, et les commandes en préparation et prêtes.",
       tips: "Ouvrez-le sur l'écran tourné vers le client|Il suit le panier de la caisse tout seul",
     },
     delivery: {
-      title: "Livraison",
-      summary: "Commandes à livrer, livreurs et zones de livraison au même endroit.",
-      tips: "Attribuez un livreur avant le départ de la commande|Réglez codes postaux et frais dans l'onglet zones",
+      title: "Commandes en ligne",
+      summary: "Les commandes de votre site et des plateformes de livraison, leurs coursiers et une carte.",
+      tips: "Attribuez un coursier avant qu'une livraison parte|Filtrez par source, statut ou date au-dessus de la liste|Le rayon et les codes postaux de livraison se règlent dans les Paramètres",
     },
     feedback: {
       title: "Avis",
@@ -574,14 +575,16 @@ const fr: Dictionary = {
       tips: "Répondez vite aux mauvaises notes|Repérez les commentaires répétés sur un plat",
     },
     "group-orders": {
-      title: "Commandes de groupe",
-      summary: "Commandes que plusieurs clients composent ensemble et paient en une fois.",
-      tips: "Partagez le lien du groupe avec l'organisateur|Les articles de chaque client restent à son nom",
+      title: "Commandes de campagne",
+      summary:
+        "Remises sur le menu pour votre site et le menu QR, et commandes groupées que plusieurs clients remplissent via un lien partagé.",
+      tips: "Copiez le lien du groupe et envoyez-le aux invités|Le paiement envoie en cuisine la commande de tout le groupe|Les commandes groupées sur le site doivent être activées dans l'onglet Paramètres",
     },
     hardware: {
       title: "Matériel",
-      summary: "Imprimantes, terminaux de paiement, scanners et clavier à l'écran de ce poste.",
-      tips: "Faites une impression test après un changement d'imprimante|Vérifiez le terminal de paiement avant le service",
+      summary:
+        "Les imprimantes et réglages d'impression, le tiroir-caisse, les raccourcis et le clavier à l'écran de ce poste.",
+      tips: "Faites une impression de test après avoir changé d'imprimante|Le terminal de paiement se configure dans les Paramètres",
     },
     integrations: {
       title: "Intégrations",
@@ -596,27 +599,29 @@ const fr: Dictionary = {
     kiosk: {
       title: "Borne",
       summary: "Commande en libre-service pour les clients au comptoir.",
-      tips: "Gardez une carte courte et illustrée|Les clients paient à la borne ou à la caisse",
+      tips: "Gardez une carte courte et illustrée|Les clients paient par carte sur la borne ou en espèces au comptoir",
     },
     kitchen: {
       title: "Cuisine",
-      summary: "Commandes arrivant en cuisine, la plus ancienne d'abord.",
-      tips: "Touchez une commande pour la passer prête|Les commandes rouges attendent depuis trop longtemps",
+      summary:
+        "Les commandes arrivant en cuisine, la plus récente d'abord, chacune avec le temps écoulé depuis sa prise.",
+      tips: "Lancez la préparation, marquez la commande prête, puis servie|Les cartes sont colorées selon le statut : en attente, en préparation, prête|Fermez la cuisine pour ne plus recevoir de nouvelles commandes",
     },
     "menu-manager": {
       title: "Carte",
-      summary: "Catégories, produits, prix, suppléments et formules.",
-      tips: "Masquez un produit épuisé au lieu de le supprimer|Les changements arrivent aussitôt aux caisses et en ligne",
+      summary: "Produits, catégories, prix, suppléments et stock.",
+      tips: "Décochez Disponible pour un produit épuisé au lieu de le supprimer|Les modifications sont enregistrées directement dans le cloud, pour les caisses et la commande en ligne",
     },
     "mobile-order": {
-      title: "Commande mobile",
-      summary: "Commandes passées par téléphone à table ou à emporter.",
-      tips: "Imprimez les QR codes des tables depuis le menu QR|Les nouvelles commandes sonnent aussi à la caisse",
+      title: "Commande du personnel",
+      summary:
+        "L'écran de commande du serveur : choisir une table, saisir sa commande et l'envoyer en cuisine.",
+      tips: "Choisissez d'abord la table, puis ajoutez les produits|La commande part non payée : encaissez-la dans l'écran Tables",
     },
     pos: {
       title: "Caisse",
       summary: "Saisissez les commandes, encaissez et imprimez les tickets.",
-      tips: "Choisissez une catégorie puis touchez les produits|Utilisez le bouton table pour les commandes sur place",
+      tips: "Choisissez une catégorie puis touchez les produits|Pour une commande sur place, choisissez sa table dans le panneau de commande",
     },
     "qr-menu": {
       title: "Menu QR",
@@ -625,23 +630,26 @@ const fr: Dictionary = {
     },
     settings: {
       title: "Paramètres",
-      summary: "Informations du restaurant, horaires, taxes, tickets et e-mails.",
-      tips: "Enregistrez avant de quitter la page|Les e-mails de commande demandent les données SMTP",
+      summary:
+        "Coordonnées du restaurant, horaires, TVA et tickets, terminal de paiement, paiements en ligne, e-mails de commande et livraison.",
+      tips: "Chaque modification est enregistrée aussitôt|Les e-mails de commande exigent les données SMTP dans Notifications|Le rayon et les codes postaux de livraison sont dans Livraison",
     },
     staff: {
       title: "Personnel",
-      summary: "Comptes du personnel, rôles et droits de chaque rôle.",
-      tips: "Donnez à chacun son propre identifiant|Supprimez tout de suite les départs",
+      summary:
+        "Comptes et rôles du personnel, planning du jour, horaires et permissions propres à chaque membre.",
+      tips: "Donnez à chacun son propre identifiant|Planifiez les horaires dans le gestionnaire d'horaires|Supprimez tout de suite les départs",
     },
     tables: {
       title: "Tables",
-      summary: "Le plan de salle avec les tables ouvertes et les réservations.",
-      tips: "Touchez une table pour ouvrir sa commande|Faites glisser les tables selon votre salle",
+      summary:
+        "Toutes les tables avec leur état en direct, leurs commandes ouvertes et les réservations à venir.",
+      tips: "Touchez une table pour ses actions : prendre une commande, la voir, encaisser ou réserver|Ajoutez des tables et retrouvez les tickets enregistrés avec les boutons du haut",
     },
     website: {
       title: "Site web",
       summary: "Votre site de commande ou le code pour intégrer la commande à votre site.",
-      tips: "Prévisualisez le site avant de le publier|Utilisez l'intégration si vous avez déjà un site",
+      tips: "Enregistrez vos modifications, puis Aperçu ouvre le site en ligne|Le mode intégration fournit le code pour un site que vous avez déjà",
     },
   },
   payments: {
@@ -1743,6 +1751,7 @@ const fr: Dictionary = {
     help: "Aide",
     more: "Plus",
     hide: "Masquer",
+    close: "Fermer les conseils",
     tour: "Visite de configuration",
     support: "Assistance",
   },

@@ -558,13 +558,14 @@ const it: Dictionary = {
     },
     "customer-display": {
       title: "Display cliente",
-      summary: "Ciò che il cliente vede sul secondo schermo mentre batti l'ordine.",
+      summary:
+        "Ciò che gli ospiti vedono sullo schermo rivolto verso di loro: il carrello mentre battete l'ordine e gli ordini in preparazione e pronti.",
       tips: "Aprilo sullo schermo rivolto al cliente|Segue da solo il carrello della cassa",
     },
     delivery: {
-      title: "Consegne",
-      summary: "Ordini a domicilio, fattorini e zone di consegna in un unico posto.",
-      tips: "Assegna un fattorino prima che l'ordine parta|Imposta CAP e costi nella scheda zone",
+      title: "Ordini online",
+      summary: "Gli ordini dal vostro sito e dalle piattaforme di consegna, i loro corrieri e una mappa.",
+      tips: "Assegnate un corriere prima che parta una consegna|Filtrate per origine, stato o data sopra l'elenco|Raggio e CAP di consegna si impostano nelle Impostazioni",
     },
     feedback: {
       title: "Recensioni",
@@ -572,14 +573,16 @@ const it: Dictionary = {
       tips: "Rispondi subito ai voti bassi|Cerca commenti ripetuti su un piatto",
     },
     "group-orders": {
-      title: "Ordini di gruppo",
-      summary: "Ordini che più clienti compongono insieme e pagano in una volta.",
-      tips: "Condividi il link del gruppo con l'organizzatore|Gli articoli di ogni cliente restano col suo nome",
+      title: "Ordini delle campagne",
+      summary:
+        "Sconti sul menu per il sito e il menu QR, e ordini di gruppo che più ospiti compilano con un unico link condiviso.",
+      tips: "Copiate il link del gruppo e inviatelo agli ospiti|Il checkout manda in cucina l'ordine di tutto il gruppo|Gli ordini di gruppo sul sito vanno attivati nella scheda Impostazioni",
     },
     hardware: {
       title: "Hardware",
-      summary: "Stampanti, POS per carte, scanner e tastiera su schermo di questa postazione.",
-      tips: "Fai una stampa di prova dopo aver cambiato stampante|Controlla il POS prima del servizio",
+      summary:
+        "Stampanti e impostazioni di stampa, cassetto, collegamenti e tastiera a schermo di questa postazione.",
+      tips: "Fate una stampa di prova dopo aver cambiato stampante|Il terminale carte si configura nelle Impostazioni",
     },
     integrations: {
       title: "Integrazioni",
@@ -594,27 +597,29 @@ const it: Dictionary = {
     kiosk: {
       title: "Chiosco",
       summary: "Ordinazione self-service per i clienti al banco.",
-      tips: "Tieni il menu breve e con foto|I clienti pagano al chiosco o alla cassa",
+      tips: "Tieni il menu breve e con foto|Gli ospiti pagano con carta al chiosco o in contanti al banco",
     },
     kitchen: {
       title: "Cucina",
-      summary: "Ordini in arrivo in cucina, dal più vecchio.",
-      tips: "Tocca un ordine per segnarlo pronto|Gli ordini rossi aspettano da troppo",
+      summary:
+        "Gli ordini in arrivo per la cucina, il più recente per primo, ciascuno con il tempo trascorso da quando è stato fatto.",
+      tips: "Avviate la preparazione, segnate l'ordine pronto, poi servito|Le schede sono colorate per stato: in attesa, in preparazione, pronto|Chiudete la cucina per non ricevere nuovi ordini",
     },
     "menu-manager": {
       title: "Menu",
-      summary: "Categorie, prodotti, prezzi, extra e menu combinati.",
-      tips: "Nascondi un prodotto esaurito invece di eliminarlo|Le modifiche arrivano subito a casse e ordini online",
+      summary: "Prodotti, categorie, prezzi, extra e magazzino.",
+      tips: "Togliete la spunta Disponibile a un prodotto esaurito invece di eliminarlo|Le modifiche vanno subito nel cloud, per casse e ordini online",
     },
     "mobile-order": {
-      title: "Ordine da mobile",
-      summary: "Ordini che i clienti fanno dal telefono al tavolo o da asporto.",
-      tips: "Stampa i QR dei tavoli dal menu QR|I nuovi ordini suonano anche alla cassa",
+      title: "Ordine del personale",
+      summary:
+        "La schermata ordini del cameriere: scegliere un tavolo, prendere l'ordine e mandarlo in cucina.",
+      tips: "Scegliete prima il tavolo, poi aggiungete i prodotti|L'ordine parte non pagato: incassate nella schermata Tavoli",
     },
     pos: {
       title: "Cassa",
       summary: "Batti gli ordini, incassa e stampa gli scontrini.",
-      tips: "Scegli una categoria, poi tocca i prodotti|Usa il pulsante tavolo per gli ordini in sala",
+      tips: "Scegli una categoria, poi tocca i prodotti|Per un ordine al tavolo, scegliete il tavolo nel pannello dell'ordine",
     },
     "qr-menu": {
       title: "Menu QR",
@@ -623,23 +628,26 @@ const it: Dictionary = {
     },
     settings: {
       title: "Impostazioni",
-      summary: "Dati del ristorante, orari, imposte, scontrini ed email.",
-      tips: "Salva prima di lasciare la pagina|Le email degli ordini richiedono i dati SMTP",
+      summary:
+        "Dati del ristorante, orari, IVA e scontrini, terminale carte, pagamenti online, e-mail degli ordini e consegna.",
+      tips: "Ogni modifica viene salvata subito|Le e-mail degli ordini richiedono i dati SMTP in Notifiche|Raggio e CAP di consegna sono in Consegna",
     },
     staff: {
       title: "Personale",
-      summary: "Account del personale, ruoli e permessi di ogni ruolo.",
-      tips: "Dai a ciascuno il proprio accesso|Rimuovi subito chi se ne va",
+      summary:
+        "Account e ruoli del personale, il programma di oggi, i turni e i permessi propri di ogni membro.",
+      tips: "Dai a ciascuno il proprio accesso|Pianificate i turni nel gestore turni|Rimuovi subito chi se ne va",
     },
     tables: {
       title: "Tavoli",
-      summary: "La pianta della sala con tavoli aperti e prenotazioni.",
-      tips: "Tocca un tavolo per aprirne l'ordine|Trascina i tavoli come nella tua sala",
+      summary:
+        "Tutti i tavoli con il loro stato in tempo reale, gli ordini aperti e le prossime prenotazioni.",
+      tips: "Toccate un tavolo per le sue azioni: prendere un ordine, vederlo, incassare o prenotare|Aggiungete tavoli e trovate gli scontrini salvati con i pulsanti in alto",
     },
     website: {
       title: "Sito web",
       summary: "Il tuo sito per gli ordini o il codice per integrarli nel tuo sito.",
-      tips: "Visualizza l'anteprima prima di pubblicare|Usa l'integrazione se hai già un sito",
+      tips: "Salvate le modifiche, poi Anteprima apre il sito online|La modalità incorporata dà il codice per un sito che avete già",
     },
   },
   payments: {
@@ -1733,6 +1741,7 @@ const it: Dictionary = {
     help: "Aiuto",
     more: "Altro",
     hide: "Nascondi",
+    close: "Chiudi i suggerimenti",
     tour: "Guida di configurazione",
     support: "Assistenza",
   },

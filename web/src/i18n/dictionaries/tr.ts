@@ -555,13 +555,14 @@ const tr: Dictionary = {
     },
     "customer-display": {
       title: "Müşteri ekranı",
-      summary: "Siparişi girerken misafirin ikinci ekranda gördükleri.",
+      summary:
+        "Misafirlerin kendilerine dönük ekranda gördükleri: siparişi girerken sepet ve hazırlanan ile hazır olan siparişler.",
       tips: "Misafire bakan ekranda açın|Kasanın sepetini kendiliğinden izler",
     },
     delivery: {
-      title: "Teslimat",
-      summary: "Teslimat siparişleri, kuryeler ve teslimat bölgeleri tek yerde.",
-      tips: "Sipariş çıkmadan kurye atayın|Posta kodlarını ve ücretleri bölgeler sekmesinde belirleyin",
+      title: "Online siparişler",
+      summary: "Web sitenizden ve teslimat platformlarından gelen siparişler, kuryeleri ve bir harita.",
+      tips: "Teslimat siparişi çıkmadan kurye atayın|Listenin üstünden kaynağa, duruma veya tarihe göre süzün|Teslimat yarıçapı ve posta kodları Ayarlar'da belirlenir",
     },
     feedback: {
       title: "Geri bildirim",
@@ -569,14 +570,16 @@ const tr: Dictionary = {
       tips: "Düşük puanlara hızlı yanıt verin|Bir yemek hakkında tekrarlanan yorumlara bakın",
     },
     "group-orders": {
-      title: "Grup siparişleri",
-      summary: "Birkaç misafirin birlikte oluşturup tek seferde ödediği siparişler.",
-      tips: "Grup bağlantısını organizatörle paylaşın|Her misafirin ürünleri adıyla listelenir",
+      title: "Kampanya siparişleri",
+      summary:
+        "Web siteniz ve QR menü için menü indirimleri ile birkaç misafirin tek bir paylaşılan bağlantıyla doldurduğu grup siparişleri.",
+      tips: "Grup bağlantısını kopyalayıp misafirlere gönderin|Ödeme, tüm grubun siparişini mutfağa gönderir|Web sitesinde grup siparişi için Ayarlar sekmesinde grup siparişleri açık olmalı",
     },
     hardware: {
       title: "Donanım",
-      summary: "Bu istasyonun yazıcıları, kart terminalleri, tarayıcıları ve ekran klavyesi.",
-      tips: "Yazıcı değiştirince test çıktısı alın|Servisten önce kart terminalini kontrol edin",
+      summary:
+        "Bu istasyonun yazıcıları ve yazdırma ayarları, para çekmecesi, istasyon kısayolları ve ekran klavyesi.",
+      tips: "Yazıcıyı değiştirdikten sonra deneme çıktısı alın|Kart terminali Ayarlar'da kurulur",
     },
     integrations: {
       title: "Entegrasyonlar",
@@ -591,27 +594,27 @@ const tr: Dictionary = {
     kiosk: {
       title: "Kiosk",
       summary: "Tezgâhta misafirler için self servis sipariş.",
-      tips: "Menüyü kısa ve fotoğraflı tutun|Misafirler kioskta veya kasada öder",
+      tips: "Menüyü kısa ve fotoğraflı tutun|Misafirler kioskta kartla veya tezgâhta nakit öder",
     },
     kitchen: {
       title: "Mutfak",
-      summary: "Mutfağa gelen siparişler, en eskisi önce.",
-      tips: "Hazıra almak için siparişe dokunun|Kırmızı siparişler çok bekledi",
+      summary: "Mutfağa gelen siparişler, en yenisi önce, her biri verildiğinden beri geçen süreyle.",
+      tips: "Siparişi hazırlamaya başlayın, hazır olarak, sonra servis edildi olarak işaretleyin|Kartlar duruma göre renklidir: bekliyor, hazırlanıyor, hazır|Yeni sipariş almamak için mutfağı kapatın",
     },
     "menu-manager": {
       title: "Menü",
-      summary: "Kategoriler, ürünler, fiyatlar, ekstralar ve menü fırsatları.",
-      tips: "Tükenen ürünü silmek yerine gizleyin|Değişiklikler kasalara ve online siparişe hemen ulaşır",
+      summary: "Ürünler, kategoriler, fiyatlar, ekstralar ve stok.",
+      tips: "Tükenen bir ürünü silmek yerine Satışta işaretini kaldırın|Değişiklikler kasalar ve online sipariş için doğrudan buluta kaydedilir",
     },
     "mobile-order": {
-      title: "Mobil sipariş",
-      summary: "Misafirlerin masadan veya gel-al için telefonla verdiği siparişler.",
-      tips: "Masa QR kodlarını QR menüden yazdırın|Yeni siparişler kasada da çalar",
+      title: "Personel siparişi",
+      summary: "Garsonun sipariş ekranı: masa seçin, siparişini alın ve mutfağa gönderin.",
+      tips: "Önce masayı, sonra ürünleri seçin|Sipariş ödenmeden gider: ödemeyi Masalar ekranında alın",
     },
     pos: {
       title: "Kasa",
       summary: "Sipariş girin, ödeme alın ve fiş yazdırın.",
-      tips: "Bir kategori seçin, sonra ürünlere dokunun|Salon siparişleri için masa düğmesini kullanın",
+      tips: "Bir kategori seçin, sonra ürünlere dokunun|Restoranda yenecek bir sipariş için masasını sipariş panelinde seçin",
     },
     "qr-menu": {
       title: "QR menü",
@@ -620,23 +623,24 @@ const tr: Dictionary = {
     },
     settings: {
       title: "Ayarlar",
-      summary: "Restoran bilgileri, çalışma saatleri, vergiler, fişler ve e-postalar.",
-      tips: "Sayfadan çıkmadan kaydedin|Sipariş e-postaları için SMTP bilgileri gerekir",
+      summary:
+        "Restoran bilgileri, çalışma saatleri, KDV ve fişler, kart terminali, online ödemeler, sipariş e-postaları ve teslimat.",
+      tips: "Her değişiklik yapıldığı anda kaydedilir|Sipariş e-postaları için Bildirimler'de SMTP bilgileri gerekir|Teslimat yarıçapı ve posta kodları Teslimat'ta",
     },
     staff: {
       title: "Personel",
-      summary: "Personel hesapları, roller ve her rolün yetkileri.",
-      tips: "Herkese kendi girişini verin|Ayrılanları hemen kaldırın",
+      summary: "Personel hesapları ve rolleri, bugünün programı, vardiyalar ve her üyenin kendi izinleri.",
+      tips: "Herkese kendi girişini verin|Vardiyaları vardiya yöneticisinde planlayın|Ayrılanları hemen kaldırın",
     },
     tables: {
       title: "Masalar",
-      summary: "Açık masalar ve rezervasyonlarla salon planı.",
-      tips: "Siparişini açmak için masaya dokunun|Masaları salonunuza göre sürükleyin",
+      summary: "Tüm masalar; anlık durumları, açık siparişleri ve yaklaşan rezervasyonlarıyla.",
+      tips: "İşlemleri için bir masaya dokunun: sipariş alın, görüntüleyin, ödeme alın veya rezerve edin|Masa eklemek ve kayıtlı fişleri bulmak için üstteki düğmeleri kullanın",
     },
     website: {
       title: "Web sitesi",
       summary: "Sipariş siteniz veya siparişi kendi sitenize yerleştirme kodu.",
-      tips: "Yayınlamadan önce siteyi önizleyin|Zaten bir siteniz varsa yerleştirme modunu kullanın",
+      tips: "Değişikliklerinizi kaydedin, ardından Önizleme canlı siteyi açar|Gömme modu, zaten sahip olduğunuz bir web sitesi için kodu verir",
     },
   },
   payments: {
@@ -1721,6 +1725,7 @@ const tr: Dictionary = {
     help: "Yardım",
     more: "Daha fazla",
     hide: "Gizle",
+    close: "İpuçlarını kapat",
     tour: "Kurulum turu",
     support: "Destek",
   },

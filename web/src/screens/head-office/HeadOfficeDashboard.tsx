@@ -1,6 +1,7 @@
 // The head office's view over all its branches: today's figures, today's
 // orders, the last seven days, staff, a short reading and branch access.
-// The figures load on opening and when the branch list changes; no timer.
+// The figures load on opening, when the branch list changes and when the
+// cloud answers again after a start without it; no timer.
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
 import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
@@ -21,6 +22,8 @@ export interface HeadOfficeDashboardProps {
   onOpenBranch(tenantId: string): void;
   onOperateHeadOffice(): void;
   onLogout(): void;
+  /** False while the branch list is the one this station kept from the cloud's last answer. */
+  live?: boolean;
 }
 
 const TABS = ["today", "sales", "analysis", "staff", "reading", "access"] as const;
@@ -31,6 +34,7 @@ type Loaded = { failed: true } | { failed: false; branches: BranchFigures[] };
 export function HeadOfficeDashboard(props: HeadOfficeDashboardProps) {
   const { t } = useTranslation();
   const [tab, setTab] = useState<Tab>("today");
+  const live = props.live ?? true;
   const branchKey = props.branches
     .map((b) => b.tenantId + "\u0000" + b.name + (b.isMain ? "*" : ""))
     .join("\u0001");
@@ -53,10 +57,10 @@ export function HeadOfficeDashboard(props: HeadOfficeDashboardProps) {
     );
     return () => controller.abort();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [branches]);
+  }, [branches, live]);
 
   const load = loaded && loaded.key === branchKey ? loaded.result : null;
-  const access = useBranchAccessList(props.headOfficeId);
+  const access = useBranchAccessList(props.headOfficeId, live);
   const title = props.accountName || t("headOffice.badge");
 
   return (

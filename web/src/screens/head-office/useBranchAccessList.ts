@@ -13,8 +13,8 @@ export interface BranchAccessList {
   flip(row: BranchAccessRow): Promise<void>;
 }
 
-/** The list, loaded once per head office and kept while the tabs change. */
-export function useBranchAccessList(headOfficeId: string): BranchAccessList {
+/** The list, loaded once per head office (again once the cloud is back) and kept while the tabs change. */
+export function useBranchAccessList(headOfficeId: string, live = true): BranchAccessList {
   const [rows, setRows] = useState<BranchAccessRow[] | null>(null);
   const [notice, setNotice] = useState<Notice>(null);
   const [locked, setLocked] = useState(false);
@@ -23,7 +23,12 @@ export function useBranchAccessList(headOfficeId: string): BranchAccessList {
     // A head office's id does not change while the dashboard is shown (a tenant switch reloads the page).
     const controller = new AbortController();
     getBranchAccess(headOfficeId, controller.signal).then(
-      (loaded) => !controller.signal.aborted && setRows(loaded),
+      (loaded) => {
+        if (controller.signal.aborted) return;
+        setRows(loaded);
+        setNotice(null);
+        setLocked(false);
+      },
       () => {
         if (controller.signal.aborted) return;
         setRows([]);
@@ -31,7 +36,7 @@ export function useBranchAccessList(headOfficeId: string): BranchAccessList {
       },
     );
     return () => controller.abort();
-  }, [headOfficeId]);
+  }, [headOfficeId, live]);
 
   async function flip(row: BranchAccessRow) {
     const next = !row.canAccessHeadquarters;

@@ -1,4 +1,5 @@
-// One line of help above a screen, with its tips behind "More".
+// One line of help above a screen, with its tips behind the help button and
+// "More"; the open list has its own close button.
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
 import "./help.css";
@@ -18,9 +19,17 @@ export function PanelHelpStrip({ screenId }: { screenId: string }) {
   return (
     <section className="cvl-help-strip" data-help={screenId} aria-label={t("help.help")}>
       <div className="cvl-help-line">
-        <span className="cvl-help-icon" aria-hidden="true">
+        <button
+          type="button"
+          className="cvl-help-icon"
+          aria-label={t("help.help")}
+          title={t("help.help")}
+          aria-expanded={open}
+          disabled={tips.length === 0}
+          onClick={() => setOpen(!open)}
+        >
           ?
-        </span>
+        </button>
         <p className="cvl-help-text">
           {hasTitle && <strong>{title}: </strong>}
           {summary}
@@ -36,11 +45,22 @@ export function PanelHelpStrip({ screenId }: { screenId: string }) {
         )}
       </div>
       {open && (
-        <ul className="cvl-help-tips">
-          {tips.map((tip) => (
-            <li key={tip}>{tip}</li>
-          ))}
-        </ul>
+        <div className="cvl-help-tips-box">
+          <ul className="cvl-help-tips">
+            {tips.map((tip) => (
+              <li key={tip}>{tip}</li>
+            ))}
+          </ul>
+          <button
+            type="button"
+            className="cvl-help-close"
+            aria-label={t("help.close")}
+            title={t("help.close")}
+            onClick={() => setOpen(false)}
+          >
+            ×
+          </button>
+        </div>
       )}
     </section>
   );

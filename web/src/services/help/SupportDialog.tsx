@@ -6,6 +6,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { SUPPORT_EMAIL } from "../../lib/buildSettings";
 import {
   contactBody,
+  replyAddress,
   SUPPORT_TOPICS,
   supportMailto,
   supportRefusal,
@@ -36,7 +37,9 @@ function Support({ onClose, onSuccess, onError, ...context }: Props) {
   const full: SupportContext = { ...context, platform: navigator.platform || "unknown" };
 
   const send = async () => {
-    const refusal = supportRefusal(message, reply);
+    // A field left empty means "reply to me".
+    const address = replyAddress(reply, context.staffEmail);
+    const refusal = supportRefusal(message, address);
     if (refusal) return setProblem(t(refusal));
     setProblem(null);
     setSending(true);
@@ -44,7 +47,7 @@ function Support({ onClose, onSuccess, onError, ...context }: Props) {
       await backendRequest("/orchestrator/contact", {
         method: "POST",
         skipAuth: true,
-        body: contactBody(topic, message, reply, full),
+        body: contactBody(topic, message, address, full),
       });
       setMessage("");
       setTopic("technical");
@@ -84,7 +87,13 @@ function Support({ onClose, onSuccess, onError, ...context }: Props) {
         </label>
         <label className="cvl-support-field">
           <span>{t("support.replyEmail")}</span>
-          <input name="reply" type="email" value={reply} onChange={(e) => setReply(e.target.value)} />
+          <input
+            name="reply"
+            type="email"
+            value={reply}
+            placeholder={context.staffEmail}
+            onChange={(e) => setReply(e.target.value)}
+          />
         </label>
         <label className="cvl-support-field">
           <span>{t("support.message")}</span>

@@ -6,7 +6,7 @@ import { isTourDue, readTour, tourKey } from "./onboarding";
 import { OnboardingWizard } from "./OnboardingWizard";
 import { PanelHelpStrip } from "./PanelHelpStrip";
 import { SupportDialog } from "./SupportDialog";
-import { contactBody, supportMailto, supportRefusal } from "./supportRequest";
+import { contactBody, replyAddress, supportMailto, supportRefusal } from "./supportRequest";
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -16,18 +16,31 @@ afterEach(() => {
 });
 
 describe("help strip", () => {
-  it("shows the screen's line and its tips behind More; an id without texts shows nothing", () => {
+  it("shows the screen's line; its help button and More open the tips, whose close button hides them", () => {
     const { container } = render(<PanelHelpStrip screenId="head-office" />);
     expect(container.innerHTML).toBe("");
     render(<PanelHelpStrip screenId="kitchen" />);
-    expect(screen.getByText("Incoming orders for the kitchen, oldest first.")).toBeTruthy();
-    fireEvent.click(screen.getByText("More"));
-    expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual([
-      "Tap an order to move it to ready",
-      "Red orders have waited too long",
+    expect(
+      screen.getByText(
+        "Incoming orders for the kitchen, newest first, each with the time since it was placed.",
+      ),
+    ).toBeTruthy();
+    const tips = () => screen.queryAllByRole("listitem").map((li) => li.textContent);
+    const help = screen.getByRole("button", { name: "Help" });
+    expect(help.getAttribute("aria-expanded")).toBe("false");
+    fireEvent.click(help);
+    expect(tips()).toEqual([
+      "Start preparing an order, mark it ready, then served",
+      "Cards are coloured by status: pending, preparing, ready",
+      "Close the kitchen to stop new orders",
     ]);
+    expect(help.getAttribute("aria-expanded")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "Close tips" }));
+    expect(tips()).toEqual([]);
+    fireEvent.click(screen.getByText("More"));
+    expect(tips()).toHaveLength(3);
     fireEvent.click(screen.getByText("Hide"));
-    expect(screen.queryByRole("listitem")).toBeNull();
+    expect(tips()).toEqual([]);
   });
 });
 
@@ -121,6 +134,42 @@ describe("support request", () => {
     expect(url.searchParams.get("body")).toBe(
       "Restaurant: Demo\nStaff: Ana & Bo (Manager)\nTenant: t1\nApp: Corvella Desktop 2.0.1\n\n",
     );
+  });
+
+  it.each([
+    ["", "ana@demo.test", "ana@demo.test"],
+    ["  ", " ana@demo.test ", "ana@demo.test"],
+    [" bo@demo.test ", "ana@demo.test", "bo@demo.test"],
+    ["", undefined, ""],
+  ])("reply field %j with staff e-mail %j replies to %j", (entered, staffEmail, address) => {
+    expect(replyAddress(entered, staffEmail)).toBe(address);
+  });
+
+  it("a cleared reply field sends to the staff member's own address", async () => {
+    const requests: TransportRequest[] = [];
+    setTransportForTests(async (request) => {
+      requests.push(request);
+      return { status: 200, statusText: "", text: "" };
+    });
+    const onSuccess = vi.fn();
+    render(
+      <SupportDialog
+        open
+        onClose={() => {}}
+        staffName="Ana"
+        staffEmail="ana@demo.test"
+        onSuccess={onSuccess}
+        onError={() => {}}
+      />,
+    );
+    fireEvent.change(document.querySelector("input[name=reply]")!, { target: { value: "" } });
+    fireEvent.change(document.querySelector("textarea[name=message]")!, {
+      target: { value: "Drawer stuck" },
+    });
+    fireEvent.click(screen.getByText("Send support request"));
+    await waitFor(() => expect(onSuccess).toHaveBeenCalled());
+    expect(screen.queryByText("Please enter a valid reply email.")).toBeNull();
+    expect((requests[0].body as { email: string }).email).toBe("ana@demo.test");
   });
 
   it("refuses a reply address without @ before sending, then sends without authorisation", async () => {

@@ -13,7 +13,12 @@ export interface SupportContext {
   platform?: string;
 }
 
-/** The refusal text key, or null when the request may go. */
+/** The entered reply address, else the staff member's own; trimmed. */
+export function replyAddress(entered: string, staffEmail?: string): string {
+  return entered.trim() || (staffEmail ?? "").trim();
+}
+
+/** The refusal text key, or null when the request may go; `replyEmail` is the address after `replyAddress`. */
 export function supportRefusal(message: string, replyEmail: string): string | null {
   if (message.trim() === "") return "support.messageRequired";
   if (!replyEmail.trim().includes("@")) return "support.emailInvalid";

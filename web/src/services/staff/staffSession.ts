@@ -2,6 +2,7 @@
 import { stationStorageKey } from "../../lib/stationMode";
 import { tokenManager } from "../../clients/cloud/tokenManager";
 import { effectivePermissions, type StaffRecord } from "./accessRules";
+import { storeSessionFacts } from "../tenant/tenantSession";
 
 const LEGACY_KEYS = ["current_staff", "is_staff_logged_in"];
 
@@ -81,4 +82,6 @@ export function clearSession(): void {
   [...LEGACY_KEYS, "auth_token", "refresh_token"].forEach(remove);
   clearStaffKeys();
   tokenManager.clear();
+  // The account's branches and head-office facts go with it: the next one never inherits them.
+  storeSessionFacts(null);
 }

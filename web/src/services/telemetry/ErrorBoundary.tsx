@@ -3,6 +3,7 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { translateIn, getLanguage } from "../../i18n/i18nStore";
 import { currentErrorBoundaryReporter } from "./errorBoundaryReporter";
+import { logger } from "./logger";
 
 interface Props {
   children?: ReactNode;
@@ -39,7 +40,8 @@ export class ErrorBoundary extends Component<Props, State> {
   componentDidCatch(error: Error, info: ErrorInfo): void {
     const context = { componentStack: info.componentStack ?? "", errorBoundary: true };
     try {
-      console.error("[ERROR] Error caught by ErrorBoundary", error, context);
+      // Through the log buffer, which is what the fleet's diagnostics read.
+      logger.error("Error caught by ErrorBoundary", error, context);
       this.props.onError?.(error, info);
       currentErrorBoundaryReporter()?.(storedTenantId(), error, context);
     } catch {

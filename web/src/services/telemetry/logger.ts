@@ -1,5 +1,6 @@
-// The page's local log buffer: the newest 1000 entries in local storage,
-// written shortly after a change and at once when the page unloads.
+// The page's local log buffer: the newest 1000 entries of the last day in
+// local storage, written shortly after a change and at once when the page
+// unloads. Entries older than a day go whenever the buffer is read or written.
 export const LOG_BUFFER_KEY = "cvl_logs_buffer_v1";
 export const MAX_LOG_ENTRIES = 1000;
 export const WRITE_DELAY_MS = 2000;
@@ -25,12 +26,17 @@ export class Logger {
     if (this.entries === null) {
       try {
         const parsed: unknown = JSON.parse(localStorage.getItem(LOG_BUFFER_KEY) ?? "[]");
-        this.entries = Array.isArray(parsed) ? (parsed as LogEntry[]) : [];
+        this.entries = Array.isArray(parsed) ? this.fresh(parsed as LogEntry[]) : [];
       } catch {
         this.entries = [];
       }
     }
     return this.entries;
+  }
+
+  private fresh(list: LogEntry[]): LogEntry[] {
+    const cutoff = this.now() - DAY_MS;
+    return list.filter((e) => !(Date.parse(e?.timestamp) < cutoff));
   }
 
   debug(): void {
@@ -58,13 +64,13 @@ export class Logger {
   }
 
   getEntries(): readonly LogEntry[] {
-    return this.list();
+    this.entries = this.fresh(this.list());
+    return this.entries;
   }
 
   /** Drops entries older than a day. */
   prune(): void {
-    const cutoff = this.now() - DAY_MS;
-    this.entries = this.list().filter((e) => !(Date.parse(e.timestamp) < cutoff));
+    this.entries = this.fresh(this.list());
     this.scheduleWrite();
   }
 
@@ -74,6 +80,7 @@ export class Logger {
     this.timer = null;
     if (this.entries === null) return;
     try {
+      this.entries = this.fresh(this.entries);
       localStorage.setItem(LOG_BUFFER_KEY, JSON.stringify(this.entries));
     } catch {
       // A full storage loses the log, never the screen.

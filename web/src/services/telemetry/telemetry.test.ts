@@ -171,6 +171,27 @@ describe("log buffer", () => {
     log.prune();
     expect(log.getEntries().map((e) => e.message)).toEqual(["fresh"]);
   });
+
+  it("drops entries older than a day when the buffer is read and when it is written, without a prune call", () => {
+    vi.useFakeTimers();
+    let now = Date.parse("2026-12-16T12:00:00Z");
+    const at = (hoursAgo: number) => new Date(now - hoursAgo * 60 * 60 * 1000).toISOString();
+    localStorage.setItem(
+      LOG_BUFFER_KEY,
+      JSON.stringify([
+        { level: "info", message: "two days old", timestamp: at(48) },
+        { level: "warn", message: "an hour old", timestamp: at(1) },
+      ]),
+    );
+    const log = new Logger(() => now);
+    expect(log.getEntries().map((e) => e.message)).toEqual(["an hour old"]);
+    log.info("now");
+    now += 23.5 * 60 * 60 * 1000;
+    vi.advanceTimersByTime(2000);
+    expect(
+      JSON.parse(localStorage.getItem(LOG_BUFFER_KEY)!).map((e: { message: string }) => e.message),
+    ).toEqual(["now"]);
+  });
 });
 
 describe("usage events", () => {

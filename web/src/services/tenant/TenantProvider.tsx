@@ -5,27 +5,60 @@ import { tokenManager } from "../../clients/cloud/backendRequest";
 import { AUTH_CHANGED_EVENT, announceAuthChanged } from "../../lib/authEvents";
 import { TENANT_CHANGED_EVENT, TenantContext, type TenantContextValue } from "./tenantContext";
 import { defaultTenant, type Tenant, type TenantState } from "./tenantRecord";
-import { CURRENT_ID_KEY, CURRENT_KEY, fallbackTenantState, loadTenantSession, write } from "./tenantSession";
+import {
+  CURRENT_ID_KEY,
+  CURRENT_KEY,
+  fallbackTenantState,
+  loadTenantSession,
+  storeSessionFacts,
+  write,
+} from "./tenantSession";
+
+const RETRY_FIRST_MS = 5000;
+const RETRY_MAX_MS = 60000;
 
 export function TenantProvider({ children }: { children: ReactNode }) {
   const [state, setState] = useState<TenantState>(fallbackTenantState);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
+  const [sessionLive, setSessionLive] = useState(false);
+  const [retrying, setRetrying] = useState(false);
   const generation = useRef(0);
   const lastWritten = useRef<{ id: string | null; record: string | null }>({ id: null, record: null });
 
+  // A loud load (start, sign-in) is never overtaken by a quiet retry: it owns `loading`.
+  const loudPending = useRef(false);
+
+  const settle = useCallback((next: TenantState, fromSession: boolean, failed: boolean) => {
+    if (fromSession && next.currentTenant) tokenManager.setTenantId(next.currentTenant.id);
+    setSessionLive(fromSession);
+    setRetrying(failed);
+  }, []);
+
   const reload = useCallback(async () => {
+    loudPending.current = true;
     const mine = ++generation.current;
     const loaded = loadTenantSession();
     await Promise.resolve();
     if (mine === generation.current) setLoading(true);
-    const { state: next, fromSession } = await loaded;
+    const { state: next, fromSession, failed } = await loaded;
     if (mine !== generation.current) return;
+    loudPending.current = false;
     setState(next);
-    if (fromSession && next.currentTenant) tokenManager.setTenantId(next.currentTenant.id);
+    settle(next, fromSession, failed);
     setError(null);
     setLoading(false);
-  }, []);
+  }, [settle]);
+
+  /** A retry while the cloud is away: only an answer changes what the screens show. */
+  const retryQuietly = useCallback(async () => {
+    if (loudPending.current) return;
+    const mine = ++generation.current;
+    const { state: next, fromSession, failed } = await loadTenantSession();
+    if (mine !== generation.current || failed) return;
+    setState(next);
+    settle(next, fromSession, failed);
+  }, [settle]);
 
   useEffect(() => {
     void reload();
@@ -33,6 +66,25 @@ export function TenantProvider({ children }: { children: ReactNode }) {
     window.addEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
     return () => window.removeEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
   }, [reload]);
+
+  // While the cloud is away the kept tenant holds; the session is asked for again, quietly, until
+  // it answers, so its screens (the head-office dashboard above all) come back without a reload.
+  useEffect(() => {
+    if (!retrying) return;
+    let attempt = 1;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const again = () => {
+      clearTimeout(timer);
+      void retryQuietly();
+      timer = setTimeout(again, Math.min(RETRY_FIRST_MS * 2 ** attempt++, RETRY_MAX_MS));
+    };
+    timer = setTimeout(again, RETRY_FIRST_MS);
+    window.addEventListener("online", again);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener("online", again);
+    };
+  }, [retrying, retryQuietly]);
 
   // The current tenant is written back whenever it changes.
   useEffect(() => {
@@ -91,6 +143,7 @@ export function TenantProvider({ children }: { children: ReactNode }) {
     try {
       localStorage.removeItem(CURRENT_ID_KEY);
       localStorage.removeItem(CURRENT_KEY);
+      storeSessionFacts(null);
       lastWritten.current = { id: null, record: null };
       setState((s) => ({ ...s, currentTenant: null }));
     } catch {
@@ -106,12 +159,23 @@ export function TenantProvider({ children }: { children: ReactNode }) {
       setTenantId,
       loading,
       error,
+      sessionLive,
       switchTenant,
       refreshTenantSession: announceAuthChanged,
       selectRestaurant,
       logout,
     }),
-    [state, loading, error, setCurrentTenant, setTenantId, switchTenant, selectRestaurant, logout],
+    [
+      state,
+      loading,
+      error,
+      sessionLive,
+      setCurrentTenant,
+      setTenantId,
+      switchTenant,
+      selectRestaurant,
+      logout,
+    ],
   );
   return <TenantContext.Provider value={value}>{children}</TenantContext.Provider>;
 }

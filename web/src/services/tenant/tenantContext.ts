@@ -10,6 +10,8 @@ export interface TenantContextValue {
   setTenantId(id: string): void;
   loading: boolean;
   error: string | null;
+  /** The tenant facts come from the cloud's answer, not from what this station kept. */
+  sessionLive: boolean;
   availableTenants: string[];
   tenantNames: Record<string, string>;
   isMainBranchManager: boolean;
