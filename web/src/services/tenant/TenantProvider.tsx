@@ -5,7 +5,15 @@ import { tokenManager } from "../../clients/cloud/backendRequest";
 import { AUTH_CHANGED_EVENT, announceAuthChanged } from "../../lib/authEvents";
 import { TENANT_CHANGED_EVENT, TenantContext, type TenantContextValue } from "./tenantContext";
 import { defaultTenant, type Tenant, type TenantState } from "./tenantRecord";
-import { CURRENT_ID_KEY, CURRENT_KEY, fallbackTenantState, loadTenantSession, write } from "./tenantSession";
+import {
+  CURRENT_ID_KEY,
+  CURRENT_KEY,
+  KEPT_TENANT_WAIT_MS,
+  fallbackTenantState,
+  loadTenantSession,
+  tenantKept,
+  write,
+} from "./tenantSession";
 
 export function TenantProvider({ children }: { children: ReactNode }) {
   const [state, setState] = useState<TenantState>(fallbackTenantState);
@@ -14,12 +22,21 @@ export function TenantProvider({ children }: { children: ReactNode }) {
   const generation = useRef(0);
   const lastWritten = useRef<{ id: string | null; record: string | null }>({ id: null, record: null });
 
-  const reload = useCallback(async () => {
+  const reload = useCallback(async (atStart: boolean) => {
     const mine = ++generation.current;
     const loaded = loadTenantSession();
     await Promise.resolve();
     if (mine === generation.current) setLoading(true);
+    // At start the state is the kept tenant already: shown once the cloud is
+    // slow to answer, and replaced by the answer when it comes.
+    const showKept =
+      atStart && tenantKept()
+        ? setTimeout(() => {
+            if (mine === generation.current) setLoading(false);
+          }, KEPT_TENANT_WAIT_MS)
+        : undefined;
     const { state: next, fromSession } = await loaded;
+    clearTimeout(showKept);
     if (mine !== generation.current) return;
     setState(next);
     if (fromSession && next.currentTenant) tokenManager.setTenantId(next.currentTenant.id);
@@ -28,8 +45,8 @@ export function TenantProvider({ children }: { children: ReactNode }) {
   }, []);
 
   useEffect(() => {
-    void reload();
-    const onAuthChanged = () => void reload();
+    void reload(true);
+    const onAuthChanged = () => void reload(false);
     window.addEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
     return () => window.removeEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
   }, [reload]);
