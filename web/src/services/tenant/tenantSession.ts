@@ -48,7 +48,7 @@ export function fallbackTenantState(): TenantState {
  * shows the kept tenant: a cloud that hangs would hold the station for the
  * request's whole time-out, one that refuses answers at once.
  */
-export const KEPT_TENANT_WAIT_MS = 1000;
+export const KEPT_TENANT_WAIT_MS = 500;
 
 /** A kept session (a token) and a kept tenant, which a start can show before the cloud answers. */
 export function tenantKept(): boolean {
