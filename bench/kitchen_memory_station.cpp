@@ -10,7 +10,8 @@
 // of the stand-in's port 5000 (it also binds the LAN port 8765):
 //   flock /tmp/cvl-port5000.lock build/bench/bench_kitchen_memory_station [orders]
 // SETTLE_SECONDS (10) is the wait before each reading; OPEN_CARDS (30) the
-// cards left open (a large value lets the board fill).
+// cards left open (a large value lets the board fill); LAN_EVERY (4) which
+// orders come over the LAN (0: none).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,8 @@ int run(int orders) {
   const auto settle = std::chrono::seconds(settle_env ? std::max(1, std::atoi(settle_env)) : 10);
   const char* open_env = std::getenv("OPEN_CARDS");
   const int open_cards = open_env ? std::max(1, std::atoi(open_env)) : 30;
+  const char* lan_env = std::getenv("LAN_EVERY");
+  const int lan_every = lan_env ? std::max(0, std::atoi(lan_env)) : 4;
 
   CloudStandin standin(root / "standin.log");
   if (!standin.ready()) return 1;
@@ -155,7 +158,7 @@ int run(int orders) {
   std::vector<std::pair<int, Reading>> readings;
   for (int i = 1; i <= orders; ++i) {
     std::string id;
-    if (i % 4 == 0) {
+    if (lan_every > 0 && i % lan_every == 0) {
       id = "lan-day-" + std::to_string(i);
       lan->send(lan_frame(id, "L" + std::to_string(i)).dump());
     } else {
@@ -175,8 +178,17 @@ int run(int orders) {
       std::this_thread::sleep_for(settle);
       const Reading r = read_rss(driver);
       readings.emplace_back(i, r);
-      const json cards = driver.execute("return document.querySelectorAll('[data-order-id]').length;");
-      std::fprintf(stderr, "after %d orders: %.1f MB, %s cards\n", i, r.total, cards.dump().c_str());
+      // What the page holds beside the cards, for a reading that grows.
+      const json page = driver.execute(R"JS(
+        let stored = 0;
+        for (let k = 0; k < localStorage.length; k++) stored += (localStorage.getItem(localStorage.key(k)) ?? '').length;
+        return { cards: document.querySelectorAll('[data-order-id]').length,
+                 elements: document.getElementsByTagName('*').length,
+                 toasts: document.querySelectorAll('.cvl-toast').length,
+                 notifications: typeof Notification === 'undefined' ? 'none' : Notification.permission,
+                 storedChars: stored };
+      )JS");
+      std::fprintf(stderr, "after %d orders: %.1f MB, %s\n", i, r.total, page.dump().c_str());
     }
   }
   driver.delete_session();
