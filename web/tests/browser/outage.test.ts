@@ -195,6 +195,26 @@ for (const [mode, table] of [
       for (const s of [till, waiter, kiosk]) await s.opened.close();
     });
 
+    it("a till reloaded shows its menu under its kept session", async () => {
+      const till = await station("pos", "cashier", { width: 800, height: 600 });
+      await till.page.waitForSelector(".cvl-pos .cvl-product");
+      await outage(mode);
+      await till.page.reload();
+      // A page's cloud request waits 15 s before it gives up on a hanging
+      // cloud: a till that waited for its tenant session would not show
+      // its menu within this wait.
+      await till.page.locator(".cvl-pos .cvl-product", { hasText: "Cola" }).waitFor({ timeout: 10000 });
+      assert.deepEqual(
+        await till.page.evaluate(() => {
+          const shell = document.querySelector(".cvl-shell");
+          return [shell?.getAttribute("data-layout"), shell?.getAttribute("data-screen")];
+        }),
+        ["standard", "pos"],
+      );
+      assert.equal(await till.page.locator(".cvl-login").count(), 0, "still signed in");
+      await till.opened.close();
+    });
+
     it("the tables screen settles the waiter's table and the cloud records it paid", async () => {
       const tables = await station("pos", "cashier", { width: 1366, height: 800 });
       await tables.page.locator("[data-nav=tables]").click();

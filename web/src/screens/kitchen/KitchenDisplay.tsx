@@ -43,17 +43,23 @@ function elapsedText(t: T, e: Elapsed): string {
   }
 }
 
+// Made once: every card formats its time on every render, and a formatter
+// made per call (what toLocaleTimeString does in the station's web view) is
+// a heavy native object the page's collector sees late, so a full board
+// grew the web process by hundreds of megabytes.
+const TIME_FORMAT = new Intl.DateTimeFormat("en-GB", {
+  hour: "numeric",
+  minute: "2-digit",
+  second: "2-digit",
+  hour12: true,
+});
+const DATE_FORMAT = new Intl.DateTimeFormat("en-GB");
+
 function createdText(t: T, value: unknown): string {
   if (value === undefined || value === null || value === "") return t("kitchen.time.unknown");
   const d = new Date(value as string);
   if (!Number.isFinite(d.getTime())) return t("kitchen.time.invalid");
-  const time = d.toLocaleTimeString("en-GB", {
-    hour: "numeric",
-    minute: "2-digit",
-    second: "2-digit",
-    hour12: true,
-  });
-  return `${time} · ${d.toLocaleDateString("en-GB")}`;
+  return `${TIME_FORMAT.format(d)} · ${DATE_FORMAT.format(d)}`;
 }
 
 /** Columns by the screen's width: one on a narrow tablet, four on a wide kitchen monitor. */

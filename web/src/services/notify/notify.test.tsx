@@ -93,6 +93,31 @@ describe("notify", () => {
     expect(result.current.toasts).toEqual([]);
   });
 
+  it("keeps the newest three error toasts: a fourth closes the oldest", () => {
+    const { result } = renderHook(() => useNotifications());
+    act(() => {
+      for (let i = 1; i <= 4; i++) result.current.notify("Failed " + i, "error");
+      result.current.notify("Saved", "success");
+    });
+    act(() => vi.advanceTimersByTime(300));
+    expect(result.current.toasts.map((t) => t.message)).toEqual([
+      "Failed 2",
+      "Failed 3",
+      "Failed 4",
+      "Saved",
+    ]);
+    // One closed by hand leaves room: the next error closes none.
+    act(() => result.current.closeToast(result.current.toasts[0].id));
+    act(() => result.current.notify("Failed 5", "error"));
+    act(() => vi.advanceTimersByTime(300));
+    expect(result.current.toasts.map((t) => t.message)).toEqual([
+      "Failed 3",
+      "Failed 4",
+      "Saved",
+      "Failed 5",
+    ]);
+  });
+
   it("keeps the newest five entries, newest first, each for 5 s", () => {
     const { result } = renderHook(() => useNotifications());
     act(() => {

@@ -1,6 +1,8 @@
 // The toast stack: success, info and warning toasts close after their
-// duration, error toasts stay until closed by hand; closing plays a 300 ms
-// exit transition before the toast is removed.
+// duration, error toasts stay until closed by hand, the newest three of them:
+// a station left alone through a day (a kitchen whose cloud comes and goes)
+// would otherwise pile up hundreds. Closing plays a 300 ms exit transition
+// before the toast is removed.
 import { useCallback, useEffect, useRef, useState } from "react";
 
 export type ToastType = "success" | "info" | "warning" | "error";
@@ -26,6 +28,8 @@ export interface ToastInput {
 
 export const TOAST_DURATION_MS = 5000;
 export const TOAST_EXIT_MS = 300;
+/** Toasts that stay until closed: a newer one closes the oldest beyond this. */
+export const PERSISTENT_TOAST_LIMIT = 3;
 
 export function newEntryId(): string {
   return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 10);
@@ -40,6 +44,7 @@ export interface ToastStackApi {
 export function useToastStack(): ToastStackApi {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const timers = useRef(new Map<string, ReturnType<typeof setTimeout>>());
+  const persistentIds = useRef<string[]>([]);
 
   useEffect(() => {
     const pending = timers.current;
@@ -47,6 +52,7 @@ export function useToastStack(): ToastStackApi {
   }, []);
 
   const closeToast = useCallback((id: string) => {
+    persistentIds.current = persistentIds.current.filter((kept) => kept !== id);
     clearTimeout(timers.current.get(id));
     setToasts((list) => list.map((toast) => (toast.id === id ? { ...toast, leaving: true } : toast)));
     timers.current.set(
@@ -72,6 +78,11 @@ export function useToastStack(): ToastStackApi {
           id,
           setTimeout(() => closeToast(id), duration),
         );
+      else {
+        persistentIds.current = [...persistentIds.current, id];
+        const beyond = persistentIds.current.slice(0, -PERSISTENT_TOAST_LIMIT);
+        for (const oldest of beyond) closeToast(oldest);
+      }
       return id;
     },
     [closeToast],

@@ -8,9 +8,11 @@ import { defaultTenant, type Tenant, type TenantState } from "./tenantRecord";
 import {
   CURRENT_ID_KEY,
   CURRENT_KEY,
+  KEPT_TENANT_WAIT_MS,
   fallbackTenantState,
   loadTenantSession,
   storeSessionFacts,
+  tenantKept,
   write,
 } from "./tenantSession";
 
@@ -35,20 +37,32 @@ export function TenantProvider({ children }: { children: ReactNode }) {
     setRetrying(failed);
   }, []);
 
-  const reload = useCallback(async () => {
-    loudPending.current = true;
-    const mine = ++generation.current;
-    const loaded = loadTenantSession();
-    await Promise.resolve();
-    if (mine === generation.current) setLoading(true);
-    const { state: next, fromSession, failed } = await loaded;
-    if (mine !== generation.current) return;
-    loudPending.current = false;
-    setState(next);
-    settle(next, fromSession, failed);
-    setError(null);
-    setLoading(false);
-  }, [settle]);
+  const reload = useCallback(
+    async (atStart: boolean) => {
+      loudPending.current = true;
+      const mine = ++generation.current;
+      const loaded = loadTenantSession();
+      await Promise.resolve();
+      if (mine === generation.current) setLoading(true);
+      // At start the state is the kept tenant already: shown once the cloud is
+      // slow to answer, and replaced by the answer when it comes.
+      const showKept =
+        atStart && tenantKept()
+          ? setTimeout(() => {
+              if (mine === generation.current) setLoading(false);
+            }, KEPT_TENANT_WAIT_MS)
+          : undefined;
+      const { state: next, fromSession, failed } = await loaded;
+      clearTimeout(showKept);
+      if (mine !== generation.current) return;
+      loudPending.current = false;
+      setState(next);
+      settle(next, fromSession, failed);
+      setError(null);
+      setLoading(false);
+    },
+    [settle],
+  );
 
   /** A retry while the cloud is away: only an answer changes what the screens show. */
   const retryQuietly = useCallback(async () => {
@@ -61,8 +75,8 @@ export function TenantProvider({ children }: { children: ReactNode }) {
   }, [settle]);
 
   useEffect(() => {
-    void reload();
-    const onAuthChanged = () => void reload();
+    void reload(true);
+    const onAuthChanged = () => void reload(false);
     window.addEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
     return () => window.removeEventListener(AUTH_CHANGED_EVENT, onAuthChanged);
   }, [reload]);

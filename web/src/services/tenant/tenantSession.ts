@@ -106,6 +106,18 @@ export function fallbackTenantState(): TenantState {
   };
 }
 
+/**
+ * How long a start with a kept session waits for the cloud's answer before it
+ * shows the kept tenant: a cloud that hangs would hold the station for the
+ * request's whole time-out, one that refuses answers at once.
+ */
+export const KEPT_TENANT_WAIT_MS = 500;
+
+/** A kept session (a token) and a kept tenant, which a start can show before the cloud answers. */
+export function tenantKept(): boolean {
+  return tokenManager.getToken() !== null && (read(CURRENT_KEY) !== null || read(CURRENT_ID_KEY) !== null);
+}
+
 export interface LoadedTenantSession {
   state: TenantState;
   fromSession: boolean;
