@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
@@ -428,8 +429,12 @@ class Session : public std::enable_shared_from_this<Session> {
       auto r = receiver_->try_receive();
       if (r.kind == BroadcastReceiver::Received::lagged) continue;
       if (r.kind == BroadcastReceiver::Received::empty) {
+        // Deferred, not posted: a relay's wake-ups queue on the thread that
+        // read the frame and run there once its handler is done, one burst
+        // of writes, rather than each being posted as new work that wakes
+        // the other LAN thread.
         auto wake = [weak = weak_from_this(), ex = ws_.get_executor()] {
-          net::post(ex, [weak] {
+          net::defer(ex, [weak] {
             if (auto self = weak.lock()) self->pump();
           });
         };
@@ -543,11 +548,15 @@ class Listener : public std::enable_shared_from_this<Listener> {
     accept();
   }
 
-  // The system's keep-alive probes find a peer that vanished (power cut,
-  // cable pulled) without a word, so that its connections stop counting
-  // against its address; WebSocket itself stays without pings.
+  // Each frame goes out as it is written, not held back until the peer has
+  // acknowledged the one before (Nagle's rule), which a client busy reading
+  // its other connections does late. The system's keep-alive probes find a
+  // peer that vanished (power cut, cable pulled) without a word, so that its
+  // connections stop counting against its address; WebSocket itself stays
+  // without pings.
   static void tune(tcp::socket& socket) {
     beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     socket.set_option(net::socket_base::keep_alive(true), ignored);
 #if defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
     socket.set_option(net::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(60), ignored);
