@@ -2,14 +2,18 @@
 // last of N loopback clients has the frame (median and p99), and how many
 // frames per second the server keeps up for N clients.
 //
-// The relay: one client harness sends a message that the server relays to
-// all N clients, 1,000 frames per run, against three servers: the station's
-// server in this process (server=0), a plain Node `ws` broadcast server
-// (websocket_fanout_node.mjs, server=1), and, with --station, the real
+// The relay (BM_RelayLatency): one client sends a station message that the
+// server relays to all N clients, 1,000 frames per run; the time runs until
+// the last client has the frame. Two client harnesses: Beast clients on two
+// threads of this process (harness=0), and `ws` clients in a Node process
+// of their own that parse each frame as a station's LAN listener does
+// (harness=1, websocket_fanout_clients.mjs). Three servers: the station's
+// server in this process (server=0, C++ clients only), a plain Node `ws`
+// relay (websocket_fanout_node.mjs, server=1), and, with --station, the real
 // corvella-manager (private Xvfb, WebKitWebDriver, the cloud stand-in) whose
-// page starts its LAN server through the bridge as the page does (server=2);
-// the clients then live in this process and each server in its own. Run
-// them interleaved in one process, with the stand-in's port free:
+// page starts its LAN server through the bridge as the page does (server=2).
+// `ws` is the bench's own: `npm ci` in bench/. Run them interleaved in one
+// process, with the stand-in's port free:
 //   bench_websocket_fanout --station --benchmark_filter=Relay
 //     --benchmark_repetitions=4 --benchmark_enable_random_interleaving=true
 // Log lines go to a file, as a station's standard output does: the
@@ -34,6 +38,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,7 +48,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/json.hpp"
 #include "common/log.hpp"
+#include "common/result.hpp"
 #include "network/broadcast_commands.hpp"
 #include "network/websocket_message.hpp"
 #include "network/websocket_server.hpp"
@@ -52,6 +59,9 @@
 extern char** environ;
 
 namespace {
+
+constexpr int kRelayFrames = 1000;
+constexpr const char* kWarmUpMarker = "\"source\":\"bench-warm-up\"";
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -95,10 +105,13 @@ class Client : public std::enable_shared_from_this<Client> {
   }
   void start() { read(); }
   // One text frame, written on the client's strand beside its pending read.
+  // A stream takes one write at a time: the last frame's write can still be
+  // finishing when every client already has it, so a frame asked for
+  // meanwhile waits for it (two writes at once lost a frame now and then).
   void send(std::shared_ptr<const std::string> text) {
     net::post(ws_.get_executor(), [self = shared_from_this(), text] {
-      self->ws_.text(true);
-      self->ws_.async_write(net::buffer(*text), [self, text](beast::error_code, std::size_t) {});
+      self->queued_.push_back(text);
+      if (self->queued_.size() == 1) self->write_next();
     });
   }
   void close() {
@@ -113,20 +126,30 @@ class Client : public std::enable_shared_from_this<Client> {
         self->error_ = ec.message();
         return;
       }
-      const bool counts = self->marker_.empty() ||
-                          beast::buffers_to_string(self->buffer_.data()).find(self->marker_) != std::string::npos;
+      const std::string text = beast::buffers_to_string(self->buffer_.data());
+      const bool counts = self->marker_.empty() || text.find(self->marker_) != std::string::npos;
       self->buffer_.consume(self->buffer_.size());
       if (counts) {
         ++self->got_;
         self->arrivals_.add();
+      } else if (text.find(kWarmUpMarker) != std::string::npos) {
+        self->warmed_ = true;
       } else {
         ++self->other_;
       }
       self->read();
     });
   }
+  void write_next() {
+    ws_.text(true);
+    ws_.async_write(net::buffer(*queued_.front()), [self = shared_from_this()](beast::error_code, std::size_t) {
+      self->queued_.pop_front();
+      if (!self->queued_.empty()) self->write_next();
+    });
+  }
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
+  std::deque<std::shared_ptr<const std::string>> queued_;
   Arrivals& arrivals_;
   std::string marker_;
 
@@ -134,6 +157,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // Frames counted and others; the read's error once it ended. Read only
   // after a failed wait, for the report.
   std::atomic<std::uint64_t> got_{0}, other_{0};
+  std::atomic<bool> warmed_{false};  // a warm-up frame came
   std::string error_;
 };
 
@@ -153,7 +177,11 @@ struct Setup {
     server_guard.emplace(net::make_work_guard(server_io));
     client_guard.emplace(net::make_work_guard(client_io));
     for (int i = 0; i < 2; ++i) threads.emplace_back([this] { server_io.run(); });
-    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { client_io.run(); });
+    // Two client threads, unless CVL_FANOUT_CLIENT_THREADS says otherwise
+    // (one reads as a page's single script thread does).
+    const char* client_threads = std::getenv("CVL_FANOUT_CLIENT_THREADS");
+    for (int i = 0; i < (client_threads != nullptr ? std::max(1, std::atoi(client_threads)) : 2); ++i)
+      threads.emplace_back([this] { client_io.run(); });
     std::uint16_t port = 0;
     if (external_port) {
       port = *external_port;
@@ -274,9 +302,7 @@ void start_node_server() {
   posix_spawn_file_actions_addclose(&actions, to_child[1]);
   posix_spawn_file_actions_addclose(&actions, from_child[0]);
   std::string script = (source / "bench" / "websocket_fanout_node.mjs").string();
-  std::string standin = (source / "tools" / "cloud-standin").string();
-  std::string web = (source / "web").string();
-  std::vector<char*> argv = {const_cast<char*>("node"), script.data(), standin.data(), web.data(), nullptr};
+  std::vector<char*> argv = {const_cast<char*>("node"), script.data(), nullptr};
   int rc = posix_spawnp(&node_server.pid, "node", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(to_child[0]);
@@ -310,7 +336,10 @@ std::uint16_t station_port = 0;
 void start_real_station() {
   setenv("CVL_SOURCE_DIR", CVL_SOURCE_DIR, 0);
   station.emplace("cvl-bench-fanout");
-  if (!station->standin().ready()) return;
+  if (!station->standin().ready()) {
+    std::fprintf(stderr, "the cloud stand-in did not start (port 5000 taken, or npm ci in tools/cloud-standin?)\n");
+    return;
+  }
   const std::string started = station->start({});
   if (!started.empty()) {
     std::fprintf(stderr, "the station did not start: %s\n", started.c_str());
@@ -329,15 +358,36 @@ void start_real_station() {
   station_port = static_cast<std::uint16_t>(port);
 }
 
+constexpr const char* kBenchMarker = "\"source\":\"bench\"";
+
+// The Node client harness against `port`: one figure per frame, in µs, or
+// the reason it gave none.
+cvl::Result<std::vector<double>> node_harness(std::uint16_t port, int clients) {
+  const std::filesystem::path script = std::filesystem::path(CVL_SOURCE_DIR) / "bench" / "websocket_fanout_clients.mjs";
+  const std::string command = "node '" + script.string() + "' " + std::to_string(port) + " " + std::to_string(clients) +
+                              " " + std::to_string(kRelayFrames) + " 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return cvl::error("node did not start");
+  std::string out;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, got);
+  ::pclose(pipe);
+  const auto line = out.rfind("{\"");
+  const cvl::json answer = line == std::string::npos ? cvl::json() : cvl::json::parse(out.substr(line), nullptr, false);
+  if (!answer.is_object() || !answer.contains("micros")) return cvl::error("the Node harness said: " + out);
+  return answer["micros"].get<std::vector<double>>();
+}
+
 // One client of the harness sends a valid station message; the server relays
 // it to every client, the sender included. The time until the last has it.
 void BM_RelayLatency(benchmark::State& bench) {
   const auto server = bench.range(0);
-  const int n = static_cast<int>(bench.range(1));
+  const auto harness = bench.range(1);
+  const int n = static_cast<int>(bench.range(2));
   std::optional<std::uint16_t> external;
   if (server == 1) {
     if (node_server.port == 0) {
-      bench.SkipWithError("the Node server did not start (node on PATH, ws installed?)");
+      bench.SkipWithError("the Node server did not start (node on PATH, npm ci in bench/?)");
       return;
     }
     external = node_server.port;
@@ -348,19 +398,48 @@ void BM_RelayLatency(benchmark::State& bench) {
     }
     external = station_port;
   }
+  if (harness == 1) {
+    if (!external) {
+      bench.SkipWithError("the Node clients run against another process's server only");
+      return;
+    }
+    auto micros = node_harness(*external, n);
+    if (!micros) {
+      bench.SkipWithError(micros.error().c_str());
+      return;
+    }
+    std::size_t i = 0;
+    for (auto _ : bench) bench.SetIterationTime((*micros)[i++ % micros->size()] / 1e6);
+    bench.counters["median_us"] = percentile(*micros, 0.5);
+    bench.counters["p99_us"] = percentile(*micros, 0.99);
+    return;
+  }
   std::optional<Setup> s;
-  s.emplace(n, external, "\"source\":\"bench\"");
+  s.emplace(n, external, kBenchMarker);
   cvl::WebSocketMessage message{
       "order_status_update", {{"order_id", "order-1"}, {"status", "ready"}}, "bench", cvl::websocket_timestamp_now()};
   auto text = std::make_shared<const std::string>(*cvl::websocket_message_text(message));
-  // A first frame that every client has proves every connection is served.
-  std::uint64_t expected = n;
-  s->arrivals.target = expected;
-  s->clients.front()->send(text);
-  if (!s->arrivals.wait_for(expected)) {
-    bench.SkipWithError(("a client did not get the first frame:" + s->missing(1)).c_str());
+  // A client's handshake completes a moment before its server side listens
+  // to the channel: warm-up frames (not counted) go out every 100 ms until
+  // every client has had one, which proves every connection is served.
+  message.source = "bench-warm-up";
+  auto warm_up = std::make_shared<const std::string>(*cvl::websocket_message_text(message));
+  const auto warm_until = Clock::now() + std::chrono::seconds(30);
+  auto all_warm = [&] {
+    return std::all_of(s->clients.begin(), s->clients.end(), [](const auto& c) { return c->warmed_.load(); });
+  };
+  while (!all_warm() && Clock::now() < warm_until) {
+    s->clients.front()->send(warm_up);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!all_warm()) {
+    std::string cold;
+    for (std::size_t i = 0; i < s->clients.size(); ++i)
+      if (!s->clients[i]->warmed_) cold += " " + std::to_string(i);
+    bench.SkipWithError(("no warm-up frame reached the clients" + cold).c_str());
     return;
   }
+  std::uint64_t expected = 0;
   std::vector<double> micros;
   for (auto _ : bench) {
     expected += n;
@@ -379,10 +458,19 @@ void BM_RelayLatency(benchmark::State& bench) {
     bench.counters["p99_us"] = percentile(micros, 0.99);
   }
 }
+// The Node harness serves the two servers in other processes; the in-process
+// server has the Beast clients only.
+void relay_cases(benchmark::internal::Benchmark* b) {
+  for (int clients : {10, 50, 200}) {
+    b->Args({0, 0, clients});
+    for (int server : {1, 2})
+      for (int harness : {0, 1}) b->Args({server, harness, clients});
+  }
+}
 BENCHMARK(BM_RelayLatency)
-    ->ArgNames({"server", "clients"})
-    ->ArgsProduct({{0, 1, 2}, {10, 50, 200}})
-    ->Iterations(1000)
+    ->ArgNames({"server", "harness", "clients"})
+    ->Apply(relay_cases)
+    ->Iterations(kRelayFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -1,26 +1,10 @@
 // The reference for the LAN fan-out benchmark: a plain `ws` broadcast server
 // that checks each client frame is JSON and relays it to every client, as the
 // station's server relays a client's message. Prints its port, then serves
-// until its standard input closes.
-// Usage: node websocket_fanout_node.mjs <folder whose node_modules holds ws>...
-import { createRequire } from "node:module";
-import path from "node:path";
-
-let WebSocketServer;
-for (const folder of process.argv.slice(2)) {
-  try {
-    const ws = createRequire(path.join(folder, "package.json"))("ws");
-    // Older releases name the server class Server.
-    WebSocketServer = ws.WebSocketServer ?? ws.Server;
-    break;
-  } catch {
-    // try the next folder
-  }
-}
-if (!WebSocketServer) {
-  console.error("ws not found; run npm ci in tools/cloud-standin or web");
-  process.exit(1);
-}
+// until its standard input closes. `ws` is the bench's own, pinned in
+// bench/package.json (`npm ci` in bench/).
+// Usage: node websocket_fanout_node.mjs
+import { WebSocketServer } from "ws";
 
 const wss = new WebSocketServer({ host: "127.0.0.1", port: 0 });
 wss.on("listening", () => console.log(wss.address().port));
@@ -32,8 +16,7 @@ wss.on("connection", (socket) => {
     } catch {
       return;
     }
-    for (const client of wss.clients)
-      if (client.readyState === 1) client.send(data, { binary: false });
+    for (const client of wss.clients) if (client.readyState === 1) client.send(data, { binary: false });
   });
 });
 process.stdin.resume();

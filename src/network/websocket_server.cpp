@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
@@ -15,7 +16,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/json_reader.hpp"
@@ -32,17 +35,107 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+std::string peer_text(const tcp::endpoint& ep) { return ep.address().to_string() + ":" + std::to_string(ep.port()); }
+
+// Who holds what: connections per peer address, handshakes in progress and
+// clients. A connection is counted from its accept to its end; it holds a
+// client slot only once admitted (upgrade request read, key checked). Each
+// kind of refusal is logged once, then again only after the count it hit has
+// fallen, so that a peer that floods the port cannot flood the log.
+class PeerTable {
+ public:
+  explicit PeerTable(const WebSocketServerLimits& limits) : limits_(limits) {}
+
+  // A new connection from `peer`; false when it must be refused.
+  bool open(const tcp::endpoint& peer) {
+    const auto address = peer.address();
+    const PeerLimits& share = address.is_loopback() ? limits_.loopback_peer : limits_.lan_peer;
+    std::lock_guard lock(mutex_);
+    Count& count = peers_[address.to_string()];
+    if (count.connections >= share.connections || count.handshaking >= share.handshaking) {
+      if (!count.refusal_logged)
+        log_out("⚠️ [WebSocket] Too many connections from " + address.to_string() + ", refusing connection from " +
+                peer_text(peer));
+      count.refusal_logged = true;
+      if (count.connections == 0) peers_.erase(address.to_string());
+      return false;
+    }
+    if (handshaking_ >= limits_.max_handshaking) {
+      if (!handshakes_refusal_logged_)
+        log_out("⚠️ [WebSocket] Too many handshakes in progress, refusing connection from " + peer_text(peer));
+      handshakes_refusal_logged_ = true;
+      if (count.connections == 0) peers_.erase(address.to_string());
+      return false;
+    }
+    ++count.connections;
+    ++count.handshaking;
+    ++handshaking_;
+    return true;
+  }
+
+  // The handshaking connection from `peer` becomes a client; false when
+  // every client slot is taken.
+  bool admit(const tcp::endpoint& peer) {
+    std::lock_guard lock(mutex_);
+    if (clients_ >= limits_.max_clients) {
+      if (!clients_refusal_logged_)
+        log_out("⚠️ [WebSocket] Too many clients, refusing connection from " + peer_text(peer));
+      clients_refusal_logged_ = true;
+      return false;
+    }
+    ++clients_;
+    Count& count = peers_[peer.address().to_string()];
+    --count.handshaking;
+    --handshaking_;
+    if (handshaking_ < limits_.max_handshaking) handshakes_refusal_logged_ = false;
+    return true;
+  }
+
+  void close(const tcp::endpoint& peer, bool admitted) {
+    std::lock_guard lock(mutex_);
+    const std::string key = peer.address().to_string();
+    auto it = peers_.find(key);
+    if (it == peers_.end()) return;
+    Count& count = it->second;
+    --count.connections;
+    if (admitted) {
+      --clients_;
+      clients_refusal_logged_ = false;
+    } else {
+      --count.handshaking;
+      --handshaking_;
+      handshakes_refusal_logged_ = false;
+    }
+    count.refusal_logged = false;
+    if (count.connections == 0) peers_.erase(it);
+  }
+
+ private:
+  struct Count {
+    std::size_t connections = 0;
+    std::size_t handshaking = 0;
+    bool refusal_logged = false;
+  };
+
+  const WebSocketServerLimits limits_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Count> peers_;
+  std::size_t handshaking_ = 0;
+  std::size_t clients_ = 0;
+  bool handshakes_refusal_logged_ = false;
+  bool clients_refusal_logged_ = false;
+};
+
 // What the listener and its sessions share; copies of the state's handles.
 struct ServerShared {
+  explicit ServerShared(const WebSocketServerLimits& l) : limits(l), peers(l) {}
   std::shared_ptr<BroadcastChannel> channel;
   std::shared_ptr<WebSocketHistory> history;
   std::shared_ptr<StationKeySlot> station_key;
   std::shared_ptr<std::atomic<bool>> running;
-  WebSocketServerLimits limits;
-  std::atomic<std::size_t> clients{0};
+  const WebSocketServerLimits limits;
+  PeerTable peers;
 };
-
-std::string peer_text(const tcp::endpoint& ep) { return ep.address().to_string() + ":" + std::to_string(ep.port()); }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -107,7 +200,7 @@ class Session : public std::enable_shared_from_this<Session> {
         shared_(std::move(shared)) {}
 
   ~Session() {
-    shared_->clients.fetch_sub(1);
+    shared_->peers.close(peer_endpoint_, admitted_);
 #if defined(__GLIBC__)
     // The allocator keeps a large frame's freed buffers for later; once a
     // peer that sent such frames is gone, they go back to the system.
@@ -124,11 +217,20 @@ class Session : public std::enable_shared_from_this<Session> {
   // may send its first frame in the same packet, and bytes read past the
   // request here would never reach the WebSocket stream. The request's bytes
   // are looked at first (without taking them), then exactly those are read.
+  //
+  // One deadline covers the whole opening handshake, from the accept to the
+  // upgrade answered or the refusal sent: a peer that sends nothing, sends
+  // its request in slow pieces or never reads the answer is let go then.
   void read_handshake() {
     handshake_timer_.expires_after(shared_->limits.handshake_timeout);
     handshake_timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
       if (ec) return;
-      if (auto self = weak.lock(); self && !self->request_read_) self->end();
+      auto self = weak.lock();
+      if (!self || self->upgraded_ || self->ended_) return;
+      log_out("⚠️ [WebSocket] Handshake not finished within " +
+              std::to_string(self->shared_->limits.handshake_timeout.count()) + " ms, closing connection from " +
+              self->peer_);
+      self->end();
     });
     wait_for_request();
   }
@@ -177,10 +279,16 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_handshake_request(beast::error_code ec, std::size_t) {
-    request_read_ = true;
-    handshake_timer_.cancel();
-    if (ec) return log_out("❌ WebSocket accept error: " + ec.message());
-    if (!admit_station_peer(peer_endpoint_, request_, *shared_->station_key)) return refuse();
+    if (ended_) return;
+    if (ec) {
+      log_out("❌ WebSocket accept error: " + ec.message());
+      return end();
+    }
+    // The key first: a peer without it never takes a client slot.
+    if (!admit_station_peer(peer_endpoint_, request_, *shared_->station_key))
+      return refuse(http::status::forbidden, "Forbidden");
+    if (!shared_->peers.admit(peer_endpoint_)) return refuse(http::status::service_unavailable, "Too many clients");
+    admitted_ = true;
     beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = shared_->limits.handshake_timeout;
@@ -193,19 +301,26 @@ class Session : public std::enable_shared_from_this<Session> {
     ws_.async_accept(request_, beast::bind_front_handler(&Session::on_accept, shared_from_this()));
   }
 
-  // A refused peer gets a plain 403 before the socket closes, never the upgrade.
-  void refuse() {
-    auto response = std::make_shared<http::response<http::string_body>>(http::status::forbidden, request_.version());
+  // A refused peer gets a plain answer (403 without the key, 503 when every
+  // client slot is taken) before the socket closes, never the upgrade.
+  void refuse(http::status status, const char* text) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, request_.version());
     response->set(http::field::content_type, "text/plain");
     response->keep_alive(false);
-    response->body() = "Forbidden";
+    response->body() = text;
     response->prepare_payload();
     http::async_write(ws_.next_layer(), *response,
                       [self = shared_from_this(), response](beast::error_code, std::size_t) { self->end(); });
   }
 
   void on_accept(beast::error_code ec) {
-    if (ec) return log_out("❌ WebSocket accept error: " + ec.message());
+    if (ended_) return;
+    if (ec) {
+      log_out("❌ WebSocket accept error: " + ec.message());
+      return end();
+    }
+    upgraded_ = true;
+    handshake_timer_.cancel();
     log_out("✅ New WebSocket connection from " + peer_);
     // Subscribe before copying the history, so that nothing sent in between is lost.
     receiver_ = shared_->channel->subscribe();
@@ -314,8 +429,12 @@ class Session : public std::enable_shared_from_this<Session> {
       auto r = receiver_->try_receive();
       if (r.kind == BroadcastReceiver::Received::lagged) continue;
       if (r.kind == BroadcastReceiver::Received::empty) {
+        // Deferred, not posted: a relay's wake-ups queue on the thread that
+        // read the frame and run there once its handler is done, one burst
+        // of writes, rather than each being posted as new work that wakes
+        // the other LAN thread.
         auto wake = [weak = weak_from_this(), ex = ws_.get_executor()] {
-          net::post(ex, [weak] {
+          net::defer(ex, [weak] {
             if (auto self = weak.lock()) self->pump();
           });
         };
@@ -363,7 +482,8 @@ class Session : public std::enable_shared_from_this<Session> {
   websocket::stream<beast::tcp_stream> ws_;
   net::steady_timer handshake_timer_;
   net::steady_timer peek_timer_;
-  bool request_read_ = false;
+  bool admitted_ = false;  // holds a client slot
+  bool upgraded_ = false;
   std::size_t largest_frame_ = 0;
   tcp::endpoint peer_endpoint_;
   std::string peer_;
@@ -416,15 +536,33 @@ class Listener : public std::enable_shared_from_this<Listener> {
     beast::error_code peer_ec;
     tcp::endpoint peer = socket.remote_endpoint(peer_ec);
     if (peer_ec) return accept();  // the peer left already
-    if (shared_->clients.fetch_add(1) >= shared_->limits.max_clients) {
-      shared_->clients.fetch_sub(1);
-      log_out("⚠️ [WebSocket] Too many clients, refusing connection from " + peer_text(peer));
+    if (!shared_->peers.open(peer)) {
+      // Reset rather than a graceful close: nothing lingers for a flood.
       beast::error_code ignored;
+      socket.set_option(net::socket_base::linger(true, 0), ignored);
       socket.close(ignored);
       return accept();
     }
+    tune(socket);
     std::make_shared<Session>(std::move(socket), peer, shared_)->run();
     accept();
+  }
+
+  // Each frame goes out as it is written, not held back until the peer has
+  // acknowledged the one before (Nagle's rule), which a client busy reading
+  // its other connections does late. The system's keep-alive probes find a
+  // peer that vanished (power cut, cable pulled) without a word, so that its
+  // connections stop counting against its address; WebSocket itself stays
+  // without pings.
+  static void tune(tcp::socket& socket) {
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    socket.set_option(net::socket_base::keep_alive(true), ignored);
+#if defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
+    socket.set_option(net::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(60), ignored);
+    socket.set_option(net::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>(10), ignored);
+    socket.set_option(net::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>(3), ignored);
+#endif
   }
 
   void stop(beast::error_code ec) {
@@ -530,12 +668,11 @@ Result<WebSocketServerStart> start_websocket_server(WebSocketState& state, std::
   const std::uint16_t bound = acceptor.local_endpoint().port();
   log_out("✅ WebSocket server started on 0.0.0.0:" + std::to_string(bound));
 
-  auto shared = std::make_shared<ServerShared>();
+  auto shared = std::make_shared<ServerShared>(limits);
   shared->channel = channel;
   shared->history = state.history;
   shared->station_key = state.station_key;
   shared->running = state.running;
-  shared->limits = limits;
   auto listener = std::make_shared<Listener>(io, std::move(acceptor), shared);
 
   state.sender->channel = channel;

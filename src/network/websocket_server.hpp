@@ -11,8 +11,11 @@
 // recover from clears `running`, so that the next start binds again.
 //
 // Beyond that, the server keeps itself bounded: a cap on simultaneous
-// clients, a largest accepted message, a time limit for the opening
-// handshake, and the channel's lag rule for clients that read too slowly.
+// clients, a share per peer address, a largest accepted message, a short time
+// limit for the opening handshake, and the channel's lag rule for clients
+// that read too slowly. A connection takes a client slot only once its
+// upgrade request has been read and its key checked, so peers that never
+// finish a handshake, or lack the key, hold no slot a station needs.
 #pragma once
 
 #include <chrono>
@@ -32,10 +35,28 @@ class io_context;
 
 namespace cvl {
 
+// What one peer address may hold at a time.
+struct PeerLimits {
+  std::size_t connections;  // in any stage
+  std::size_t handshaking;  // of those, still in their opening handshake
+};
+
 struct WebSocketServerLimits {
+  // Clients past their handshake (and key), all peers together.
   std::size_t max_clients = 512;
+  // Connections still in their opening handshake, all peers together.
+  std::size_t max_handshaking = 256;
+  // A LAN address is one station machine: all its screens together open a
+  // handful of connections. Loopback is the station's own machine (its own
+  // screens, a second station program, the benchmarks' clients): more, but
+  // half the clients at most and a quarter of the handshakes, so that a local
+  // flood still leaves the LAN its room. Each 127.x.y.z address counts alone.
+  PeerLimits lan_peer{16, 8};
+  PeerLimits loopback_peer{256, 64};
   std::size_t max_message_bytes = 1u << 20;
-  std::chrono::milliseconds handshake_timeout{30000};
+  // From the accepted connection to the completed upgrade (or the refusal
+  // sent). A station on the LAN needs milliseconds.
+  std::chrono::milliseconds handshake_timeout{5000};
 };
 
 struct WebSocketServerStart {

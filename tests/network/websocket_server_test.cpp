@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <sstream>
@@ -426,6 +428,213 @@ TEST_F(WebSocketServerTest, LimitsOnClientsAndMessageSize) {
   ASSERT_TRUE(broadcast_order_status_update(state_, "Q", "ready").ok());
   EXPECT_EQ(parsed(replacement->read())["data"]["order_id"], "Q");
   EXPECT_EQ(parsed(b->read())["data"]["order_id"], "Q");
+}
+
+// Raw TCP peers from a chosen loopback address (127.x.y.z plays one LAN
+// peer each), one descriptor per connection, closed at the end.
+class RawPeers {
+ public:
+  RawPeers(std::uint16_t port, std::string from) : port_(port), from_(std::move(from)) {}
+  ~RawPeers() {
+    for (int fd : fds_) ::close(fd);
+  }
+  RawPeers(const RawPeers&) = delete;
+  RawPeers& operator=(const RawPeers&) = delete;
+
+  // A connection that sends nothing; its descriptor.
+  int open() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from_.c_str(), &local.sin_addr);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from_;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port_);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    timeval wait{10, 0};  // a read that gets nothing fails the test rather than hanging it
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    fds_.push_back(fd);
+    return fd;
+  }
+
+  // A connection that sends an upgrade request for `target`; the status
+  // line of the answer ("HTTP/1.1 101 Switching Protocols"), or empty when
+  // the server closed it instead. An upgraded connection stays open, idle.
+  std::string upgrade(const std::string& target = "/") {
+    const int fd = open();
+    const std::string request = "GET " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return "";
+    std::string answer;
+    char chunk[512];
+    while (answer.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return "";
+      answer.append(chunk, static_cast<std::size_t>(n));
+    }
+    return answer.substr(0, answer.find("\r\n"));
+  }
+
+  // True once the server has closed (or reset) `fd`; `wait` waits for it
+  // (up to the receive time-out) instead of looking only.
+  static bool closed_by_server(int fd, bool wait = false) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, wait ? 0 : MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+  const std::vector<int>& fds() const { return fds_; }
+
+ private:
+  std::uint16_t port_;
+  std::string from_;
+  std::vector<int> fds_;
+};
+
+// Limits under which every loopback address counts as a LAN station's.
+WebSocketServerLimits lan_limits_on_loopback() {
+  WebSocketServerLimits limits;
+  limits.loopback_peer = limits.lan_peer;
+  return limits;
+}
+
+// True when a client from `from` completes its handshake.
+bool connects(std::uint16_t port, const std::string& from) {
+  try {
+    WsTestClient client(port, 5000, "/", from);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+struct FloodCase {
+  const char* name;
+  bool lan_limits;     // loopback addresses play LAN peers
+  bool idle_upgrades;  // the flood completes its handshakes (else it sends nothing)
+};
+
+class PeerFloodTest : public WebSocketServerTest, public ::testing::WithParamInterface<FloodCase> {};
+
+// One peer opens 512 connections, raw or upgraded and left idle; it keeps no
+// more than its share, and another station still connects at once and gets
+// the broadcasts. (The bound is generous; the benchmark times it.)
+TEST_P(PeerFloodTest, OnePeerHoldingFiveHundredTwelveConnectionsLeavesRoomForAStation) {
+  const FloodCase& c = GetParam();
+  WebSocketServerLimits limits = c.lan_limits ? lan_limits_on_loopback() : WebSocketServerLimits{};
+  limits.handshake_timeout = std::chrono::seconds(60);  // the raw flood stays for the whole test
+  std::uint16_t port = start(limits);
+  const PeerLimits& share = limits.loopback_peer;
+  RawPeers flood(port, "127.0.0.1");
+  cvl::testing_support::capture_stdout();
+  std::size_t upgraded = 0;
+  for (int i = 0; i < 512; ++i) {
+    if (!c.idle_upgrades)
+      flood.open();
+    else if (flood.upgrade() == "HTTP/1.1 101 Switching Protocols")
+      ++upgraded;
+  }
+  if (c.idle_upgrades) EXPECT_EQ(upgraded, share.connections);
+  // The server has refused the connections past the flood's share.
+  ASSERT_TRUE(eventually([&] { return RawPeers::closed_by_server(flood.fds().back()); }));
+
+  const auto asked = std::chrono::steady_clock::now();
+  WsTestClient station(port, 5000, "/", "127.0.0.2");
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  ASSERT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == upgraded + 1; }));
+  ASSERT_TRUE(broadcast_order_status_update(state_, "F", "ready").ok());
+  EXPECT_EQ(parsed(station.read())["data"]["order_id"], "F");
+
+  std::size_t kept = 0;
+  for (int fd : flood.fds()) kept += RawPeers::closed_by_server(fd) ? 0 : 1;
+  EXPECT_EQ(kept, c.idle_upgrades ? share.connections : share.handshaking);
+  const std::string refusals = lines_with(cvl::testing_support::captured_stdout(), "Too many");
+  EXPECT_EQ(
+      refusals.rfind("⚠️ [WebSocket] Too many connections from 127.0.0.1, refusing connection from 127.0.0.1:", 0),
+      0u)
+      << refusals;
+  EXPECT_EQ(std::count(refusals.begin(), refusals.end(), '\n'), 1) << "one line for the whole flood";
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, PeerFloodTest,
+                         ::testing::Values(FloodCase{"RawLanPeer", true, false}, FloodCase{"IdleLanPeer", true, true},
+                                           FloodCase{"RawLoopback", false, false},
+                                           FloodCase{"IdleLoopback", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With a station key, peers without it hold no client slot, however many
+// they open and however often they ask: the one slot left goes to the
+// station that has the key, and the next keyed station is told the server
+// is full.
+TEST_F(WebSocketServerTest, KeylessFloodDoesNotTakeAKeyedStationsSlot) {
+  WebSocketServerLimits limits = lan_limits_on_loopback();
+  limits.max_clients = 1;
+  auto started = start_websocket_server(state_, 0, io_, limits, "the-key");
+  ASSERT_TRUE(started.ok());
+  close_listener_ = started->close_listener;
+  const std::uint16_t port = started->port;
+  cvl::testing_support::capture_stdout();
+  std::vector<std::unique_ptr<RawPeers>> keyless;
+  for (const char* from : {"127.0.0.1", "127.0.0.3", "127.0.0.4"}) {
+    keyless.push_back(std::make_unique<RawPeers>(port, from));
+    for (std::size_t i = 0; i < limits.lan_peer.handshaking - 1; ++i) keyless.back()->open();
+    EXPECT_EQ(keyless.back()->upgrade("/?stationKey=guess"), "HTTP/1.1 403 Forbidden");
+  }
+  std::atomic<bool> flooding{true};
+  std::thread asking([&] {
+    while (flooding) {
+      RawPeers again(port, "127.0.0.1");
+      (void)again.upgrade();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  struct Stop {
+    std::atomic<bool>& flag;
+    std::thread& thread;
+    ~Stop() {
+      flag = false;
+      if (thread.joinable()) thread.join();
+    }
+  } stop{flooding, asking};
+  std::unique_ptr<WsTestClient> station;
+  ASSERT_NO_THROW(station = std::make_unique<WsTestClient>(port, 5000, "/?stationKey=the-key", "127.0.0.2"));
+  ASSERT_TRUE(eventually([&] { return state_.sender->channel->receiver_count() == 1; }));
+  RawPeers second(port, "127.0.0.5");
+  EXPECT_EQ(second.upgrade("/?stationKey=the-key"), "HTTP/1.1 503 Service Unavailable");
+  ASSERT_TRUE(broadcast_order_status_update(state_, "K", "ready").ok());
+  EXPECT_EQ(parsed(station->read())["data"]["order_id"], "K");
+  const std::string out = cvl::testing_support::captured_stdout();
+  EXPECT_NE(out.find("⚠️ [WebSocket] Too many clients, refusing connection from 127.0.0.5:"), std::string::npos);
+}
+
+// A connection that sends nothing, or its request only in part, is let go at
+// the handshake's deadline and its share is free again; a station that
+// finished its handshake stays.
+TEST_F(WebSocketServerTest, UnfinishedHandshakesAreDroppedAtTheDeadline) {
+  WebSocketServerLimits limits = lan_limits_on_loopback();
+  limits.handshake_timeout = std::chrono::milliseconds(300);
+  std::uint16_t port = start(limits);
+  auto station = subscribed_client(port);
+  RawPeers slow(port, "127.0.0.1");
+  cvl::testing_support::capture_stdout();
+  const int partial = slow.open();
+  const std::string half = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n";
+  ASSERT_EQ(::send(partial, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+  while (slow.fds().size() < limits.lan_peer.handshaking) slow.open();
+
+  for (int fd : slow.fds()) EXPECT_TRUE(RawPeers::closed_by_server(fd, true)) << "the server let it go";
+  // Its share of handshakes is free again.
+  EXPECT_TRUE(eventually([&] { return connects(port, "127.0.0.1"); }));
+  ASSERT_TRUE(broadcast_order_status_update(state_, "D", "ready").ok());
+  EXPECT_EQ(parsed(station->read())["data"]["order_id"], "D");
+  const std::string out = lines_with(cvl::testing_support::captured_stdout(), "Handshake not finished");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(limits.lan_peer.handshaking)) << out;
+  EXPECT_EQ(out.rfind("⚠️ [WebSocket] Handshake not finished within 300 ms, closing connection from 127.0.0.1:", 0),
+            0u)
+      << out;
 }
 
 // Frames nested deeper than any message get their sender dropped; a number

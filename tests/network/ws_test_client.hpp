@@ -16,11 +16,19 @@ namespace cvl::testing {
 
 class WsTestClient {
  public:
-  // Throws when the server refuses the upgrade. `target` is the upgrade request's path and query.
-  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000, const std::string& target = "/")
+  // Throws when the server refuses the upgrade. `target` is the upgrade
+  // request's path and query. `from`, when given, is the loopback address the
+  // client connects from (127.x.y.z), so that tests can play several peers.
+  explicit WsTestClient(std::uint16_t port, int read_timeout_ms = 5000, const std::string& target = "/",
+                        const std::string& from = "")
       : ws_(io_), read_timeout_ms_(read_timeout_ms) {
     boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
-    boost::beast::get_lowest_layer(ws_).connect(ep);
+    auto& socket = boost::beast::get_lowest_layer(ws_);
+    if (!from.empty()) {
+      socket.open(boost::asio::ip::tcp::v4());
+      socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    }
+    socket.connect(ep);
     ws_.control_callback([this](boost::beast::websocket::frame_type kind, boost::beast::string_view payload) {
       if (kind == boost::beast::websocket::frame_type::pong) last_pong_ = std::string(payload);
     });
