@@ -18,6 +18,8 @@ const cloudStatus = vi.hoisted(() => ({
   taken: [] as [string, string][],
   /** While set, answers wait for it. */
   gate: null as Promise<void> | null,
+  /** How an update not taken went: failed on the way, or refused by the cloud's answer. */
+  refusal: "failed" as "failed" | "refused",
 }));
 
 vi.mock("./useKitchenOrders", () => ({ useKitchenOrders: () => ({ ...feed }) }));
@@ -39,11 +41,11 @@ vi.mock("../../services/settings", () => ({
   useRestaurantSettings: () => ({ settings: {}, loading: false }),
 }));
 vi.mock("../../services/orders/updateOrderStatus", () => ({
-  updateOrderStatus: async (_t: string, id: string, status: string) => {
+  sendOrderStatus: async (_t: string, id: string, status: string) => {
     cloudStatus.calls.push([id, status]);
     if (cloudStatus.gate) await cloudStatus.gate;
     if (cloudStatus.answer) cloudStatus.taken.push([id, status]);
-    return cloudStatus.answer;
+    return cloudStatus.answer ? "done" : cloudStatus.refusal;
   },
 }));
 
@@ -96,6 +98,7 @@ beforeEach(() => {
   cloudStatus.calls = [];
   cloudStatus.taken = [];
   cloudStatus.gate = null;
+  cloudStatus.refusal = "failed";
 });
 
 afterEach(() => {
@@ -159,6 +162,29 @@ describe("merge with local changes", () => {
     // Once the cloud took it, later refreshes send nothing more.
     await cloud(view, [order("a1", "ready")], 10000);
     expect(cloudStatus.calls).toHaveLength(3);
+  });
+});
+
+describe("a change the cloud's answer refuses", () => {
+  it("stays on the board as changed and is not sent again with every list", async () => {
+    // A LAN order the cloud does not know: its answer would be the same each time.
+    const view = await open([]);
+    await act(async () => {
+      lan.handlers.new_order(order("lan-7", "pending"));
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    cloudStatus.answer = false;
+    cloudStatus.refusal = "refused";
+    await act(() => view.result.current.changeStatus("lan-7", "served"));
+    for (let i = 0; i < 3; i++) await cloud(view, [], 10000);
+    expect(view.result.current.orders.map((o) => o.id)).toEqual([]);
+    expect(cloudStatus.calls).toEqual([["lan-7", "served"]]);
+    // The till's outbox catches up: the cloud lists the order, and takes the change sent once more.
+    cloudStatus.answer = true;
+    await cloud(view, [order("lan-7", "pending")], 10000);
+    await cloud(view, [order("lan-7", "pending")], 10000);
+    expect(view.result.current.orders.map((o) => o.id)).toEqual([]);
+    expect(cloudStatus.taken).toEqual([["lan-7", "served"]]);
   });
 });
 

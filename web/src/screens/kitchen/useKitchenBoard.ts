@@ -6,7 +6,7 @@ import { isInsideHost } from "../../clients/host/bridge";
 import { lanServerEndpoint, useLanListener } from "../../services/lan/lanListener";
 import { OrderBroadcastService } from "../../services/lan/orderBroadcastService";
 import { realtimeGateway } from "../../clients/hub/realtimeGateway";
-import { updateOrderStatus } from "../../services/orders/updateOrderStatus";
+import { sendOrderStatus } from "../../services/orders/updateOrderStatus";
 import { useRestaurantSettings } from "../../services/settings";
 import { startAlarm, stopAlarm } from "./kitchenAlarm";
 import {
@@ -162,14 +162,17 @@ export function useKitchenBoard(
       const run = (inFlight ?? Promise.resolve(false))
         .catch(() => false)
         .then(async () => {
-          const ok = await updateOrderStatus(tenant, id, change.status, change.extra);
-          if (ok)
+          const outcome = await sendOrderStatus(tenant, id, change.status, change.extra);
+          // A change the cloud refused (an order it does not know, a LAN-only
+          // one say) is held on the board but not sent again: each new list
+          // would only fetch the same answer, for every such order of the day.
+          if (outcome !== "failed")
             updateLocalChanges((s) => {
               const held = s.get(id);
               if (held && held.at === change.at && held.status === change.status)
                 s.set(id, { ...held, sent: true });
             });
-          return ok;
+          return outcome === "done";
         });
       const tracked: Promise<boolean> = run.finally(() => {
         if (sending.current.get(id) === tracked) sending.current.delete(id);
@@ -286,7 +289,10 @@ export function useKitchenBoard(
         for (const id of result.confirmed) s.delete(id);
         for (const id of result.seen) {
           const change = s.get(id);
-          if (change) s.set(id, { ...change, seen: true });
+          // Listed now with another status: the cloud knows the order at last
+          // (a LAN order's outbox caught up), so a change it refused before
+          // not knowing it goes once more.
+          if (change) s.set(id, { ...change, seen: true, sent: false });
         }
       });
     }

@@ -3,7 +3,34 @@
 import { useCallback } from "react";
 import { useTenant } from "../tenant/tenantContext";
 import { ordersService } from "./ordersService";
+import { BackendError } from "../../clients/cloud/backendRequest";
+import { isRefusalStatus } from "./syncFailure";
 import type { JsonObject } from "../../lib/jsonValues";
+
+/**
+ * How a status update went: done (or the order is still local), refused by
+ * the cloud's answer (sending it again gets the same answer), or failed on the
+ * way (worth another try). Never throws.
+ */
+export type StatusSendOutcome = "done" | "refused" | "failed";
+
+export async function sendOrderStatus(
+  tenantId: string,
+  orderId: string,
+  status: string,
+  extra: JsonObject = {},
+): Promise<StatusSendOutcome> {
+  if (orderId.startsWith("temp_")) return "done";
+  try {
+    // The status update forwards only the payment, courier and coordinate fields of `extra`.
+    await ordersService.updateStatus(tenantId, orderId, status, extra);
+    return "done";
+  } catch (e) {
+    return e instanceof BackendError && e.status !== undefined && isRefusalStatus(e.status)
+      ? "refused"
+      : "failed";
+  }
+}
 
 /** True when the update was done (or the order is still local), false on any failure; never throws. */
 export async function updateOrderStatus(
@@ -12,14 +39,7 @@ export async function updateOrderStatus(
   status: string,
   extra: JsonObject = {},
 ): Promise<boolean> {
-  if (orderId.startsWith("temp_")) return true;
-  try {
-    // The status update forwards only the payment, courier and coordinate fields of `extra`.
-    await ordersService.updateStatus(tenantId, orderId, status, extra);
-    return true;
-  } catch {
-    return false;
-  }
+  return (await sendOrderStatus(tenantId, orderId, status, extra)) === "done";
 }
 
 /** The action for the screens, with the current tenant: (orderId, status, extra). */
