@@ -26,19 +26,7 @@ using namespace cvl::testing;
 using namespace std::chrono_literals;
 
 // Stores one cash sale locally and answers its local id (or the error).
-constexpr const char* kTakeOrder = R"JS(
-const done = arguments[arguments.length - 1];
-const id = crypto.randomUUID();
-const now = new Date().toISOString();
-window.__CVL_HOST__.invoke("create_order_local_first", { order: {
-  id, order_number: null, table_number: null, customer_name: "Crash guest", customer_phone: null,
-  customer_address: null, total: 6.5, status: "Pending", source: "pos", order_type: "takeaway",
-  payment_method: "cash", payment_status: "paid", staff_member: null, created_at: now, updated_at: now,
-  items: [{ product_id: "prd-fries", quantity: 1, notes: null, modifications: [], product_name: "Fries",
-            unit_price: 6.5, line_total: 6.5, pizza_ingredients: null, customized_inventory_items: null,
-            removed_inventory_items: null }] } })
-  .then((r) => done(r.order_id), (e) => done("failed: " + String(e)));
-)JS";
+const std::string kTakeOrder = take_cash_sale_script("Crash guest");
 
 json outbox_total(WebDriver& driver) {
   return driver

@@ -515,6 +515,23 @@ std::string path_with_recording_browser(const std::filesystem::path& root, const
   return (root / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
 }
 
+std::string take_cash_sale_script(const std::string& customer) {
+  return R"JS(
+const done = arguments[arguments.length - 1];
+const id = crypto.randomUUID();
+const now = new Date().toISOString();
+window.__CVL_HOST__.invoke("create_order_local_first", { order: {
+  id, order_number: null, table_number: null, customer_name: )JS" +
+         json(customer).dump() + R"JS(, customer_phone: null,
+  customer_address: null, total: 6.5, status: "Pending", source: "pos", order_type: "takeaway",
+  payment_method: "cash", payment_status: "paid", staff_member: null, created_at: now, updated_at: now,
+  items: [{ product_id: "prd-fries", quantity: 1, notes: null, modifications: [], product_name: "Fries",
+            unit_price: 6.5, line_total: 6.5, pizza_ingredients: null, customized_inventory_items: null,
+            removed_inventory_items: null }] } })
+  .then((r) => done(r.order_id), (e) => done("failed: " + String(e)));
+)JS";
+}
+
 std::string page_script_helpers(std::chrono::milliseconds limit) {
   // Whole 50 ms tries, at least one.
   const long tries = std::max<long>(1, limit.count() / 50);

@@ -262,6 +262,11 @@ std::string path_with_recording_browser(const std::filesystem::path& root, const
 // an input event).
 std::string page_script_helpers(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// An execute_async body that stores one cash sale of fries (6.50) through
+// create_order_local_first, for `customer`; it answers the order's local id,
+// or "failed: <error>".
+std::string take_cash_sale_script(const std::string& customer);
+
 // The demo restaurant's sign-in: "<role>@demo.test" with "demo-<role>".
 // Signs `role` in through the page's own sign-in dialog and waits until the
 // shell left the sign-in layout; empty on success, else what went wrong.
