@@ -166,12 +166,19 @@ export function useKitchenBoard(
           // A change the cloud refused (an order it does not know, a LAN-only
           // one say) is held on the board but not sent again: each new list
           // would only fetch the same answer, for every such order of the day.
-          if (outcome !== "failed")
-            updateLocalChanges((s) => {
+          if (outcome !== "failed") {
+            const markSent = (s: LocalChanges) => {
               const held = s.get(id);
               if (held && held.at === change.at && held.status === change.status)
                 s.set(id, { ...held, sent: true });
-            });
+            };
+            updateLocalChanges(markSent);
+            // The resend reads the ref: marked now, not at the next commit, so a
+            // list committed before it cannot send the change once more.
+            const now = new Map(changesRef.current);
+            markSent(now);
+            changesRef.current = now;
+          }
           return outcome === "done";
         });
       const tracked: Promise<boolean> = run.finally(() => {
