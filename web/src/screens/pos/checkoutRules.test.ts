@@ -87,7 +87,7 @@ describe("after the order service answered", () => {
       expect(orderCountsAsPaid({ orderId: "o1", paymentSucceeded: ok, effectiveMethod, methodId })).toBe(
         paid,
       );
-      expect(cashWasTaken({ effectiveMethod, cashPart: 0, methodId })).toBe(drawer);
+      expect(cashWasTaken({ effectiveMethod, methodId })).toBe(drawer);
     },
   );
 

@@ -95,14 +95,8 @@ export function orderCountsAsPaid(input: {
 }
 
 /** Cash changed hands: the drawer opens. */
-export function cashWasTaken(input: {
-  effectiveMethod: string;
-  cashPart: number;
-  methodId: string;
-}): boolean {
-  return (
-    input.effectiveMethod === "cash" || input.cashPart > 0 || input.methodId.toLowerCase().includes("cash")
-  );
+export function cashWasTaken(input: { effectiveMethod: string; methodId: string }): boolean {
+  return input.effectiveMethod === "cash" || input.methodId.toLowerCase().includes("cash");
 }
 
 /**
@@ -123,11 +117,7 @@ export function completionSteps(input: {
     const drawer = split.cash > 0;
     return { drawer, print: paymentSucceeded || drawer || split.digital > 0, qr: false };
   }
-  const drawer = cashWasTaken({
-    effectiveMethod: input.effectiveMethod,
-    cashPart: 0,
-    methodId: input.methodId,
-  });
+  const drawer = cashWasTaken({ effectiveMethod: input.effectiveMethod, methodId: input.methodId });
   return { drawer, print: paymentSucceeded || drawer, qr: input.methodId === "qr" };
 }
 
