@@ -44,6 +44,16 @@ interface Harness {
   };
 }
 
+/** The demo cashier's session on the stand-in at `url`. */
+async function cashierSession(url: string): Promise<{ token: string }> {
+  const answer = await fetch(url + "/api/auth/staff-login", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email: "cashier@demo.test", password: "demo-cashier", tenantId: null }),
+  });
+  return (await answer.json()) as { token: string };
+}
+
 it("queues an order while the cloud is away and sends it once when it is back", async () => {
   const page = await browser.newPage();
   await page.goto(server.url);
@@ -61,13 +71,7 @@ it("queues an order while the cloud is away and sends it once when it is back", 
   const localId = (queued as { id: string }).id;
 
   standin = await startStandin({ CVL_STANDIN_PORT: String(port) });
-  const session = (await (
-    await fetch(standin.url + "/api/auth/staff-login", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ email: "cashier@demo.test", password: "demo-cashier", tenantId: null }),
-    })
-  ).json()) as { token: string };
+  const session = await cashierSession(standin.url);
 
   const result = await page.evaluate(async (token) => {
     const { cvlOrders } = window as unknown as Harness;
@@ -117,13 +121,7 @@ it("an order stored offline reaches the cloud with its note, its e-mail and its 
   assert.equal(queued.syncPending, true);
   await context.setOffline(false);
 
-  const session = (await (
-    await fetch(standin.url + "/api/auth/staff-login", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ email: "cashier@demo.test", password: "demo-cashier", tenantId: null }),
-    })
-  ).json()) as { token: string };
+  const session = await cashierSession(standin.url);
   const left = await page.evaluate(async (token) => {
     const { cvlOrders } = window as unknown as Harness;
     localStorage.setItem("cvl.station.admin.auth_token", token);
