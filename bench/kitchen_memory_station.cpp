@@ -68,16 +68,7 @@ std::string quoted(const std::string& text) { return json(text).dump(); }
 int run(int orders) {
   const fs::path root = fs::temp_directory_path() / ("cvl-bench-kitchen-memory-" + std::to_string(::getpid()));
   fs::create_directories(root / "home");
-  struct Cleanup {
-    fs::path root;
-    bool keep = false;
-    ~Cleanup() {
-      if (keep)
-        std::fprintf(stderr, "logs kept in %s\n", root.c_str());
-      else
-        remove_station_folder(root);
-    }
-  } cleanup{root};
+  StationFolder cleanup{root};
   const char* settle_env = std::getenv("SETTLE_SECONDS");
   const auto settle = std::chrono::seconds(settle_env ? std::max(1, std::atoi(settle_env)) : 10);
   const char* open_env = std::getenv("OPEN_CARDS");

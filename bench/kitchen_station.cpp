@@ -63,16 +63,7 @@ void report(const char* what, const std::vector<double>& spans) {
 int run(int events) {
   const fs::path root = fs::temp_directory_path() / ("cvl-bench-kitchen-" + std::to_string(::getpid()));
   fs::create_directories(root / "home");
-  struct Cleanup {
-    fs::path root;
-    bool keep = false;
-    ~Cleanup() {
-      if (keep)
-        std::fprintf(stderr, "logs kept in %s\n", root.c_str());
-      else
-        fs::remove_all(root);
-    }
-  } cleanup{root};
+  StationFolder cleanup{root};
 
   CloudStandin standin(root / "standin.log");
   if (!standin.ready()) return 1;

@@ -693,4 +693,11 @@ void remove_station_folder(const std::filesystem::path& path) {
   ADD_FAILURE() << "could not remove " << path;
 }
 
+StationFolder::~StationFolder() {
+  if (keep)
+    std::fprintf(stderr, "logs kept in %s\n", root.c_str());
+  else
+    remove_station_folder(root);
+}
+
 }  // namespace cvl::testing

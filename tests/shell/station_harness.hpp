@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/json.hpp"
@@ -294,5 +295,17 @@ std::string read_text_file(const std::filesystem::path& path);
 // journal that vanishes mid-walk), so a failed pass is tried again for a
 // while; it never throws, so it is safe in destructors.
 void remove_station_folder(const std::filesystem::path& path);
+
+// A station's folder for one run: removed at the end (remove_station_folder),
+// or kept, with a line saying where, once `keep` is set (a run that failed
+// keeps its logs).
+struct StationFolder {
+  std::filesystem::path root;
+  bool keep = false;
+  explicit StationFolder(std::filesystem::path folder) : root(std::move(folder)) {}
+  StationFolder(const StationFolder&) = delete;
+  StationFolder& operator=(const StationFolder&) = delete;
+  ~StationFolder();
+};
 
 }  // namespace cvl::testing
