@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -452,7 +454,11 @@ class RawPeers {
     server.sin_family = AF_INET;
     server.sin_port = htons(port_);
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    // A connection past the share may be reset before this thread wakes from
+    // its connect, which then fails with the reset: the server's refusal, as
+    // a close seen later would be.
+    const int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    EXPECT_TRUE(connected == 0 || errno == ECONNRESET) << std::strerror(errno);
     timeval wait{10, 0};  // a read that gets nothing fails the test rather than hanging it
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     fds_.push_back(fd);
@@ -516,6 +522,9 @@ struct FloodCase {
   bool lan_limits;     // loopback addresses play LAN peers
   bool idle_upgrades;  // the flood completes its handshakes (else it sends nothing)
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
 
 class PeerFloodTest : public WebSocketServerTest, public ::testing::WithParamInterface<FloodCase> {};
 
