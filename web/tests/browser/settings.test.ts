@@ -111,6 +111,13 @@ describe("settings screen", () => {
     // A generated station key is saved in the record and shown only by its end.
     await page.click("[data-testid=station-key] button:text-is('Generate station key')");
     await page.waitForSelector("[data-testid=station-key] button:text-is('Remove station key')");
+    // The button shows the edit at once; the mirror takes it once the cloud has.
+    await page.waitForFunction(() => {
+      const stored = JSON.parse(localStorage.getItem("restaurant_settings") ?? "{}") as {
+        stationKey?: unknown;
+      };
+      return typeof stored.stationKey === "string" && stored.stationKey !== "";
+    });
     const key = String((await mirror()).stationKey ?? "");
     assert.match(key, /^[0-9a-f]{48}$/);
     const shown = (await page.textContent("[data-testid=station-key]")) ?? "";
