@@ -342,7 +342,7 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
 
 // WebKit ignores window.print() in a view controlled by automation, so
 // under WebDriver the page's print is posted here and printed the same way.
-void on_automation_print(WebKitUserContentManager*, JSCValue*, gpointer data) {
+void on_automation_print(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   run_print(w, webkit_print_operation_new(w->view), true);
 }
