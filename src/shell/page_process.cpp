@@ -94,7 +94,9 @@ std::string stopped_page_html(std::string_view language, std::string_view app_ur
   if (texts == nullptr) texts = &kStoppedPageTexts.front();
   const std::string_view code = texts->language;
   const bool rtl = code == "ar" || code == "ckb";
-  // No script: the button is a form that loads the app again.
+  // No script: the button is a link back to the address the window showed,
+  // its query included (a customer display's "?mode=customer", which a
+  // form's GET would drop).
   std::string html = "<!DOCTYPE html><html lang=\"" + std::string(code) + "\" dir=\"" + (rtl ? "rtl" : "ltr") +
                      "\"><head><meta charset=\"utf-8\"><title>" + stopped_page_escaped(texts->title) +
                      "</title><style>"
@@ -103,13 +105,12 @@ std::string stopped_page_html(std::string_view language, std::string_view app_ur
                      "font-family:sans-serif;color:#18181b}"
                      "main{max-width:560px;padding:32px;text-align:center}"
                      "h1{font-size:28px;margin:0 0 16px}p{font-size:18px;line-height:1.5;margin:0 0 32px}"
-                     "button{font-size:22px;padding:16px 48px;border:0;border-radius:8px;background:#2563eb;"
-                     "color:#fff;cursor:pointer}"
+                     "a{display:inline-block;font-size:22px;padding:16px 48px;border-radius:8px;background:#2563eb;"
+                     "color:#fff;text-decoration:none;cursor:pointer}"
                      "</style></head><body><main><h1>" +
                      stopped_page_escaped(texts->title) + "</h1><p>" + stopped_page_escaped(texts->body) +
-                     "</p><form method=\"get\" action=\"" + stopped_page_escaped(app_url) +
-                     "\"><button type=\"submit\" id=\"cvl-reload\">" + stopped_page_escaped(texts->reload) +
-                     "</button></form></main></body></html>";
+                     "</p><a id=\"cvl-reload\" role=\"button\" href=\"" + stopped_page_escaped(app_url) + "\">" +
+                     stopped_page_escaped(texts->reload) + "</a></main></body></html>";
   return html;
 }
 

@@ -40,6 +40,8 @@ struct ShellWindow {
   // The host's own page after the page kept ending; until the app loads
   // again, about:blank is where the window may be.
   bool shows_stopped_page = false;
+  // The app address that page's Reload goes back to.
+  std::string stopped_page_target;
 };
 
 // Runs `work` on the GTK main context: at once when called there, else from
@@ -389,7 +391,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   const bool reload = !w->shows_stopped_page && w->page_restarts.reload_after_end(PageRestarts::Clock::now());
   log_err(page_end_line(w->label, end, reload));
   const char* shown = webkit_web_view_get_uri(view);
-  std::string target = shown != nullptr && is_app_uri(shown) ? shown : std::string(kAppStartUrl);
+  std::string target = w->shows_stopped_page                   ? w->stopped_page_target
+                       : shown != nullptr && is_app_uri(shown) ? shown
+                                                               : std::string(kAppStartUrl);
   struct Next {
     StationShell::Impl* shell;
     std::string label;
@@ -408,7 +412,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
           webkit_web_view_load_uri(w->view, next->target.c_str());
         } else {
           w->shows_stopped_page = true;
-          const std::string html = stopped_page_html(next->shell->page_language, kAppStartUrl);
+          w->stopped_page_target = next->target;
+          const std::string html = stopped_page_html(next->shell->page_language, next->target);
           webkit_web_view_load_html(w->view, html.c_str(), nullptr);
         }
         return G_SOURCE_REMOVE;

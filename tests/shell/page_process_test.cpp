@@ -62,12 +62,13 @@ class StoppedPage : public ::testing::TestWithParam<StoppedPageCase> {};
 
 TEST_P(StoppedPage, SpeaksTheStationsLanguageWithAReloadButton) {
   const auto& c = GetParam();
-  const std::string html = stopped_page_html(c.language, "cvl://localhost/index.html");
+  // Back to the address the window showed, its query kept.
+  const std::string html = stopped_page_html(c.language, "cvl://localhost/index.html?mode=customer&x=1");
   EXPECT_NE(html.find("<html lang=\"" + c.shown + "\" dir=\"" + c.dir + "\">"), std::string::npos) << html;
-  EXPECT_NE(html.find("<form method=\"get\" action=\"cvl://localhost/index.html\"><button type=\"submit\" "
-                      "id=\"cvl-reload\">" +
-                      c.button + "</button></form>"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<a id=\"cvl-reload\" role=\"button\" href=\"cvl://localhost/index.html?mode=customer&amp;x=1\">" +
+                c.button + "</a>"),
+      std::string::npos)
       << html;
   EXPECT_EQ(html.find("<script"), std::string::npos);
 }
