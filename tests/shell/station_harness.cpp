@@ -352,6 +352,7 @@ bool WebDriver::restart() {
 
 std::string WebDriver::log_tail(std::size_t lines) const {
   const std::string text = read_text_file(log_);
+  if (text.empty()) return text;  // a driver that has written nothing yet
   std::size_t at = text.size();
   for (std::size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
   return at == std::string::npos ? text : text.substr(at + 1);
