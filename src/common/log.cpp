@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,22 +41,24 @@ class Logger {
     return *logger;
   }
 
-  void log(std::FILE* stream, std::string_view line) {
+  void log(std::FILE* stream, std::initializer_list<std::string_view> parts) {
+    std::size_t size = 1;
+    for (auto part : parts) size += part.size();
     std::unique_lock lock(mutex_);
     if (direct_) {
-      write_direct(stream, line);
+      write_direct(stream, parts, size);
       return;
     }
-    if (pending_bytes_ + line.size() + 1 > kMostPending) {
+    if (pending_bytes_ + size > kMostPending) {
       ++dropped_;
       return;
     }
     bool first = pending_.empty();
     if (first || pending_.back().stream != stream) pending_.push_back({stream, {}});
     std::string& text = pending_.back().text;
-    text.append(line);
+    for (auto part : parts) text.append(part);
     text.push_back('\n');
-    pending_bytes_ += line.size() + 1;
+    pending_bytes_ += size;
     ++logged_;
     if (first || pending_bytes_ >= kWakeAt) wake_.notify_one();
   }
@@ -156,8 +159,10 @@ class Logger {
     if (last != nullptr) std::fflush(last);
   }
 
-  static void write_direct(std::FILE* stream, std::string_view line) {
-    std::string text(line);
+  static void write_direct(std::FILE* stream, std::initializer_list<std::string_view> parts, std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (auto part : parts) text.append(part);
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -180,8 +185,9 @@ class Logger {
 
 }  // namespace
 
-void log_out(std::string_view line) { Logger::instance().log(stdout, line); }
-void log_err(std::string_view line) { Logger::instance().log(stderr, line); }
+void log_out(std::string_view line) { Logger::instance().log(stdout, {line}); }
+void log_err(std::string_view line) { Logger::instance().log(stderr, {line}); }
+void log_out_parts(std::initializer_list<std::string_view> parts) { Logger::instance().log(stdout, parts); }
 void log_flush() { Logger::instance().flush(); }
 
 std::string log_excerpt(std::string_view text, std::size_t limit) {

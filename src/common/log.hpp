@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ namespace cvl {
 
 void log_out(std::string_view line);
 void log_err(std::string_view line);
+// The line made of `parts` in a row, as log_out of their concatenation, but
+// without building it first: for lines logged per client per frame.
+void log_out_parts(std::initializer_list<std::string_view> parts);
 
 // Returns once every line logged before the call has been written and the
 // streams flushed.

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "common/log.hpp"
 
 namespace cvl {
@@ -115,12 +119,14 @@ class LazyThreadPool {
 
 // An I/O context and the threads that run it.
 struct IoThreads {
+  // One thread: the context keeps the completions a handler starts on that
+  // thread instead of queueing them for a thread that is not there.
   boost::asio::io_context io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
       boost::asio::make_work_guard(io)};
   std::vector<std::thread> threads;
 
-  explicit IoThreads(unsigned n) {
+  explicit IoThreads(unsigned n) : io(n <= 1 ? 1 : BOOST_ASIO_CONCURRENCY_HINT_DEFAULT) {
     // A thread that cannot be made leaves the others to run the context.
     try {
       for (unsigned i = 0; i < std::max(1u, n); ++i) threads.emplace_back([this] { run(); });
@@ -205,6 +211,21 @@ void Runtime::shutdown() {
   impl_->sync.join();
 }
 
+namespace {
+
+// The cores this process may run on, which a container or a CPU set makes
+// fewer than the machine's.
+unsigned usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 Runtime& Runtime::instance() {
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   // Command tasks may block their worker (PowerShell, devices), so there are
@@ -212,10 +233,13 @@ Runtime& Runtime::instance() {
   // devices and sockets rather than on a core, so its limit is not the cores'.
   // Never destroyed: detached loops (alarm, sync worker) may still hold it at exit.
   // The store's commands only wait on the database, so a few threads serve;
-  // the LAN server gets two, as many as the shared I/O context. The page's
-  // HTTP requests wait on the network too; a hanging cloud may hold all of
-  // theirs, and only theirs.
-  static auto* runtime = new Runtime(std::max(4u, cores), 32, 2, 4, 2, 32);
+  // the LAN server gets two, as many as the shared I/O context, so that one
+  // peer's costly frame does not hold the others; except where the process
+  // has two cores or fewer: there the second thread mostly takes a core from
+  // the page and the station's screens, and every write handed between the
+  // two threads costs a wake-up. The page's HTTP requests wait on the network
+  // too; a hanging cloud may hold all of theirs, and only theirs.
+  static auto* runtime = new Runtime(std::max(4u, cores), 32, 2, 4, usable_cores() > 2 ? 2 : 1, 32);
   return *runtime;
 }
 

@@ -395,7 +395,7 @@ class Session : public std::enable_shared_from_this<Session> {
     largest_frame_ = std::max(largest_frame_, buffer_.size());
     if (ws_.got_text()) {
       std::string text = beast::buffers_to_string(buffer_.data());
-      log_out("📥 [WebSocket] Received message: " + log_excerpt(text));
+      log_received(text);
       // A frame nested too deep is no message of any station: only its sender goes.
       if (auto deep = json_depth_error(text)) return drop_malformed(*deep);
       if (auto escaped = run_guarded([&] { relay(text); })) return drop_malformed(failed_text("relay", *escaped));
@@ -404,13 +404,19 @@ class Session : public std::enable_shared_from_this<Session> {
     read_next();
   }
 
+  // A frame within the excerpt's limit is logged from where it lies.
+  static void log_received(const std::string& text) {
+    const std::string excerpt = text.size() > kExcerptBytes ? log_excerpt(text, kExcerptBytes) : std::string();
+    log_out_parts({"📥 [WebSocket] Received message: ", excerpt.empty() ? std::string_view(text) : excerpt});
+  }
+
   void relay(const std::string& text) {
     auto message = parse_websocket_message(text);
     if (!message) {
       log_out("❌ [WebSocket] Failed to parse message");
       return;
     }
-    log_out("✅ [WebSocket] Parsed message type: " + message->message_type);
+    log_out_parts({"✅ [WebSocket] Parsed message type: ", message->message_type});
     auto sent = shared_->channel->send(make_channel_message(std::move(*message)));
     if (sent)
       log_out("✅ [WebSocket] Broadcasted successfully");
@@ -441,7 +447,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (receiver_->wait(std::move(wake))) return;
         continue;
       }
-      log_out("📤 [WebSocket] Broadcasting to client " + peer_ + ": message_type=" + r.value->message_type);
+      log_out_parts({"📤 [WebSocket] Broadcasting to client ", peer_, ": message_type=", r.value->message_type});
       if (!r.value->text) {
         log_out("❌ [WebSocket] Failed to serialize message");
         continue;
@@ -460,7 +466,7 @@ class Session : public std::enable_shared_from_this<Session> {
       if (!ended_) log_out("❌ [WebSocket] Failed to send to client " + peer_ + ": " + ec.message());
       return end();
     }
-    log_out("✅ [WebSocket] Message sent to client " + peer_);
+    log_out_parts({"✅ [WebSocket] Message sent to client ", peer_});
     pump();
   }
 
@@ -477,6 +483,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   static constexpr std::size_t kPeekBytes = 8192;
+  static constexpr std::size_t kExcerptBytes = 1024;
   static constexpr std::size_t kLargeFrameBytes = 256 * 1024;
 
   websocket::stream<beast::tcp_stream> ws_;

@@ -35,10 +35,14 @@ void log_burst(bool to_both_streams) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, to_both_streams] {
       for (int n = 0; n < kLinesPerThread; ++n) {
+        const std::string line = burst_line(t, n);
         if (to_both_streams && n % 2 == 1)
-          log_err(burst_line(t, n));
+          log_err(line);
+        else if (n % 3 == 0)
+          // A line given in parts arrives as the same one line.
+          log_out_parts({std::string_view(line).substr(0, 7), std::string_view(line).substr(7)});
         else
-          log_out(burst_line(t, n));
+          log_out(line);
       }
     });
   for (auto& t : threads) t.join();
