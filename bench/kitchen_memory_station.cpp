@@ -23,8 +23,7 @@
 #include <vector>
 
 #include "common/app_paths.hpp"
-#include "network/ws_test_client.hpp"
-#include "shell/station_harness.hpp"
+#include "kitchen_lan.hpp"
 
 namespace fs = std::filesystem;
 using namespace cvl;
@@ -92,27 +91,8 @@ int run(int orders) {
   if (!poll_until(60s, [&] { return driver.execute("return !!document.querySelector('.cvl-kds');") == true; }))
     return std::fprintf(stderr, "no kitchen board\n"), cleanup.keep = true, 1;
 
-  std::unique_ptr<WsTestClient> lan;
-  poll_until(30s, [&] {
-    try {
-      lan = std::make_unique<WsTestClient>(8765);
-      return true;
-    } catch (...) {
-      return false;
-    }
-  });
+  const auto lan = lan_peer(8765, 30s);
   if (!lan) return std::fprintf(stderr, "no LAN server on 8765\n"), cleanup.keep = true, 1;
-  const auto lan_frame = [](const std::string& id, const std::string& number) {
-    return json{{"message_type", "new_order"},
-                {"source", "pos"},
-                {"timestamp", "2026-01-01T12:00:00Z"},
-                {"data",
-                 {{"id", id},
-                  {"order_number", number},
-                  {"status", "pending"},
-                  {"order_type", "takeaway"},
-                  {"items", json::array({{{"name", "Cola"}, {"quantity", 1}, {"price", 1.8}}})}}}};
-  };
   const auto card_shown = [&](const std::string& id) {
     return poll_until(30s, [&] {
       return driver.execute("return !!document.querySelector('[data-order-id=' + CSS.escape(" + quoted(id) +
@@ -121,7 +101,7 @@ int run(int orders) {
   };
   // The board's listener starts after sign-in and retries: wait until it hears frames.
   if (!poll_until(60s, [&] {
-        lan->send(lan_frame("lan-warm-up", "W").dump());
+        lan->send(lan_order_frame("lan-warm-up", "W").dump());
         return poll_until(3s, [&] {
           return driver.execute("return !!document.querySelector('[data-order-id=\"lan-warm-up\"]');") == true;
         });
@@ -151,7 +131,7 @@ int run(int orders) {
     std::string id;
     if (lan_every > 0 && i % lan_every == 0) {
       id = "lan-day-" + std::to_string(i);
-      lan->send(lan_frame(id, "L" + std::to_string(i)).dump());
+      lan->send(lan_order_frame(id, "L" + std::to_string(i)).dump());
     } else {
       auto made = http_request("POST", orders_url,
                                {{"items", json::array({{{"productId", "prd-cola"}, {"quantity", 1}},

@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "common/app_paths.hpp"
-#include "network/ws_test_client.hpp"
-#include "shell/station_harness.hpp"
+#include "kitchen_lan.hpp"
 
 namespace fs = std::filesystem;
 using namespace cvl;
@@ -82,12 +81,7 @@ int run(int events) {
 
   VirtualDisplay display(root);
   if (display.display().empty()) return 1;
-  WebDriver driver({{"DISPLAY", display.display()},
-                    {"HOME", (root / "home").string()},
-                    {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                    {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                    {"XDG_CONFIG_HOME", (root / "home" / "config").string()}},
-                   root / "driver.log");
+  WebDriver driver(private_station_env(root, display.display()), root / "driver.log");
   if (!driver.ready()) return 1;
   const fs::path station = executable_path().parent_path().parent_path() / "src" / "shell" / "corvella-manager";
   std::string failure;
@@ -112,39 +106,20 @@ int run(int events) {
   // The LAN feed: the board listens on this station's own server.
   std::vector<double> lan, relay;
   {
-    std::unique_ptr<WsTestClient> client;
-    poll_until(30s, [&] {
-      try {
-        client = std::make_unique<WsTestClient>(8765);
-        return true;
-      } catch (...) {
-        return false;
-      }
-    });
+    const auto client = lan_peer(8765, 30s);
     if (!client) return std::fprintf(stderr, "no LAN server on 8765\n"), 1;
     // A second peer on the server splits the span: the server's relay, then the page.
     WsTestClient watcher(8765, 10000);
     // Frames reach only peers connected at the time: wait until the board's
     // own listener is (it starts 2 s after sign-in and retries), then time.
-    const auto lan_frame = [](const std::string& id, const std::string& number) {
-      return json{{"message_type", "new_order"},
-                  {"source", "pos"},
-                  {"timestamp", "2026-01-01T12:00:00Z"},
-                  {"data",
-                   {{"id", id},
-                    {"order_number", number},
-                    {"status", "pending"},
-                    {"order_type", "takeaway"},
-                    {"items", json::array({{{"name", "Cola"}, {"quantity", 1}, {"price", 1.8}}})}}}};
-    };
     const bool listening = poll_until(60s, [&] {
-      client->send(lan_frame("lan-warm-up", "W").dump());
+      client->send(lan_order_frame("lan-warm-up", "W").dump());
       return poll_until(3s, [&] { return driver.execute("return 'lan-warm-up' in window.__cvlSeen;") == true; });
     });
     if (!listening) return std::fprintf(stderr, "the board never heard the LAN server\n"), cleanup.keep = true, 1;
     for (int i = 0; i < events; ++i) {
       const std::string id = "lan-bench-" + std::to_string(i);
-      const json frame = lan_frame(id, "L" + std::to_string(i));
+      const json frame = lan_order_frame(id, "L" + std::to_string(i));
       const double sent = now_ms();
       client->send(frame.dump());
       while (auto text = watcher.read()) {

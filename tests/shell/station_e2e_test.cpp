@@ -379,11 +379,7 @@ TEST(StationWithoutAutomation, AnUnwritableDataFolderEndsStartUpWithTheDatabaseL
   {
     VirtualDisplay display(root);
     ASSERT_FALSE(display.display().empty());
-    std::map<std::string, std::string> env = {{"DISPLAY", display.display()},
-                                              {"HOME", (root / "home").string()},
-                                              {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                                              {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                                              {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
+    const auto env = private_station_env(root, display.display());
     Child station({station_program().string(), "--mode=pos"}, env, root / "station.log");
     EXPECT_EQ(station.wait_for_exit(60s), 1);
     const std::string output = read_text_file(root / "station.log");
@@ -499,11 +495,7 @@ TEST(StationTwoMonitors, CustomerDisplayAndMovedWindowsGoToTheSecondMonitor) {
   {
     VirtualDisplay display(root, VirtualDisplay::Monitors::two);
     ASSERT_FALSE(display.display().empty());
-    std::map<std::string, std::string> env = {{"DISPLAY", display.display()},
-                                              {"HOME", (root / "home").string()},
-                                              {"XDG_DATA_HOME", (root / "home" / "data").string()},
-                                              {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
-                                              {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
+    const auto env = private_station_env(root, display.display());
     WebDriver driver(env, root / "driver.log");
     ASSERT_TRUE(driver.ready()) << read_text_file(root / "driver.log");
     ASSERT_EQ(start_station(driver, {"--automation", "--mode=pos"}, 60s, station_program()), "")
