@@ -434,9 +434,10 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
   json last;
   std::string refused;
   // Now and then, on a loaded machine, the program goes away while its page
-  // loads and the driver forgets the session; that start is tried once more,
-  // and said so in the test's output.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // loads, or the driver takes a slow page for a hung one and deletes the
+  // session; that start is tried again, up to twice, and said so in the
+  // test's output.
+  for (int attempt = 0; attempt < 3; ++attempt) {
     std::string failure;
     if (driver.new_session(program.string(), args, &failure).empty()) return "the station did not start: " + failure;
     bool gone = false;
@@ -456,6 +457,8 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
     // A program the driver lost may still hold the station's home (its web
     // storage, its database): the next one starts alone, with a new driver.
     if (!driver.restart()) return "the driver did not start again";
+    // A moment for the load that made the page too slow to pass.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
   }
   // What the page last said is what a failure on a loaded machine needs.
   return "the page did not load: " + (refused.empty() ? last.dump() : refused);
