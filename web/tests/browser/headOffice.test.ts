@@ -195,6 +195,12 @@ describe("head-office dashboard", () => {
         expected,
         "nothing is counted while the cloud is away",
       );
+      // No branch's figures: the totals say they are unknown, not zero.
+      await page.waitForFunction(() =>
+        ["sales", "orders"].every(
+          (figure) => document.querySelector(`[data-figure=${figure}] strong`)?.textContent === "—",
+        ),
+      );
       await shoot(page, "head-office-cloud-refusing");
     } finally {
       await outage("none");

@@ -41,17 +41,19 @@ export function TodayTab({
 }: TabProps & { onOpenBranch(id: string): void; onOperateHeadOffice(): void }) {
   const { t } = useTranslation();
   const sum = totals(branches);
+  // With no branch's figures to hand, a total of £0.00 would read as a day without sales.
+  const noneLoaded = branches.length > 0 && branches.every((b) => b.failed);
   const onlyMain = branches.length === 1 && branches[0].isMain;
   return (
     <div className="cvl-hq-tab" data-tab="today">
       <div className="cvl-bo-figures">
         <div className="cvl-bo-figure" data-figure="sales">
           <span className="cvl-bo-muted">{t("headOffice.allBranchesToday")}</span>
-          <strong>{formatMoney(sum.sales)}</strong>
+          <strong>{noneLoaded ? "—" : formatMoney(sum.sales)}</strong>
         </div>
         <div className="cvl-bo-figure" data-figure="orders">
           <span className="cvl-bo-muted">{t("headOffice.todaysOrders")}</span>
-          <strong>{sum.orders}</strong>
+          <strong>{noneLoaded ? "—" : sum.orders}</strong>
         </div>
       </div>
       {onlyMain && <p className="cvl-bo-warning">{t("headOffice.noBranchesNote")}</p>}
