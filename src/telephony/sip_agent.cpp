@@ -4,6 +4,8 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <map>
@@ -170,7 +172,15 @@ struct SipAgent::Impl : std::enable_shared_from_this<Impl> {
     if (strand.running_in_this_thread() || io.stopped()) return work();
     std::packaged_task<decltype(work())()> task(std::move(work));
     auto result = task.get_future();
-    net::post(strand, [&task] { run_guarded([&] { task(); }); });
+    auto claimed = std::make_shared<std::atomic<bool>>(false);
+    net::post(strand, [&task, claimed] {
+      if (!claimed->exchange(true)) run_guarded([&] { task(); });
+    });
+    // The I/O threads may stop between the look above and the post (an agent
+    // let go while the program shuts down), and then never run it: the work
+    // runs here instead, once, whichever side claims it first.
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+      if (io.stopped() && !claimed->exchange(true)) task();
     return result.get();
   }
 
