@@ -1,5 +1,6 @@
 #include "payments/terminal_payment.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -75,6 +76,99 @@ bool is_status_word(std::string_view word) {
   for (std::string_view status : {"APPROVED", "SUCCESS", "OK", "DECLINED", "ERROR"})
     if (bare == status) return true;
   return false;
+}
+
+// Words and phrases that say a payment did not go through, as whole words;
+// "DECLINED" and "ERROR" also decline inside other words.
+constexpr std::string_view kFailureWords[] = {
+    "DECLINED",  "DECLINE",  "ERROR",  "KO",   "FAILED", "FAIL",    "FAILURE", "DENIED",       "REFUSED", "REJECTED",
+    "CANCELLED", "CANCELED", "CANCEL", "VOID", "VOIDED", "ABORTED", "ABORT",   "INSUFFICIENT", "TIMEOUT", "TIMED OUT"};
+
+// Whether `phrase` (one word or several, upper case) stands in `words` as whole words.
+bool holds_phrase(const std::vector<std::string>& words, std::string_view phrase) {
+  auto parts = alphanumeric_words(phrase);
+  if (parts.empty()) return false;
+  for (std::size_t i = 0; i + parts.size() <= words.size(); ++i) {
+    bool all = true;
+    for (std::size_t k = 0; k < parts.size() && all; ++k) all = words[i + k] == parts[k];
+    if (all) return true;
+  }
+  return false;
+}
+
+bool is_alnum_ascii(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// A "0" value after "=" or ":" ("APPROVED=0", "SUCCESS: '0'"); "0.50" is not one.
+bool holds_zero_value(std::string_view upper) {
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if (upper[i] != '=' && upper[i] != ':') continue;
+    std::size_t j = i + 1;
+    while (j < upper.size() &&
+           (std::isspace(static_cast<unsigned char>(upper[j])) || upper[j] == '"' || upper[j] == '\''))
+      ++j;
+    if (j < upper.size() && upper[j] == '0' &&
+        (j + 1 == upper.size() || (!is_alnum_ascii(upper[j + 1]) && upper[j + 1] != '.')))
+      return true;
+  }
+  return false;
+}
+
+// The values of the quoted key `key` (upper case) in a JSON text, as they
+// stand: a string with its quotes, else the bare token. A string holding a
+// backslash is not read as a string.
+std::vector<std::string> json_values(std::string_view text, std::string_view key) {
+  std::vector<std::string> values;
+  std::string upper = ascii_upper(text);
+  std::string quoted = "\"" + std::string(key) + "\"";
+  for (auto at = upper.find(quoted); at != std::string::npos; at = upper.find(quoted, at + 1)) {
+    std::size_t j = at + quoted.size();
+    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j >= text.size() || text[j] != ':') continue;
+    ++j;
+    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    std::size_t end = j;
+    bool string_value = false;
+    if (j < text.size() && text[j] == '"') {
+      auto close = text.find_first_of("\"\\", j + 1);
+      string_value = close != std::string_view::npos && text[close] == '"';
+      if (string_value) end = close + 1;
+    }
+    if (!string_value)
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ',' &&
+             text[end] != '}' && text[end] != ']')
+        ++end;
+    values.emplace_back(text.substr(j, end - j));
+  }
+  return values;
+}
+
+enum class JsonOutcome { approved, declined, unknown, none };
+
+// A JSON answer reads by its "success" and "approved" fields: paid when each
+// is true, declined when one is false, "false", 0, "0", "no" or empty; any
+// other value leaves it unknown. none: not such an answer.
+JsonOutcome json_outcome(std::string_view upper) {
+  if (upper.empty() || upper.front() != '{') return JsonOutcome::none;
+  auto values = json_values(upper, "SUCCESS");
+  auto approved = json_values(upper, "APPROVED");
+  values.insert(values.end(), approved.begin(), approved.end());
+  if (values.empty()) return JsonOutcome::none;
+  bool all_true = true;
+  for (const auto& v : values) {
+    for (std::string_view no : {"FALSE", "0", "\"FALSE\"", "\"0\"", "\"NO\"", "\"\""})
+      if (v == no) return JsonOutcome::declined;
+    all_true = all_true && v == "TRUE";
+  }
+  return all_true ? JsonOutcome::approved : JsonOutcome::unknown;
+}
+
+// The transaction id a JSON answer names as a text, in its own case.
+std::optional<std::string> json_transaction_id(std::string_view text) {
+  for (std::string_view key : {"TRANSACTION_ID", "TRANSACTIONID", "ID"})
+    for (const auto& v : json_values(text, key))
+      if (v.size() > 2 && v.front() == '"' && v.find_first_of("\"\\", 1) == v.size() - 1)
+        return v.substr(1, v.size() - 2);
+  return std::nullopt;
 }
 
 std::optional<std::uint16_t> parse_hex_id(const std::string& cleaned) {
@@ -203,24 +297,36 @@ SerialAnswer read_serial_answer(std::string_view bytes) {
   SerialAnswer answer;
   answer.text = std::string(trim_ascii(decoded));
   std::string upper = ascii_upper(answer.text);
-  // A decline is never read as an approval, whatever else the answer holds.
-  if (upper.find("DECLINED") != std::string::npos || upper.find("ERROR") != std::string::npos) {
+  switch (json_outcome(upper)) {
+    case JsonOutcome::approved:
+      answer.kind = SerialAnswer::Kind::approved;
+      answer.transaction_id = json_transaction_id(answer.text);
+      return answer;
+    case JsonOutcome::declined:
+      answer.kind = SerialAnswer::Kind::declined;
+      return answer;
+    case JsonOutcome::unknown:
+      return answer;
+    case JsonOutcome::none:
+      break;
+  }
+  auto words = alphanumeric_words(upper);
+  bool failure = upper.find("DECLINED") != std::string::npos || upper.find("ERROR") != std::string::npos;
+  for (std::string_view phrase : kFailureWords) failure = failure || holds_phrase(words, phrase);
+  if (failure) {
     answer.kind = SerialAnswer::Kind::declined;
     return answer;
   }
-  // An approval word right after "NOT" ("CARD NOT OK") is a decline too.
-  bool approved = false;
-  auto words = alphanumeric_words(upper);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const auto& word = words[i];
-    if (word != "APPROVED" && word != "SUCCESS" && word != "OK") continue;
-    if (i > 0 && words[i - 1] == "NOT") {
-      answer.kind = SerialAnswer::Kind::declined;
-      return answer;
-    }
-    approved = true;
+  bool approval = false;
+  for (std::string_view word : {"APPROVED", "SUCCESS", "OK"}) approval = approval || holds_phrase(words, word);
+  if (!approval) return answer;
+  bool negated = holds_zero_value(upper);
+  for (std::string_view word : {"NO", "NOT", "NON", "NEVER", "FALSE"}) negated = negated || holds_phrase(words, word);
+  if (negated) {
+    answer.kind = SerialAnswer::Kind::declined;
+    return answer;
   }
-  if (!approved) return answer;
+  if (upper.find('?') != std::string::npos) return answer;
   answer.kind = SerialAnswer::Kind::approved;
   for (const auto& word : split_blank(decoded)) {
     if (is_status_word(word)) continue;

@@ -59,11 +59,17 @@ Result<std::uint32_t> payment_minor_units(double amount);
 // Report 1 (sale), the minor units as unsigned 32-bit big-endian, then 0.
 Bytes usb_payment_report(std::uint32_t minor_units);
 
-// How a serial terminal's answer reads. Decline words ("DECLINED", "ERROR")
-// are looked for first; approval words ("APPROVED", "SUCCESS", "OK") count
-// only as whole words; one right after "NOT" makes the answer a decline.
-// The transaction id is the first blank-separated word longer than five
-// bytes or holding "TXN" that is not itself a status word.
+// How a serial terminal's answer reads, the page's rule too. It approves
+// only when it holds an approval word ("APPROVED", "SUCCESS", "OK", as whole
+// words) and nothing that says otherwise. A failure word declines it
+// ("DECLINED" and "ERROR" anywhere; "FAILED", "CANCELLED", "TIMEOUT" and the
+// like as whole words); so does a negation ("NO", "NOT", "NON", "NEVER"),
+// "FALSE" or a "0" value after "=" or ":" beside an approval word. A question
+// mark, or no approval word, leaves it unknown. A JSON answer reads by its
+// "success" and "approved" fields alone, and names its id in
+// "transaction_id" or "id". Otherwise the transaction id is the first
+// blank-separated word longer than five bytes or holding "TXN" that is not
+// itself a status word.
 struct SerialAnswer {
   enum class Kind { approved, declined, unknown };
   Kind kind = Kind::unknown;

@@ -2,8 +2,12 @@
 // scripted HID backend a USB one, and the scan is a fixed device list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "common/json_reader.hpp"
 #include "devices/fake_hid.hpp"
 #include "payments/terminal_payment.hpp"
 #include "support/pty_pair.hpp"
@@ -21,32 +25,37 @@ DeviceInfo terminal(std::string vid, std::string pid, std::string vendor, std::s
                     std::move(connection), status,         std::nullopt};
 }
 
-TEST(SerialAnswer, DeclinesFirstAndApprovesOnWholeWordsOnly) {
+// The table of answers the page's tests read too, so the two readers cannot drift.
+json terminal_answers() {
+  const char* root = std::getenv("CVL_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/tests/devices/terminal_answers.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto table = parse_json_text(text.str());
+  EXPECT_TRUE(table) << "tests/devices/terminal_answers.json: " << table.error();
+  return table ? *table : json::object();
+}
+
+TEST(SerialAnswer, ReadsEveryAnswerOfTheSharedTable) {
   using Kind = SerialAnswer::Kind;
-  struct Case {
-    std::string answer;
-    Kind kind;
-    std::optional<std::string> transaction_id;
-  } cases[] = {
-      {"APPROVED 123456\r\n", Kind::approved, "123456"},
-      {"APPROVED: TXN42", Kind::approved, "TXN42"},
-      {"ok", Kind::approved, std::nullopt},
-      {"SUCCESS AUTH 12", Kind::approved, std::nullopt},
-      {"DECLINED", Kind::declined, std::nullopt},
-      {"OK DECLINED", Kind::declined, std::nullopt},
-      {"ERROR: INVALID TOKEN", Kind::declined, std::nullopt},
-      {"DECLINED INVALID TOKEN", Kind::declined, std::nullopt},
-      {"CARD NOT OK", Kind::declined, std::nullopt},
-      {"OK, NOT APPROVED", Kind::declined, std::nullopt},
-      {"UNSUCCESSFUL", Kind::unknown, std::nullopt},
-      {"INVALID TOKEN", Kind::unknown, std::nullopt},
-      {"BUSY", Kind::unknown, std::nullopt},
-      {"", Kind::unknown, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto a = read_serial_answer(c.answer);
-    EXPECT_EQ(a.kind, c.kind) << c.answer;
-    EXPECT_EQ(a.transaction_id, c.transaction_id) << c.answer;
+  json table = terminal_answers();
+  ASSERT_FALSE(table.value("approved", json::array()).empty());
+  for (const auto& row : table["approved"]) {
+    std::string answer = row["answer"].get<std::string>();
+    auto a = read_serial_answer(answer);
+    EXPECT_EQ(a.kind, Kind::approved) << answer;
+    std::optional<std::string> id;
+    if (row["transactionId"].is_string()) id = row["transactionId"].get<std::string>();
+    EXPECT_EQ(a.transaction_id, id) << answer;
+  }
+  for (auto [list, kind] : {std::pair{"declined", Kind::declined}, std::pair{"unknown", Kind::unknown}}) {
+    ASSERT_FALSE(table.value(list, json::array()).empty()) << list;
+    for (const auto& row : table[list]) {
+      std::string answer = row.get<std::string>();
+      auto a = read_serial_answer(answer);
+      EXPECT_EQ(a.kind, kind) << list << ": " << answer;
+      EXPECT_EQ(a.transaction_id, std::nullopt) << answer;
+    }
   }
   EXPECT_EQ(read_serial_answer("  DECLINED \n").text, "DECLINED");
 }

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { installCommandHost, removeCommandHost } from "../../../tests/fakeHostCommands";
 import { GenericApiTerminalAdapter } from "./adapters/genericApiTerminalAdapter";
@@ -12,6 +14,14 @@ import {
 import { StripeTerminalAdapter } from "./adapters/stripeTerminalAdapter";
 import { createTerminalAdapter, TERMINAL_PROVIDERS, TerminalService } from "./terminalService";
 import type { TerminalAdapter, TerminalStatus } from "./types";
+
+const terminalAnswers = JSON.parse(
+  readFileSync(join(__dirname, "..", "..", "..", "..", "tests", "devices", "terminal_answers.json"), "utf8"),
+) as {
+  approved: { answer: string; transactionId: string | null }[];
+  declined: string[];
+  unknown: string[];
+};
 
 afterEach(removeCommandHost);
 
@@ -175,8 +185,8 @@ describe("a serial or USB terminal through the host", () => {
     ]);
   });
 
-  // Every serial terminal the till drives reads its answer by one rule: a
-  // decline never reads as paid, whatever approval word it also holds.
+  // Every serial terminal the till drives reads its answer by one rule, the
+  // host's own: the table of answers is the one the host's tests read.
   const serialTerminals = [
     ["verifone", undefined],
     ["ingenico", undefined],
@@ -185,27 +195,18 @@ describe("a serial or USB terminal through the host", () => {
     ["hardware", undefined],
     ["custom", { protocol: "custom", commandFormat: "SALE {amount}" }],
   ] as const;
-  const answers: [string, "approved" | "declined" | "unknown"][] = [
-    ["APPROVED TXN123456\r\n", "approved"],
-    ["OK TXN123456", "approved"],
-    ["DECLINED", "declined"],
-    ["KO 05", "declined"],
-    ["DECLINED INVALID TOKEN", "declined"],
-    ["CARD NOT OK", "declined"],
-    ["ERROR: NOT APPROVED", "declined"],
-    ["OK DECLINED", "declined"],
-    ["OK, NOT APPROVED", "declined"],
-    ["", "unknown"],
-    ["  \r\n", "unknown"],
-    ["BUSY", "unknown"],
-    ["TOKEN 991234", "unknown"],
-    ["UNSUCCESSFUL", "unknown"],
+  // The providers that take an answer's id by the plain rule, as the host does.
+  const plainIds = ["worldpay", "pax", "hardware"];
+  const answers: (readonly [string, "approved" | "declined" | "unknown", string | null])[] = [
+    ...terminalAnswers.approved.map((a) => [a.answer, "approved", a.transactionId] as const),
+    ...terminalAnswers.declined.map((a) => [a, "declined", null] as const),
+    ...terminalAnswers.unknown.map((a) => [a, "unknown", null] as const),
   ];
   it.each(
     serialTerminals.flatMap(([provider, config]) =>
-      answers.map(([a, v]) => [provider, a, v, config] as const),
+      answers.map(([a, v, id]) => [provider, a, v, config, id] as const),
     ),
-  )("%s reads %j as %s", async (provider, answer, verdict, config) => {
+  )("%s reads %j as %s", async (provider, answer, verdict, config, id) => {
     installCommandHost({
       open_serial_port: () => "opened",
       send_serial_command: () => "sent",
@@ -218,7 +219,9 @@ describe("a serial or USB terminal through the host", () => {
     });
     const result = await adapter.processPayment(sale);
     if (verdict === "approved") {
-      expect(result).toMatchObject({ success: true, transactionId: "TXN123456" });
+      expect(result).toMatchObject({ success: true });
+      if (plainIds.includes(provider))
+        expect(result.transactionId).toEqual(id ?? expect.stringMatching(/^TXN_\d+$/));
       return;
     }
     const unknown = provider === "custom" ? UNKNOWN_CUSTOM_RESPONSE : UNKNOWN_RESPONSE;

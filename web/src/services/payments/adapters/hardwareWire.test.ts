@@ -36,6 +36,7 @@ describe("terminal wire formats", () => {
     expect(usbSaleReport(1_000_000)).toEqual([1, 0x05, 0xf5, 0xe1, 0x00, 0]);
     expect(usbSaleReport(42_949_672.95)).toEqual([1, 0xff, 0xff, 0xff, 0xff, 0]);
     expect(usbRefundReport(12.34)).toEqual([4, 0, 0, 4, 210]);
+    expect(usbRefundReport(42_949_672.95)).toEqual([4, 0xff, 0xff, 0xff, 0xff]);
   });
 
   // As the host refuses them: never wrapped into another 32-bit amount.
@@ -47,8 +48,9 @@ describe("terminal wire formats", () => {
     [50_000_000, "Payment amount is too large for the terminal"],
     [Number.NaN, "Invalid payment amount"],
     [Number.POSITIVE_INFINITY, "Invalid payment amount"],
-  ])("refuses a sale of %s", (amount, error) => {
+  ])("refuses a sale or refund of %s", (amount, error) => {
     expect(() => usbSaleReport(amount)).toThrow(error);
+    expect(() => usbRefundReport(amount)).toThrow(error);
   });
 
   it.each([

@@ -71,8 +71,9 @@ export function usbSaleReport(amount: number): number[] {
 
 export const USB_CANCEL_REPORT = [0x03];
 
+/** The 5-byte refund report: 04, minor units big-endian; refused as a sale's amount is. */
 export function usbRefundReport(amount: number): number[] {
-  return [0x04, ...bigEndian4(minorUnits(amount))];
+  return [0x04, ...bigEndian4(saleMinorUnits(amount))];
 }
 
 export type UsbAnswer = "approved" | "declined" | "invalid";
@@ -84,10 +85,37 @@ export function readUsbAnswer(bytes: readonly number[]): UsbAnswer {
 
 export type TerminalAnswer = { approved: true; transactionId: string } | { approved: false; error: string };
 
-/** The host's decline words: they decline wherever they stand in the answer. */
-const HOST_DECLINE_WORDS = ["DECLINED", "ERROR"];
 const APPROVAL_WORDS = ["APPROVED", "SUCCESS", "OK"];
-const DECLINE_WORDS = ["DECLINED", "ERROR", "KO"];
+/** Words that decline wherever they stand, inside other words too. */
+const DECLINE_ANYWHERE = ["DECLINED", "ERROR"];
+/** Words and phrases that say the payment did not go through. */
+const FAILURE_WORDS = [
+  "DECLINED",
+  "DECLINE",
+  "ERROR",
+  "KO",
+  "FAILED",
+  "FAIL",
+  "FAILURE",
+  "DENIED",
+  "REFUSED",
+  "REJECTED",
+  "CANCELLED",
+  "CANCELED",
+  "CANCEL",
+  "VOID",
+  "VOIDED",
+  "ABORTED",
+  "ABORT",
+  "INSUFFICIENT",
+  "TIMEOUT",
+  "TIMED OUT",
+];
+/** Words that turn an approval word round. */
+const NEGATIONS = ["NO", "NOT", "NON", "NEVER", "FALSE"];
+/** The fields a JSON answer states its outcome in. */
+const JSON_OUTCOME_KEYS = ["success", "approved"];
+const JSON_ID_KEYS = ["transaction_id", "transactionId", "id"];
 
 /** The answer's words: runs of letters and digits, in upper case. */
 function wordsOf(answer: string): string[] {
@@ -104,30 +132,80 @@ function phrasePositions(words: readonly string[], phrase: string): number[] {
   return at;
 }
 
+/** A "0" after "=" or ":" ("APPROVED=0", "SUCCESS: '0'"). */
+function holdsZeroValue(upper: string): boolean {
+  return /[=:][\s"']*0(?![A-Z0-9.])/.test(upper);
+}
+
+/** The values of the quoted keys `keys` (any case) in a JSON text: bare tokens as they stand, strings in quotes. */
+function jsonValues(text: string, keys: readonly string[]): string[] {
+  const pattern = new RegExp('"(' + keys.join("|") + ')"\\s*:\\s*("[^"\\\\]*"|[^\\s,}\\]]*)', "gi");
+  return [...text.matchAll(pattern)].map((match) => match[2]);
+}
+
+type JsonOutcome = "approved" | "declined" | "unknown" | "none";
+
+const JSON_FALSE_VALUES = ["FALSE", "0", '"FALSE"', '"0"', '"NO"', '""'];
+
+/**
+ * A JSON answer reads by its `success` and `approved` fields: paid when each
+ * is true, declined when one is false, "false", 0, "0", "no" or empty; any
+ * other value leaves it unknown. "none": not such an answer.
+ */
+function jsonOutcome(trimmed: string): JsonOutcome {
+  if (!trimmed.startsWith("{")) return "none";
+  const values = jsonValues(trimmed, JSON_OUTCOME_KEYS).map((v) => v.toUpperCase());
+  if (values.length === 0) return "none";
+  if (values.some((v) => JSON_FALSE_VALUES.includes(v))) return "declined";
+  return values.every((v) => v === "TRUE") ? "approved" : "unknown";
+}
+
+/** The transaction id a JSON answer names as a text; undefined when it names none. */
+function jsonTransactionId(trimmed: string): string | undefined {
+  for (const key of JSON_ID_KEYS) {
+    const value = jsonValues(trimmed, [key]).find((v) => /^"[^"\\]+"$/.test(v));
+    if (value !== undefined) return value.slice(1, -1);
+  }
+  return undefined;
+}
+
 export type AnswerVerdict =
-  { kind: "approved"; word: string; first: boolean } | { kind: "declined" } | { kind: "unknown" };
+  | { kind: "approved"; word: string; first: boolean; jsonId?: string }
+  | { kind: "declined" }
+  | { kind: "unknown" };
 
 /**
  * How a terminal's answer reads, the one rule of every answer read here and
- * the host's own: a decline is looked for first (the host's decline words
- * anywhere, other decline words as whole words), and an approval word counts
- * only as a whole word ("TOKEN" holds no "OK"). An approval word right after
- * "NOT" ("CARD NOT OK") makes the answer a decline. `word` is the approval word that
+ * the host's own. An answer approves only when it holds an approval word (as
+ * a whole word: "TOKEN" holds no "OK") and nothing that says otherwise. A
+ * failure word declines it; so does a negation, "FALSE" or a "0" value
+ * beside an approval word. A question mark leaves it unknown ("OK?"), as does
+ * an answer with no approval word. A JSON answer reads by its outcome fields
+ * alone. `decline` adds to the failure words. `word` is the approval word that
  * approved; `first` tells whether the answer begins with it.
  */
 export function readAnswerVerdict(
   answer: string,
   approval: readonly string[] = APPROVAL_WORDS,
-  decline: readonly string[] = DECLINE_WORDS,
+  decline: readonly string[] = [],
 ): AnswerVerdict {
-  const upper = answer.toUpperCase();
-  const words = wordsOf(answer);
-  if (HOST_DECLINE_WORDS.some((word) => upper.includes(word))) return { kind: "declined" };
-  if (decline.some((word) => phrasePositions(words, word).length > 0)) return { kind: "declined" };
-  const positions = approval.map((word) => ({ word, at: phrasePositions(words, word) }));
-  if (positions.some(({ at }) => at.some((i) => words[i - 1] === "NOT"))) return { kind: "declined" };
-  const found = positions.find(({ at }) => at.length > 0);
-  return found ? { kind: "approved", word: found.word, first: found.at[0] === 0 } : { kind: "unknown" };
+  const trimmed = answer.trim();
+  const upper = trimmed.toUpperCase();
+  const json = jsonOutcome(trimmed);
+  if (json === "approved")
+    return { kind: "approved", word: "", first: false, jsonId: jsonTransactionId(trimmed) };
+  if (json !== "none") return { kind: json };
+  const words = wordsOf(upper);
+  const holds = (list: readonly string[]) => list.some((word) => phrasePositions(words, word).length > 0);
+  if (DECLINE_ANYWHERE.some((word) => upper.includes(word)) || holds(FAILURE_WORDS) || holds(decline))
+    return { kind: "declined" };
+  const found = approval
+    .map((word) => ({ word, at: phrasePositions(words, word) }))
+    .find(({ at }) => at.length > 0);
+  if (!found) return { kind: "unknown" };
+  if (holds(NEGATIONS) || holdsZeroValue(upper)) return { kind: "declined" };
+  if (upper.includes("?")) return { kind: "unknown" };
+  return { kind: "approved", word: found.word, first: found.at[0] === 0 };
 }
 
 function generatedId(): string {
@@ -170,7 +248,7 @@ function parseCustom(answer: string, config: TerminalProtocolConfig): TerminalAn
 }
 
 /**
- * Reads a serial terminal's answer to a sale. Verifone's approval words and
+ * Reads a serial terminal's answer to a sale (`readAnswerVerdict`). Verifone's approval words and
  * Ingenico's leading "OK" or "SUCCESS" carry a long transaction number; any
  * other approval takes a "TXN" id or a number of six digits or more.
  */
@@ -184,6 +262,8 @@ export function parseSerialAnswer(
   const verdict = readAnswerVerdict(trimmed);
   if (verdict.kind === "declined") return declined(trimmed);
   if (verdict.kind === "unknown") return { approved: false, error: UNKNOWN_RESPONSE };
+  // A JSON answer names its id in a field, or names none.
+  if (verdict.word === "") return { approved: true, transactionId: verdict.jsonId ?? generatedId() };
   const longId =
     (provider === "verifone" && verdict.word !== "OK") ||
     (provider === "ingenico" && (verdict.word === "SUCCESS" || (verdict.word === "OK" && verdict.first)));
