@@ -267,3 +267,32 @@ describe("a serial or USB terminal through the host", () => {
     });
   });
 });
+
+describe("a terminal behind the restaurant's own REST endpoint", () => {
+  const answerWith = (status: number, body: unknown) => async (): Promise<Response> =>
+    new Response(typeof body === "string" ? body : JSON.stringify(body), { status });
+  it.each<[number, unknown, { success: boolean; error?: string; transactionId?: string }]>([
+    [200, { success: true, transaction_id: "t1" }, { success: true, transactionId: "t1" }],
+    [201, { status: "Approved", id: "t2" }, { success: true, transactionId: "t2" }],
+    [200, { status: "captured" }, { success: true }],
+    [200, {}, { success: false, error: "Payment failed" }],
+    [200, "DECLINED", { success: false, error: "Payment failed" }],
+    [200, { status: "declined", id: "t2" }, { success: false, error: "Payment failed", transactionId: "t2" }],
+    [200, { success: "false" }, { success: false, error: "Payment failed" }],
+    [200, { success: "true", status: "approved" }, { success: false, error: "Payment failed" }],
+    [200, { approved: false }, { success: false, error: "Payment failed" }],
+    [200, { success: false, error: "Card blocked" }, { success: false, error: "Card blocked" }],
+    [200, { success: false, message: "Insufficient funds" }, { success: false, error: "Insufficient funds" }],
+    [202, { status: "pending" }, { success: false, error: "The terminal has not confirmed the payment" }],
+    [202, { success: true }, { success: false, error: "The terminal has not confirmed the payment" }],
+    [200, { status: "PENDING", message: "Insert card" }, { success: false, error: "Insert card" }],
+    [402, { error: "Do not honour" }, { success: false, error: "Do not honour" }],
+    [500, "", { success: false, error: "Payment failed" }],
+  ])("%s %j", async (status, body, expected) => {
+    const adapter = new GenericApiTerminalAdapter(
+      { provider: "generic", apiEndpoint: "http://127.0.0.1:9/api" },
+      answerWith(status, body),
+    );
+    expect(await adapter.processPayment(sale)).toMatchObject(expected);
+  });
+});

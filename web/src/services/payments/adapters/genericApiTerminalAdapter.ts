@@ -11,6 +11,26 @@ import {
   type TerminalStatus,
 } from "../types";
 
+export const NOT_CONFIRMED = "The terminal has not confirmed the payment";
+
+const PAID_STATUSES = ["approved", "succeeded", "success", "paid", "captured", "completed"];
+const PENDING_STATUSES = ["pending", "processing", "in_progress"];
+
+/**
+ * How a 2xx answer of the endpoint reads. Paid only when it says so: `success`
+ * true, or, without a `success`, a status that means paid. A 202 or a pending
+ * status has not been decided yet; anything else is a failed payment.
+ */
+export function restPaymentOutcome(
+  status: number,
+  body: Record<string, unknown>,
+): "paid" | "pending" | "failed" {
+  const state = typeof body.status === "string" ? body.status.trim().toLowerCase() : "";
+  if (status === 202 || PENDING_STATUSES.includes(state)) return "pending";
+  if ("success" in body) return body.success === true ? "paid" : "failed";
+  return PAID_STATUSES.includes(state) ? "paid" : "failed";
+}
+
 export class GenericApiTerminalAdapter implements TerminalAdapter {
   constructor(
     private readonly config: TerminalConfig,
@@ -51,19 +71,18 @@ export class GenericApiTerminalAdapter implements TerminalAdapter {
         description: request.description,
         metadata: request.metadata,
       });
-      if (!answer.ok) return failed(textField(answer.body, "message") ?? "Payment failed");
       const body = answer.body;
+      const said = textField(body, "message") ?? textField(body, "error");
+      if (!answer.ok) return failed(said ?? "Payment failed");
       const id = body.transaction_id ?? body.id;
-      const result: TerminalResult = {
-        success: typeof body.success === "boolean" ? body.success : true,
-        timestamp: nowIso(),
-      };
+      const outcome = restPaymentOutcome(answer.status, body);
+      const result: TerminalResult = { success: outcome === "paid", timestamp: nowIso() };
       if (id !== undefined && id !== null) result.transactionId = String(id);
       if (typeof body.card_last4 === "string") result.cardLast4 = body.card_last4;
       if (typeof body.card_brand === "string") result.cardBrand = body.card_brand;
       if (typeof body.receipt_url === "string") result.receiptUrl = body.receipt_url;
-      if (!result.success)
-        result.error = textField(body, "message") ?? textField(body, "error") ?? "Payment failed";
+      if (outcome === "pending") result.error = said ?? NOT_CONFIRMED;
+      else if (outcome === "failed") result.error = said ?? "Payment failed";
       return result;
     } catch (error) {
       return failed(messageOf(error) || "Generic terminal payment failed");
