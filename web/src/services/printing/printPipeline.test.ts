@@ -354,6 +354,26 @@ describe("print queue", () => {
     expect(receipts()).toHaveLength(12);
   });
 
+  // Twenty sales while the kitchen printer is unplugged, then one while the receipt printer is off too.
+  it("prints a receipt that failed at its sale in the first pass after its printer is back, whatever tickets wait", async () => {
+    vi.useFakeTimers();
+    store("print_settings", { posPrintKitchenTicket: true, kitchenPrinterPort: "127.0.0.9:9100" });
+    host.offPorts = ["127.0.0.9:9100"];
+    const sale = (id: string) => ({ ...request(id), receipt: order({ id, order_number: id }) });
+    for (let i = 1; i <= 20; i++) await enqueuePrintJob(sale("sale-" + i), () => undefined);
+    host.offPorts = ["127.0.0.9:9100", "USB001"];
+    await enqueuePrintJob(sale("sale-21"), () => undefined);
+    // Long enough for every ticket's back-off: all twenty are due beside the receipt.
+    await vi.advanceTimersByTimeAsync(600000);
+    host.offPorts = ["127.0.0.9:9100"];
+    expect(host.printJobs.filter((j) => j.template === "KITCHEN" && j.status !== "printed")).toHaveLength(20);
+    await drainPrintQueue();
+    expect(host.printJobs.find((j) => j.orderId === "sale-21")?.status).toBe("printed");
+    expect(
+      host.receipts.filter((r) => r.orderData.template === "POS").map((r) => r.orderData.order_number),
+    ).toContain("sale-21");
+  });
+
   it("enqueues and drains inside the host, and prints directly outside it", async () => {
     const fallback = vi.fn();
     await enqueuePrintJob(request("q1"), fallback);

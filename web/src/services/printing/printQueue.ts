@@ -194,6 +194,10 @@ function isDue(job: host.PrintJob, now: number): boolean {
   return (notBefore.get(job.id) ?? 0) <= now && !inFlight.has(job.id) && !printedAtSale.has(job.id);
 }
 
+function isKitchenTicket(job: host.PrintJob): boolean {
+  return job.template.toLowerCase() === "kitchen";
+}
+
 async function pass(): Promise<DrainResult> {
   const jobs = await host.listPendingPrintJobs({ limit: LIST_LIMIT });
   const now = Date.now();
@@ -202,7 +206,14 @@ async function pass(): Promise<DrainResult> {
   // the places of due jobs.
   const listed = Array.isArray(jobs) ? jobs : [];
   for (const id of printedAtSale) if (!listed.some((job) => job.id === id)) printedAtSale.delete(id);
-  const list = listed.filter((job) => isDue(job, now)).slice(0, DRAIN_BATCH);
+  // Due receipts go before kitchen tickets, so that however many tickets
+  // wait for a kitchen printer, a receipt whose printer is back prints in
+  // this pass; each kind keeps the queue's order.
+  const due = listed.filter((job) => isDue(job, now));
+  const list = [...due.filter((job) => !isKitchenTicket(job)), ...due.filter(isKitchenTicket)].slice(
+    0,
+    DRAIN_BATCH,
+  );
   let attempted = 0;
   let ok = 0;
   let failed = 0;
