@@ -247,6 +247,9 @@ describe("refresh and retry after 401", () => {
       true,
     ],
     ["an unknown refresh token (404)", [{ status: 404, text: '{"error":"Session not found"}' }], true],
+    ["a refresh the cloud takes no POST for (405)", [{ status: 405, text: "" }], true],
+    ["a refresh token that is gone (410)", [{ status: 410, text: '{"error":"Gone"}' }], true],
+    ["a refresh the cloud cannot process (422)", [{ status: 422, text: '{"error":"Invalid token"}' }], true],
     ["a second 401", [{ status: 200, text: '{"token":"new"}' }, unauthorised], true],
   ])("%s signs the station out", async (_, answers, signsOut) => {
     queue(unauthorised, ...answers);
@@ -272,6 +275,18 @@ describe("refresh and retry after 401", () => {
       { status: 503, statusText: "Service Unavailable", text: "" },
       "Request failed (503): Service Unavailable",
       503,
+    ],
+    [
+      "a time-out (408)",
+      { status: 408, statusText: "Request Timeout", text: "" },
+      "Request failed (408)",
+      408,
+    ],
+    [
+      "throttling (429)",
+      { status: 429, statusText: "Too Many Requests", text: "" },
+      "Request failed (429)",
+      429,
     ],
   ])("a refresh that meets %s fails the request and keeps the tokens", async (_, answer, text, status) => {
     queue(unauthorised, answer);

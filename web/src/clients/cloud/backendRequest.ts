@@ -54,6 +54,11 @@ export type BackendErrorCode =
   | "method_not_allowed"
   | "failed";
 
+/** The cloud's refusal of a request: a 4xx other than 408 (time-out) and 429 (too many requests). */
+export function isRefusalStatus(status: number): boolean {
+  return status >= 400 && status <= 499 && status !== 408 && status !== 429;
+}
+
 /** The kind of a failed HTTP answer with this status and text. */
 export function httpFailureCode(status: number, text: string): BackendErrorCode {
   const lower = text.toLowerCase();
@@ -209,10 +214,12 @@ export async function backendRequest<T = unknown>(path: string, options: Request
   return parseAnswer<T>(response);
 }
 
-// A refused refresh (400, 401, 403 or 404: the cloud does not take the
-// refresh token, or an answer without a token) signs the station out; a
-// refresh that fails on the network or with a server error fails only this
-// request and keeps the tokens, so a cloud outage does not sign staff out.
+// A refused refresh (any 4xx but 408 and 429: the cloud does not take the
+// refresh token, or an answer without a token) signs the station out, so
+// that no caller takes the refresh's refusal for its own request's; a
+// refresh that fails on the network, is throttled or meets a server error
+// fails only this request and keeps the tokens, so a cloud outage does not
+// sign staff out.
 // A 403 to the request repeated with the fresh token keeps its text and
 // status, and is the sign-in's fault (`sign_in_refused`), not the request's.
 async function refreshAndRetry<T>(
@@ -231,7 +238,7 @@ async function refreshAndRetry<T>(
     { refreshToken },
     Math.min(timeoutMs, REFRESH_TIMEOUT_MS),
   );
-  if ([400, 401, 403, 404].includes(refreshed.status)) signOut();
+  if (isRefusalStatus(refreshed.status)) signOut();
   if (!isOk(refreshed.status)) throw failure(refreshed);
   let token: unknown;
   try {

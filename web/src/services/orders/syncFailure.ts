@@ -4,11 +4,9 @@
 // (refused, reset, time-out, DNS), a sign-in problem (an expired session, a
 // refused token refresh, a 403 to the fresh token), a 408, a 429 and any 5xx
 // keep the item however long they last.
-import { BackendError } from "../../clients/cloud/backendRequest";
+import { BackendError, isRefusalStatus } from "../../clients/cloud/backendRequest";
 
-export function isRefusalStatus(status: number): boolean {
-  return status >= 400 && status <= 499 && status !== 408 && status !== 429;
-}
+export { isRefusalStatus };
 
 export function spendsARetry(e: unknown): boolean {
   if (e instanceof SyntaxError) return true;
