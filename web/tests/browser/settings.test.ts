@@ -138,11 +138,12 @@ describe("settings screen", () => {
     await shoot("settings-terminal");
     await tab("4");
     assert.equal(await page.isChecked("input[name='paymentMethods.googlePay.enabled']"), true);
-    // The wallets that cannot complete a payment here say so beside their switch.
+    // The methods that cannot complete a payment here say so beside their switch; PayPal while
+    // nothing can load its buttons.
     const noted = await page.$$eval("[data-note=not-offered]", (els) =>
       els.map((e) => e.closest("[data-section]")?.getAttribute("data-section")),
     );
-    assert.deepEqual(noted, ["pay-klarna", "pay-googlePay", "pay-applePay", "pay-amazonPay"]);
+    assert.deepEqual(noted, ["pay-paypal", "pay-klarna", "pay-googlePay", "pay-applePay", "pay-amazonPay"]);
     await shoot("settings-payments");
     await tab("5");
     assert.equal(await page.inputValue("input[name='emailSettings.fromName']"), "Harbour Street Kitchen");

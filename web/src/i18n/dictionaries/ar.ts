@@ -3321,6 +3321,7 @@ const ar: Dictionary = {
       testStripe: "اختبار الاتصال بـ Stripe",
       secretConfigured: "المفتاح السري محفوظ في السحابة",
       notOfferedAtTill: "غير متاح عند الصندوق: يتطلب هذا الدفع خادم تاجر، وهذه المحطة لا تملكه بعد.",
+      notOfferedPayPal: "غير متاح عند الصندوق: لا يمكن تحميل أزرار PayPal على هذه المحطة بعد.",
       noRestaurant: "لم يتم اختيار مطعم.",
       stripeTestError: "❌ تعذّر اختبار الاتصال بـ Stripe: {msg}",
       stripeOk: "✅ نجح الاتصال بـ Stripe! الحساب: {account}",

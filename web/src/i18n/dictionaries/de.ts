@@ -3382,6 +3382,8 @@ const de: Dictionary = {
       secretConfigured: "Geheimschlüssel in der Cloud hinterlegt",
       notOfferedAtTill:
         "Wird an der Kasse nicht angeboten: Diese Zahlung braucht einen Händlerserver, den diese Station noch nicht hat.",
+      notOfferedPayPal:
+        "Wird an der Kasse nicht angeboten: Die PayPal-Schaltflächen können auf dieser Station noch nicht geladen werden.",
       noRestaurant: "Kein Restaurant ausgewählt.",
       stripeTestError: "❌ Stripe-Verbindung konnte nicht getestet werden: {msg}",
       stripeOk: "✅ Stripe-Verbindung erfolgreich! Konto: {account}",

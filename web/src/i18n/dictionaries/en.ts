@@ -3336,6 +3336,7 @@ export const en = {
       secretConfigured: "Secret key stored on the cloud",
       notOfferedAtTill:
         "Not offered at the till: taking this payment needs a merchant server, which this station does not have yet.",
+      notOfferedPayPal: "Not offered at the till: PayPal's buttons cannot load on this station yet.",
       noRestaurant: "No restaurant selected.",
       stripeTestError: "❌ Failed to test Stripe connection: {msg}",
       stripeOk: "✅ Stripe connection successful! Account: {account}",

@@ -3365,6 +3365,8 @@ const es: Dictionary = {
       secretConfigured: "Clave secreta guardada en la nube",
       notOfferedAtTill:
         "No se ofrece en caja: este pago necesita un servidor de comercio, que esta estación aún no tiene.",
+      notOfferedPayPal:
+        "No se ofrece en caja: los botones de PayPal aún no pueden cargarse en esta estación.",
       noRestaurant: "No hay ningún restaurante seleccionado.",
       stripeTestError: "❌ No se pudo probar la conexión con Stripe: {msg}",
       stripeOk: "✅ ¡Conexión con Stripe correcta! Cuenta: {account}",

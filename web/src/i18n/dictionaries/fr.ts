@@ -3383,6 +3383,8 @@ const fr: Dictionary = {
       secretConfigured: "Clé secrète enregistrée dans le cloud",
       notOfferedAtTill:
         "Non proposé en caisse : ce paiement nécessite un serveur marchand, que ce poste n’a pas encore.",
+      notOfferedPayPal:
+        "Non proposé en caisse : les boutons PayPal ne peuvent pas encore se charger sur ce poste.",
       noRestaurant: "Aucun restaurant sélectionné.",
       stripeTestError: "❌ Impossible de tester la connexion Stripe : {msg}",
       stripeOk: "✅ Connexion Stripe réussie ! Compte : {account}",

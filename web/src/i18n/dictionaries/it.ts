@@ -3369,6 +3369,8 @@ const it: Dictionary = {
       secretConfigured: "Chiave segreta salvata nel cloud",
       notOfferedAtTill:
         "Non offerto alla cassa: questo pagamento richiede un server esercente, che questa postazione non ha ancora.",
+      notOfferedPayPal:
+        "Non offerto alla cassa: i pulsanti di PayPal non possono ancora caricarsi su questa postazione.",
       noRestaurant: "Nessun ristorante selezionato.",
       stripeTestError: "❌ Impossibile provare il collegamento Stripe: {msg}",
       stripeOk: "✅ Collegamento Stripe riuscito! Account: {account}",

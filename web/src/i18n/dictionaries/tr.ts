@@ -3353,6 +3353,7 @@ const tr: Dictionary = {
       secretConfigured: "Gizli anahtar bulutta kayıtlı",
       notOfferedAtTill:
         "Kasada sunulmaz: bu ödeme bir üye işyeri sunucusu gerektirir ve bu istasyonda henüz yok.",
+      notOfferedPayPal: "Kasada sunulmaz: PayPal düğmeleri bu istasyonda henüz yüklenemiyor.",
       noRestaurant: "Restoran seçilmedi.",
       stripeTestError: "❌ Stripe bağlantısı test edilemedi: {msg}",
       stripeOk: "✅ Stripe bağlantısı başarılı! Hesap: {account}",

@@ -1,6 +1,9 @@
 // The payments tab: the online payment methods and the Stripe connection test.
 import { useState } from "react";
-import { METHODS_THAT_CANNOT_COMPLETE } from "../../services/payments/paymentMethodService";
+import {
+  METHODS_THAT_CANNOT_COMPLETE,
+  payPalButtonsCanLoad,
+} from "../../services/payments/paymentMethodService";
 import { isSecretMarker, settingsApi, type PaymentMethods } from "../../services/settings";
 import { DeferredTextInput, Section } from "./fields";
 import { useSettingsForm } from "./settingsForm";
@@ -97,6 +100,11 @@ function MemberSection({ form }: { form: MemberForm }) {
       {METHODS_THAT_CANNOT_COMPLETE[form.member] !== undefined && (
         <p className="cvl-bo-muted" data-note="not-offered">
           {t("settingsScreen.payments.notOfferedAtTill")}
+        </p>
+      )}
+      {form.member === "paypal" && !payPalButtonsCanLoad() && (
+        <p className="cvl-bo-muted" data-note="not-offered">
+          {t("settingsScreen.payments.notOfferedPayPal")}
         </p>
       )}
       {entry.enabled === true && (

@@ -7,7 +7,14 @@ const g = window as unknown as Globals;
 
 afterEach(() => {
   for (const name of ["ApplePaySession", "google", "amazon", "paypal"]) delete g[name];
+  document.body.innerHTML = "";
 });
+
+// PayPal's library and the container its buttons are drawn in, as a page that could load them would have.
+function payPalButtonsHere(buttons: unknown = () => ({ render: async () => undefined })) {
+  g.paypal = { Buttons: buttons };
+  document.body.innerHTML = '<div id="paypal-button-container"></div>';
+}
 
 function service(methods: Partial<PaymentMethods>) {
   return new PaymentMethodService(() => ({ paymentMethods: { ...DEFAULT_PAYMENT_METHODS, ...methods } }));
@@ -23,7 +30,7 @@ const allOn: Partial<PaymentMethods> = {
 };
 
 describe("payment methods", () => {
-  it("offers PayPal and Stripe when enabled and ready, and never a wallet that cannot complete here", () => {
+  it("offers Stripe, PayPal only where its buttons can load, and never a wallet that cannot complete here", () => {
     g.ApplePaySession = { canMakePayments: () => true };
     g.google = { payments: { api: { PaymentsClient: {} } } };
     g.amazon = { Pay: {} };
@@ -32,11 +39,16 @@ describe("payment methods", () => {
       amazonPay: { enabled: true, environment: "sandbox", merchantId: "amz-1" },
       klarna: { enabled: true, environment: "sandbox", clientToken: "tok" },
     };
-    expect(
+    const offered = () =>
       service(configured)
         .getAvailablePaymentMethods()
-        .map((m) => m.id),
-    ).toEqual(["paypal", "stripe"]);
+        .map((m) => m.id);
+    // This page: no library loads, no container.
+    expect(offered()).toEqual(["stripe"]);
+    g.paypal = { Buttons: () => ({ render: async () => undefined }) };
+    expect(offered()).toEqual(["stripe"]);
+    payPalButtonsHere();
+    expect(offered()).toEqual(["paypal", "stripe"]);
     expect(
       service({ ...allOn, paypal: { enabled: true, environment: "sandbox", clientId: "", currency: "GBP" } })
         .getAvailablePaymentMethods()
@@ -60,8 +72,8 @@ describe("payment methods", () => {
     ["COMPLETED", true],
     ["PENDING", false],
   ])("PayPal succeeds only on a confirmed capture (%s)", async (status, success) => {
-    g.paypal = {
-      Buttons: (
+    payPalButtonsHere(
+      (
         handlers: Record<"createOrder" | "onApprove", (data: unknown, actions: unknown) => Promise<unknown>>,
       ) => ({
         render: async () => {
@@ -72,7 +84,7 @@ describe("payment methods", () => {
           await handlers.onApprove({}, actions);
         },
       }),
-    };
+    );
     expect(await service(allOn).processPayment("paypal", 10, "o-1")).toMatchObject({ success });
   });
 });

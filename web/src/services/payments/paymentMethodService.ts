@@ -24,8 +24,25 @@ export const METHODS_THAT_CANNOT_COMPLETE: Readonly<Partial<Record<keyof Payment
     amazonPay: "amazon_pay",
   };
 
+/** Where PayPal's buttons are drawn. */
+export const PAYPAL_BUTTON_CONTAINER = "#paypal-button-container";
+
+/**
+ * Whether PayPal's buttons can load: its library is on the page and so is
+ * their container. Neither is here while the page's script policy admits only
+ * its own scripts, so until then PayPal is left out as the wallets above are.
+ */
+export function payPalButtonsCanLoad(): boolean {
+  return (
+    typeof globals().paypal?.Buttons === "function" &&
+    typeof document !== "undefined" &&
+    document.querySelector(PAYPAL_BUTTON_CONTAINER) !== null
+  );
+}
+
 /** Whether a method's flow can complete a payment on this station. */
 export function methodCanComplete(id: PaymentMethodId): boolean {
+  if (id === "paypal") return payPalButtonsCanLoad();
   return !Object.values(METHODS_THAT_CANNOT_COMPLETE).includes(id);
 }
 
@@ -154,7 +171,7 @@ export class PaymentMethodService {
       timestamp: nowIso(),
     });
     if (!method) return answer("Payment method not found");
-    // Apple Pay, Google Pay, Klarna and Amazon Pay need a merchant server to complete.
+    // Apple Pay, Google Pay, Klarna and Amazon Pay need a merchant server to complete, PayPal its buttons.
     if (!methodCanComplete(method.id)) return answer(method.name + " is not configured");
     if (!method.available) return answer(method.name + " is not supported on this device");
     try {
@@ -182,7 +199,8 @@ export class PaymentMethodService {
       timestamp: nowIso(),
       ...extra,
     });
-    if (!paypal) return Promise.resolve(result(false, { error: "PayPal is not configured" }));
+    if (!paypal || !payPalButtonsCanLoad())
+      return Promise.resolve(result(false, { error: "PayPal is not configured" }));
     const currency = this.settings.paypal?.currency || "GBP";
     return new Promise((resolve) => {
       paypal
@@ -209,7 +227,7 @@ export class PaymentMethodService {
           onCancel: () => resolve(result(false, { error: "PayPal payment cancelled" })),
           onError: (error) => resolve(result(false, { error: messageOf(error) || "PayPal payment failed" })),
         })
-        .render("#paypal-button-container")
+        .render(PAYPAL_BUTTON_CONTAINER)
         .catch((error: unknown) =>
           resolve(result(false, { error: messageOf(error) || "PayPal payment failed" })),
         );
