@@ -289,7 +289,8 @@ TEST_F(PosCheckout, DeclinedCardKeepsTheOrderAndTheRetryPaysItAndRedeemsTheRewar
                     {"cardPart", "5.30"}};
 
   std::string sale;
-  std::jthread declined([&] { sale = answer_sale("DECLINED"); });
+  // A decline worded round an approval word is still a decline.
+  std::jthread declined([&] { sale = answer_sale("FAILED OK"); });
   ASSERT_EQ(run_sale(job, "await sell(); await pay();"), "");
   declined.join();
   EXPECT_EQ(sale, "SALE 5.30\n") << toasts();
