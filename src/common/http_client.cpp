@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -136,10 +138,37 @@ struct Transfer {
   CURL* curl = nullptr;
   const std::function<bool(std::string_view, std::int64_t)>* sink = nullptr;
   bool sink_aborted = false;
+  // 0: no bound.
+  std::uint64_t max_body = 0;
+  std::uint64_t received = 0;
+  bool too_large = false;
+  // A HEAD answer announces the length of a body it does not carry.
+  bool head = false;
 };
+
+// The length the current answer announces, or -1.
+std::int64_t announced_length(CURL* curl) {
+  curl_off_t length = -1;
+  api().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  return static_cast<std::int64_t>(length);
+}
+
+// Marks the transfer refused and lets go of what it held of the body.
+size_t refuse_too_large(Transfer* t) {
+  t->too_large = true;
+  std::string().swap(t->body);
+  return 0;
+}
 
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  if (t->max_body != 0) {
+    const std::int64_t length = announced_length(t->curl);
+    // Also the answer's length, for an answer whose headers said it after the check below.
+    if ((length > 0 && static_cast<std::uint64_t>(length) > t->max_body) || t->received + size * n > t->max_body)
+      return refuse_too_large(t);
+    t->received += size * n;
+  }
   if (t->sink != nullptr) {
     long status = 0;
     api().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
@@ -164,6 +193,22 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   if (starts_with(line, "HTTP/")) {
     t->headers.clear();
     return size * n;
+  }
+  // The end of a response's headers: an announced length over the bound is
+  // refused before any of the body comes, and one within it is the body's
+  // room, so that it is not copied as it grows.
+  if (t->max_body != 0 && !t->head && trim_ascii(line).empty()) {
+    long status = 0;
+    api().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    const std::int64_t length = announced_length(t->curl);
+    if (status >= 200 && status != 204 && status != 304 && length > 0) {
+      if (static_cast<std::uint64_t>(length) > t->max_body) return refuse_too_large(t);
+      // Without the room the body grows as it comes; nothing may throw into libcurl.
+      if (t->keep_body && t->sink == nullptr) try {
+          t->body.reserve(static_cast<std::size_t>(length));
+        } catch (const std::exception&) {
+        }
+    }
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos) {
@@ -263,6 +308,7 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   Transfer transfer;
   transfer.keep_body = request.keep_body;
   transfer.curl = curl;
+  transfer.max_body = request.max_body_bytes;
   if (request.body_sink) transfer.sink = &request.body_sink;
   lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
   lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -287,8 +333,12 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
     }
     transfer.body.clear();
     transfer.headers.clear();
+    transfer.received = 0;
+    transfer.head = method == "HEAD";
     detail[0] = '\0';
     CURLcode rc = lib.easy_perform(curl);
+    if (transfer.too_large)
+      return error("answer too large: more than " + std::to_string(request.max_body_bytes) + " bytes", kAnswerTooLarge);
     if (transfer.sink_aborted) return error("transfer aborted");
     if (rc != CURLE_OK) return error(error_text(curl, rc, detail));
     long status = 0;
@@ -317,6 +367,15 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
     response.headers = std::move(transfer.headers);
     return response;
   }
+}
+
+std::uint64_t byte_limit_setting(const char* name, std::uint64_t fallback) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return fallback;
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(v, v + std::strlen(v), n);
+  if (ec != std::errc() || *end != '\0' || n == 0) return fallback;
+  return n;
 }
 
 std::string http_reason_phrase(int status) {

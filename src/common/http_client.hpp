@@ -9,6 +9,8 @@
 //   "operation timed out"                     a time-out, while connecting or later
 //   "dns error: ..."                          the host name did not resolve
 //   "unsupported URL scheme: ..."             anything but http and https
+//   "answer too large: more than N bytes"     the body passed max_body_bytes
+//                                             (error code kAnswerTooLarge)
 #pragma once
 
 #include <chrono>
@@ -48,6 +50,11 @@ struct HttpRequest {
   std::optional<BasicCredentials> basic_auth;
   // False: the body is received and dropped.
   bool keep_body = true;
+  // The largest answer body taken (0: no bound), whatever the status. A
+  // longer one is refused as soon as its announced length or the bytes
+  // received pass the bound: the transfer is aborted and nothing of the body
+  // is kept.
+  std::uint64_t max_body_bytes = 0;
   // CA bundle used to verify TLS peers; empty: the process default.
   std::string ca_bundle;
   // When set, the body of a 2xx answer goes here piece by piece instead of
@@ -72,6 +79,13 @@ struct HttpResponse {
 // A connection the server leaves open serves a later request to the same
 // origin (with the same TLS trust), as a browser's would.
 Result<HttpResponse> http_send(const HttpRequest& request);
+
+// The error code of an answer refused for max_body_bytes.
+inline constexpr const char* kAnswerTooLarge = "answer_too_large";
+
+// A body limit from the environment: `name` holding a whole number of bytes
+// above zero, else `fallback`.
+std::uint64_t byte_limit_setting(const char* name, std::uint64_t fallback);
 
 // The standard reason phrase ("Not Found"), or "<unknown status code>".
 std::string http_reason_phrase(int status);

@@ -1,8 +1,6 @@
 #include "host/hot_update_cache.hpp"
 
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -111,14 +109,7 @@ Result<std::string> read_hot_update_file(const std::filesystem::path& cache, std
 }
 
 std::uint64_t download_max_bytes() {
-  static const std::uint64_t bound = [] {
-    const char* v = std::getenv("CVL_DOWNLOAD_MAX_BYTES");
-    if (v == nullptr || *v == '\0') return kDefaultDownloadMaxBytes;
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(v, v + std::strlen(v), n);
-    if (ec != std::errc() || *end != '\0' || n == 0) return kDefaultDownloadMaxBytes;
-    return n;
-  }();
+  static const std::uint64_t bound = byte_limit_setting("CVL_DOWNLOAD_MAX_BYTES", kDefaultDownloadMaxBytes);
   return bound;
 }
 

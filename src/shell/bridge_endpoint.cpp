@@ -26,7 +26,7 @@ void BridgeEndpoint::handle(std::string_view message, std::string_view view_uri,
   auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
   if (std::string_view(parsed->name).substr(0, kFacilityPrefix.size()) == kFacilityPrefix) {
     std::string name = parsed->name.substr(kFacilityPrefix.size());
-    AnswerFn answer = [shared_reply](Result<json> a) { (*shared_reply)(bridge_answer_text(a)); };
+    AnswerFn answer = [shared_reply](Result<json> a) { (*shared_reply)(bridge_answer_text(std::move(a))); };
     if (facilities_ == nullptr) {
       answer(error("facility " + name + " not found"));
       return;
@@ -35,8 +35,9 @@ void BridgeEndpoint::handle(std::string_view message, std::string_view view_uri,
         FacilityCall{std::move(name), std::move(parsed->args), std::move(window_label), std::move(answer)});
     return;
   }
-  dispatcher_.invoke(CommandCall{std::move(parsed->name), std::move(parsed->args), std::move(window_label),
-                                 [shared_reply](Result<json> answer) { (*shared_reply)(bridge_answer_text(answer)); }});
+  dispatcher_.invoke(
+      CommandCall{std::move(parsed->name), std::move(parsed->args), std::move(window_label),
+                  [shared_reply](Result<json> answer) { (*shared_reply)(bridge_answer_text(std::move(answer))); }});
 }
 
 }  // namespace cvl

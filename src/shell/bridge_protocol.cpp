@@ -137,6 +137,36 @@ constexpr std::string_view kScriptTail = R"JS(";
 })();
 )JS";
 
+// About the length of `value`'s JSON text (escapes in strings counted, in
+// keys not): room for it, not a bound.
+std::size_t dump_size_hint(const json& value) {
+  switch (value.type()) {
+    case json::value_t::string: {
+      const auto& s = value.get_ref<const std::string&>();
+      std::size_t n = s.size() + 2;
+      for (const unsigned char c : s) {
+        if (c == '"' || c == '\\')
+          n += 1;
+        else if (c < 0x20)
+          n += 5;
+      }
+      return n;
+    }
+    case json::value_t::object: {
+      std::size_t n = 2;
+      for (const auto& [key, item] : value.items()) n += key.size() + 4 + dump_size_hint(item);
+      return n;
+    }
+    case json::value_t::array: {
+      std::size_t n = 2;
+      for (const auto& item : value) n += 1 + dump_size_hint(item);
+      return n;
+    }
+    default:
+      return 24;
+  }
+}
+
 }  // namespace
 
 std::string bridge_user_script(std::string_view secret) {
@@ -182,17 +212,25 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   return message;
 }
 
-std::string bridge_answer_text(const Result<json>& answer) {
-  json envelope = json::object();
+std::string bridge_answer_text(Result<json> answer) {
   if (answer) {
-    envelope["ok"] = true;
-    envelope["value"] = *answer;
-  } else {
-    envelope["ok"] = false;
-    envelope["error"] = answer.error();
-    if (!answer.error_code().empty()) envelope["code"] = answer.error_code();
+    // Written straight into room made once: an answer of tens of MB (a
+    // cloud list through the HTTP facility) is neither copied into an
+    // envelope nor into a text that grows by doubling.
+    std::string text;
+    text.reserve(dump_size_hint(*answer) + 32);
+    text += R"({"ok":true,"value":)";
+    // Invalid UTF-8 in an answer must not throw; it is replaced instead.
+    nlohmann::detail::serializer<json>(nlohmann::detail::output_adapter<char>(text), ' ',
+                                       json::error_handler_t::replace)
+        .dump(*answer, false, false, 0);
+    text += '}';
+    return text;
   }
-  // Invalid UTF-8 in an answer must not throw; it is replaced instead.
+  json envelope = json::object();
+  envelope["ok"] = false;
+  envelope["error"] = answer.error();
+  if (!answer.error_code().empty()) envelope["code"] = answer.error_code();
   return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -40,7 +40,8 @@ struct BridgeMessage {
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view secret);
 
 // The answer text the bridge script reads: {"ok":true,"value":…} or
-// {"ok":false,"error":"…"}.
-std::string bridge_answer_text(const Result<json>& answer);
+// {"ok":false,"error":"…"}. Takes the answer, which may be large, rather
+// than copying it.
+std::string bridge_answer_text(Result<json> answer);
 
 }  // namespace cvl

@@ -39,7 +39,20 @@ Result<std::string> text_field(const ObjectReader& reader, std::string_view key)
   return v;
 }
 
+constexpr std::uint64_t kDefaultAnswerMaxBytes = 32ull << 20;
+
+std::string limit_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1ull << 20;
+  if (bytes % kMiB != 0) return std::to_string(bytes) + " bytes";
+  return std::to_string(bytes / kMiB) + " MiB (" + std::to_string(bytes) + " bytes)";
+}
+
 }  // namespace
+
+std::uint64_t http_answer_max_bytes() {
+  static const std::uint64_t bound = byte_limit_setting("CVL_HTTP_MAX_ANSWER_BYTES", kDefaultAnswerMaxBytes);
+  return bound;
+}
 
 std::vector<HttpScopePattern> default_http_scope() {
   return {{"https", cloud_host(), "443"},
@@ -58,7 +71,8 @@ bool http_url_in_scope(const std::string& url, const std::vector<HttpScopePatter
   });
 }
 
-Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope) {
+Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope,
+                        std::uint64_t max_answer_bytes) {
   auto reader = ObjectReader::open(request);
   if (!reader) return error("invalid HTTP request: " + reader.error());
   CVL_TRY(url, text_field(*reader, "url"));
@@ -67,6 +81,7 @@ Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>
   HttpRequest out;
   out.url = url;
   out.max_redirects = 0;
+  out.max_body_bytes = max_answer_bytes;
   if (reader->has("method")) {
     CVL_TRY(method, text_field(*reader, "method"));
     out.method = ascii_upper(method);
@@ -103,6 +118,8 @@ Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>
   out.connect_timeout = std::min<std::chrono::milliseconds>(timeout, std::chrono::seconds(10));
 
   auto response = http_send(out);
+  if (!response && response.error_code() == kAnswerTooLarge)
+    return error("HTTP answer refused: the answer is larger than the limit of " + limit_text(max_answer_bytes));
   if (!response) return response.take_error();
   json headers = json::object();
   for (const auto& h : response->headers) {
@@ -132,9 +149,9 @@ std::vector<HttpScopePattern> scope_with_phone_system(std::vector<HttpScopePatte
 }
 
 void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope,
-                            std::shared_ptr<const PhoneSystemServer> phone_system) {
-  registry.add_http("http.fetch", [scope = std::move(scope), phone_system](const FacilityCall& call) {
-    return http_fetch(call.args, scope_with_phone_system(scope, phone_system.get()));
+                            std::shared_ptr<const PhoneSystemServer> phone_system, std::uint64_t max_answer_bytes) {
+  registry.add_http("http.fetch", [scope = std::move(scope), phone_system, max_answer_bytes](const FacilityCall& call) {
+    return http_fetch(call.args, scope_with_phone_system(scope, phone_system.get()), max_answer_bytes);
   });
 }
 

@@ -8,6 +8,7 @@
 // a request can never leave the scope.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,12 +36,21 @@ std::vector<HttpScopePattern> default_http_scope();
 // user information ("user@host") are never admitted.
 bool http_url_in_scope(const std::string& url, const std::vector<HttpScopePattern>& scope);
 
+// The largest answer body the page's requests take: CVL_HTTP_MAX_ANSWER_BYTES
+// when it holds a whole number of bytes above zero, else 32 MiB. Read once.
+std::uint64_t http_answer_max_bytes();
+
 // Reads the request, checks it and sends it (blocking). Refusals:
 //   "HTTP request refused: `{url}` is outside the allowed scope"
 //   "HTTP request refused: invalid method `{method}`"
 //   "HTTP request refused: invalid header `{name}`"
 //   "HTTP request refused: only text answers are supported"
-Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope);
+// An answer whose body is longer than `max_answer_bytes`, by its announced
+// length or as it arrives, is cut off and not kept:
+//   "HTTP answer refused: the answer is larger than the limit of {limit}"
+// ("32 MiB (33554432 bytes)", or "{n} bytes" for a limit of no whole MiB).
+Result<json> http_fetch(const json& request, const std::vector<HttpScopePattern>& scope,
+                        std::uint64_t max_answer_bytes = http_answer_max_bytes());
 
 // `scope` plus, when a phone system is saved, "https://{host}:{port}/*" and
 // "http://{host}:{port}/*" for it.
@@ -49,6 +59,7 @@ std::vector<HttpScopePattern> scope_with_phone_system(std::vector<HttpScopePatte
 
 // With `phone_system`, the saved phone system is admitted too (as it is at the time of each request).
 void register_http_facility(FacilityRegistry& registry, std::vector<HttpScopePattern> scope = default_http_scope(),
-                            std::shared_ptr<const PhoneSystemServer> phone_system = nullptr);
+                            std::shared_ptr<const PhoneSystemServer> phone_system = nullptr,
+                            std::uint64_t max_answer_bytes = http_answer_max_bytes());
 
 }  // namespace cvl

@@ -123,6 +123,9 @@ struct StationShell::Impl {
 
 namespace {
 
+// Answers from this size on are made in a script context of their own (below).
+constexpr std::size_t kOwnContextBytes = 1 << 20;
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   const BridgeEndpoint* bridge = w->shell->bridge;
@@ -137,10 +140,18 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   g_object_ref(js);
   webkit_script_message_reply_ref(reply);
   auto answer = [js, reply](std::string text) {
-    post_to_main([js, reply, text = std::move(text)] {
-      JSCValue* v = jsc_value_new_string(js, text.c_str());
+    post_to_main([js, reply, text = std::move(text)]() mutable {
+      // A large answer's value lives in a context of its own, so that its
+      // copy is freed with the context once sent rather than whenever the
+      // shared context's collector runs.
+      JSCContext* own = text.size() >= kOwnContextBytes ? jsc_context_new() : nullptr;
+      JSCValue* v = jsc_value_new_string(own != nullptr ? own : js, text.c_str());
+      // The value holds its own copy; the text goes before the reply makes
+      // one more to send it to the page.
+      std::string().swap(text);
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
+      if (own != nullptr) g_object_unref(own);
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     });

@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "common/process.hpp"
 #include "support/loopback_http_server.hpp"
+#include "support/scoped_env.hpp"
 
 extern char** environ;
 
@@ -317,6 +319,21 @@ TEST(HttpClient, BodySinkStreamsSuccessfulAnswersAndCanAbort) {
   r = http_send(req);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "transfer aborted");
+}
+
+// A bad value is the default, never a limit of nothing.
+TEST(HttpClient, ByteLimitSettingTakesOnlyAWholeNumberAboveZero) {
+  const std::vector<std::pair<std::optional<std::string>, std::uint64_t>> cases = {
+      {std::nullopt, 77}, {"", 77}, {"4096", 4096}, {"0", 77}, {"-1", 77}, {"12x", 77}, {" 12", 77}, {"1e6", 77},
+  };
+  for (const auto& [value, expected] : cases) {
+    testing_support::ScopedEnv env;
+    if (value)
+      env.set("CVL_TEST_BYTE_LIMIT", *value);
+    else
+      env.unset("CVL_TEST_BYTE_LIMIT");
+    EXPECT_EQ(byte_limit_setting("CVL_TEST_BYTE_LIMIT", 77), expected) << value.value_or("unset");
+  }
 }
 
 }  // namespace

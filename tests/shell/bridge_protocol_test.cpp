@@ -47,6 +47,13 @@ TEST(BridgeProtocol, AnswerEnvelope) {
             R"({"ok":false,"error":"Port 1 zaten kullanımda.","code":"already_running"})");
   // Bad UTF-8 in an answer is replaced, not thrown.
   EXPECT_EQ(bridge_answer_text(json(std::string("a\xFF"))), "{\"ok\":true,\"value\":\"a\xEF\xBF\xBD\"}");
+  // A nested answer reads as the JSON writer writes it, escapes and all.
+  const json answer = {{"status", 200},
+                       {"headers", {{"x-a\"b", "1"}}},
+                       {"data", "[{\"id\":\"o\\1\"}]\n\t\x01"},
+                       {"list", json::array({1.5, true, nullptr, json::object(), "ü"})}};
+  EXPECT_EQ(bridge_answer_text(answer),
+            R"({"ok":true,"value":)" + answer.dump(-1, ' ', false, json::error_handler_t::replace) + "}");
 }
 
 TEST(BridgeProtocol, ScriptHoldsTheSecretOutsideThePageObject) {

@@ -170,6 +170,99 @@ TEST_F(HttpFetch, TimeOutInWholeSeconds) {
   EXPECT_EQ(answer.error(), "operation timed out");
 }
 
+// Answers around the limit (1 MiB here): "/answer?bytes=N", with "&chunked"
+// in chunks and no length, with "&status=S" that status.
+struct LimitCase {
+  const char* name;
+  std::string method;
+  std::string query;
+  std::size_t bytes;
+  bool arrives;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t kLimit = 1 << 20;
+
+class HttpAnswerLimit : public ::testing::TestWithParam<LimitCase> {
+ protected:
+  HttpAnswerLimit()
+      : server_([](const RecordedRequest& r) {
+          CannedResponse answer;
+          const auto bytes = r.target.find("bytes=");
+          answer.body = body(bytes == std::string::npos ? 0 : std::stoul(r.target.substr(bytes + 6)));
+          answer.chunked = r.target.find("chunked") != std::string::npos;
+          if (const auto status = r.target.find("status="); status != std::string::npos) {
+            answer.status = std::stoi(r.target.substr(status + 7));
+            answer.reason = "Bad Gateway";
+          }
+          return answer;
+        }),
+        runtime_(1, 2, 1),
+        facilities_(runtime_, nullptr) {
+    register_http_facility(facilities_, {{"http", "127.0.0.1", std::to_string(server_.port())}}, nullptr, kLimit);
+  }
+
+  // A list of orders of exactly `bytes` bytes, as a cloud sends one.
+  static std::string body(std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += R"({"id":"ord-1","total":12.5},)";
+    text.resize(bytes);
+    return text;
+  }
+
+  Result<json> fetch(const std::string& method, const std::string& target) {
+    std::promise<Result<json>> answer;
+    facilities_.invoke({"http.fetch",
+                        {{"method", method}, {"url", server_.base_url() + target}, {"timeoutSeconds", 10}},
+                        "main",
+                        [&](Result<json> r) { answer.set_value(std::move(r)); }});
+    return answer.get_future().get();
+  }
+
+  LoopbackHttpServer server_;
+  Runtime runtime_;
+  FacilityRegistry facilities_;
+};
+
+TEST_P(HttpAnswerLimit, AnAnswerOverTheLimitIsRefusedOneWithinItArrivesWhole) {
+  const LimitCase& c = GetParam();
+  auto answer = fetch(c.method, "/answer?bytes=" + std::to_string(c.bytes) + c.query);
+  if (c.arrives) {
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ((*answer)["data"], c.method == "HEAD" ? std::string() : body(c.bytes));
+    return;
+  }
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "HTTP answer refused: the answer is larger than the limit of 1 MiB (1048576 bytes)");
+  // The refused transfer leaves nothing behind for the next request.
+  auto next = fetch("GET", "/answer?bytes=10");
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ((*next)["data"], body(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswerLimit,
+                         ::testing::Values(LimitCase{"AnnouncedJustOver", "GET", "", kLimit + 1, false},
+                                           LimitCase{"AnnouncedAtTheLimit", "GET", "", kLimit, true},
+                                           LimitCase{"ChunkedJustOver", "GET", "&chunked", kLimit + 1, false},
+                                           LimitCase{"ChunkedAtTheLimit", "GET", "&chunked", kLimit, true},
+                                           // A proxy's error page counts as much as a list.
+                                           LimitCase{"ErrorPageJustOver", "POST", "&status=502", kLimit + 1, false},
+                                           // A HEAD answer names a length it does not send.
+                                           LimitCase{"HeadNamingMore", "HEAD", "", 4 * kLimit, true}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+TEST(HttpAnswerLimitText, NamesTheLimitAndDefaultsTo32MiB) {
+  EXPECT_EQ(http_answer_max_bytes(), 32u << 20);
+  LoopbackHttpServer server([](const RecordedRequest&) {
+    return CannedResponse{200, "OK", {}, std::string(1001, 'a')};
+  });
+  auto answer =
+      http_fetch({{"url", server.base_url() + "/"}}, {{"http", "127.0.0.1", std::to_string(server.port())}}, 1000);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "HTTP answer refused: the answer is larger than the limit of 1000 bytes");
+}
+
 // The page's requests to a cloud that accepts and never answers fill their
 // own threads: a printer's or a device's blocking work still runs at once.
 TEST(HttpFetchPool, HangingRequestsNeverHoldBlockingWork) {

@@ -45,6 +45,17 @@ describe("inside the host", () => {
     expect(fetch.mock.calls[0][0].timeoutSeconds).toBe(1);
   });
 
+  it("fails with the host's text when the host refuses an answer too large to keep", async () => {
+    const refused = "HTTP answer refused: the answer is larger than the limit of 32 MiB (33554432 bytes)";
+    // The bridge rejects with the host's error text itself.
+    window.__CVL_HOST__ = { invoke: async () => null, http: { fetch: () => Promise.reject(refused) } };
+    const failure = backendRequest("/orders");
+    await expect(failure).rejects.toThrow(
+      /^Network error — could not reach http.*\/api\/orders\. HTTP answer refused/,
+    );
+    await expect(failure).rejects.toThrow(refused);
+  });
+
   it("gives the status-only text, since the host's status text is the number", async () => {
     fakeHost({ status: 404, data: "" });
     await expect(backendRequest("/a")).rejects.toThrow(/^Request failed \(404\)$/);
