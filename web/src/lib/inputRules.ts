@@ -79,22 +79,6 @@ export function vatRateProblem(value: number): InputProblem | null {
 }
 
 const DECIMAL_TEXT = /^(\d+([.,]\d*)?|[.,]\d+)$/;
-const DECIMAL_PREFIX = /^(\d*([.,]\d*)?)$/;
-
-/**
- * A typed amount: digits with at most one decimal point or comma. Anything else
- * (a minus sign, an exponent, a second point) is null rather than some other number.
- */
-export function readDecimalText(text: string): number | null {
-  const trimmed = text.trim();
-  if (!DECIMAL_TEXT.test(trimmed)) return null;
-  return Number(trimmed.replace(",", "."));
-}
-
-/** Whether a text can still become an amount as more is typed (empty and "4." included). */
-export function isDecimalPrefix(text: string): boolean {
-  return DECIMAL_PREFIX.test(text.trim());
-}
 
 export interface AmountRule {
   /** At most this many decimals (money: 2); any number when absent. */
