@@ -129,12 +129,16 @@ export function readHeldAmount(
 ): AmountReading {
   if (typeof held !== "number") return readAmount(held ?? "", rule);
   if (!Number.isFinite(held)) return { problem: { key: rule.invalidKey ?? "validation.notANumber" } };
-  if (held < 0 && !rule.negative) return { problem: { key: rule.negativeKey ?? "validation.amountNegative" } };
+  if (held < 0 && !rule.negative)
+    return { problem: { key: rule.negativeKey ?? "validation.amountNegative" } };
   return { value: held };
 }
 
 /** The held amount's problem, or null when it reads (empty included). */
-export function amountTextProblem(held: number | string | null | undefined, rule?: AmountRule): InputProblem | null {
+export function amountTextProblem(
+  held: number | string | null | undefined,
+  rule?: AmountRule,
+): InputProblem | null {
   const reading = readHeldAmount(held, rule);
   return "problem" in reading ? reading.problem : null;
 }

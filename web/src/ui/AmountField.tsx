@@ -8,8 +8,10 @@ import { amountTextProblem, type AmountRule } from "../lib/inputRules";
 import { useTranslation } from "../i18n/useTranslation";
 import type { TranslationValues } from "../i18n/translate";
 
-export interface AmountFieldProps
-  extends Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "type" | "inputMode"> {
+export interface AmountFieldProps extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  "value" | "onChange" | "type" | "inputMode"
+> {
   value: string;
   onChange: (text: string) => void;
   rule?: AmountRule;

@@ -262,11 +262,7 @@ export function ProductForm(props: ProductFormProps) {
             {NUTRIENT_KEYS.map((key) => (
               <label key={key} className="cvl-bo-field">
                 {t("menuManager.nutrients." + key)}
-                <AmountField
-                  name={key}
-                  value={String(draft[key])}
-                  onChange={(text) => set(key, text)}
-                />
+                <AmountField name={key} value={String(draft[key])} onChange={(text) => set(key, text)} />
               </label>
             ))}
             <label className="cvl-bo-field">

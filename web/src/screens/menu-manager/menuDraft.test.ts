@@ -229,7 +229,14 @@ describe("the product body", () => {
     [{ name: "A", category: "Sides", price: "12,50" }, null],
     [{ name: "A", category: "Sides", price: "12,50 €" }, "Enter digits with at most one decimal point."],
     [{ name: "A", category: "Sides", price: "1.234,50" }, "Enter digits with at most one decimal point."],
-    [{ name: "A", category: "Sides", recipe: [{ inventory_item_id: "i", inventory_item_name: "Flour", quantity: "0,25", unit: "kg" }] }, null],
+    [
+      {
+        name: "A",
+        category: "Sides",
+        recipe: [{ inventory_item_id: "i", inventory_item_name: "Flour", quantity: "0,25", unit: "kg" }],
+      },
+      null,
+    ],
     [{ name: "A", category: "Sides", protein_g: "abc" }, "Enter digits with at most one decimal point."],
   ])("refuses %j with %s", (over, expected) => {
     const problem = productProblem({ ...emptyProductDraft(), ...over });
