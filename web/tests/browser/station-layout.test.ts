@@ -599,7 +599,10 @@ const STATIONS: Station[] = [
             page.locator(".cvl-support textarea[name=message]"),
             page.locator(".cvl-support-send"),
           );
-          await wholeInSight(page.locator(".cvl-support textarea[name=message]"), where + ": the message box");
+          await wholeInSight(
+            page.locator(".cvl-support textarea[name=message]"),
+            where + ": the message box",
+          );
           await wholeInSight(page.locator("#cvl-support-title"), where + ": the title");
           await wholeInSight(page.locator(".cvl-support-send"), where + ": the send button");
         },

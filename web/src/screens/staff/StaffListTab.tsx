@@ -99,7 +99,11 @@ function StaffFormDialog({
   const [form, setForm] = useState<StaffForm>(() => (original ? formOf(original) : emptyStaffForm()));
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
-  const set = (key: keyof StaffForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
+  // A change answers the last refusal, so its message does not outlive it.
+  const set = (key: keyof StaffForm, value: string) => {
+    setForm((f) => ({ ...f, [key]: value }));
+    setError(null);
+  };
 
   const field = (key: keyof StaffForm, label: string, type = "text") => (
     <label className="cvl-bo-field">
