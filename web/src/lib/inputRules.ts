@@ -93,6 +93,9 @@ export interface AmountRule {
 /** Money as the back office takes it: not negative, at most two decimals. */
 export const MONEY: AmountRule = { decimals: 2 };
 
+/** A price of the menu and its extras, refused in the price's own words. */
+export const PRICE: AmountRule = { ...MONEY, negativeKey: "validation.priceNegative" };
+
 export type AmountReading = { value: number | null } | { problem: InputProblem };
 
 /**

@@ -12,7 +12,7 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../lib/round2";
 import type { JsonObject } from "../../lib/jsonValues";
 import { useInventoryMutations, type InventoryItem } from "./inventory/inventoryApi";
-import { MONEY } from "../../lib/inputRules";
+import { PRICE } from "../../lib/inputRules";
 import { AmountField } from "../../ui/AmountField";
 import {
   addGroup,
@@ -175,13 +175,14 @@ export function ExtrasLibrary({
             ))}
           </select>
           <AmountField
-            rule={MONEY}
+            rule={PRICE}
             aria-label={t("menuManager.price")}
             placeholder={t("menuManager.price")}
             value={form.price}
             onChange={(price) => setForm({ ...form, price })}
           />
           <AmountField
+            rule={{ negative: true }}
             aria-label={t("menuManager.stock")}
             placeholder={t("menuManager.stock")}
             value={form.stock}

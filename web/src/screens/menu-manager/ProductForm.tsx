@@ -7,12 +7,12 @@ import type { InventoryItem } from "./inventory/inventoryApi";
 import { compressImage } from "../../lib/imageCompression";
 import {
   NUTRIENT_KEYS,
+  PRODUCT_PRICE,
   hasTillQuestions,
   productProblem,
   type CategoryChoice,
   type MenuProductDraft,
 } from "./menuDraft";
-import { MONEY } from "../../lib/inputRules";
 import { AmountField } from "../../ui/AmountField";
 import { TillQuestionsEditor } from "./TillQuestionsEditor";
 import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
@@ -123,7 +123,7 @@ export function ProductForm(props: ProductFormProps) {
                 {t("menuManager.price")}
                 <AmountField
                   name="price"
-                  rule={MONEY}
+                  rule={PRODUCT_PRICE}
                   value={String(draft.price)}
                   onChange={(text) => set("price", text)}
                 />

@@ -7,7 +7,7 @@ import {
   type Extra,
 } from "../../services/catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
-import { MONEY } from "../../lib/inputRules";
+import { PRICE } from "../../lib/inputRules";
 import { AmountField } from "../../ui/AmountField";
 import {
   emptyOption,
@@ -99,7 +99,7 @@ function Rows({
           />
           {priced && (
             <AmountField
-              rule={MONEY}
+              rule={PRICE}
               aria-label={t("menuManager.price")}
               value={String(row.price)}
               onChange={(price) => onChange(rows.map((r, j) => (j === i ? { ...r, price } : r)))}
@@ -244,7 +244,7 @@ export function TillQuestionsEditor({ draft, onChange, extras, hidden }: Props) 
                 onChange={(e) => setOption(i, k, { ...option, name: e.target.value })}
               />
               <AmountField
-                rule={MONEY}
+                rule={PRICE}
                 aria-label={t("menuManager.price")}
                 value={String(option.price)}
                 onChange={(price) => setOption(i, k, { ...option, price })}

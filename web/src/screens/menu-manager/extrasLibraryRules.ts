@@ -8,7 +8,7 @@ import {
   type Extra,
 } from "../../services/catalogue/extrasGroups";
 import {
-  MONEY,
+  PRICE,
   amountProblem,
   amountTextProblem,
   nameProblem,
@@ -83,8 +83,6 @@ function typedNumber(text: string): number | null {
   return "value" in reading ? reading.value : null;
 }
 
-const EXTRA_PRICE = { ...MONEY, negativeKey: "validation.priceNegative" };
-
 /**
  * The extra the form describes, or the form's problem: a name, unique within
  * its category, a price of at least 0 and a stock of at least 0, whole unless
@@ -105,7 +103,7 @@ export function extraFromForm(
   // Unreadable text is refused rather than saved as a price of 0 or no stock.
   const problem =
     nameProblem(name, sameGroup) ??
-    amountTextProblem(form.price, EXTRA_PRICE) ??
+    amountTextProblem(form.price, PRICE) ??
     amountTextProblem(form.stock, { negative: true }) ??
     amountProblem(price, "price") ??
     quantityProblem(stock, unit);

@@ -13,6 +13,7 @@ import type { Product } from "../../services/catalogue/product";
 import type { TranslationValues } from "../../i18n/translate";
 import {
   MONEY,
+  PRICE,
   amountOr,
   amountTextProblem,
   descriptionProblem,
@@ -362,9 +363,8 @@ const problem = (name: "nameRequired" | "categoryRequired"): InputProblem => ({
   key: "menuManager.problems." + name,
 });
 
-/** Prices as typed into the product form: a comma is the decimal point. */
-const PRODUCT_PRICE: AmountRule = { ...MONEY, negativeKey: "menuManager.problems.negativePrice" };
-const EXTRA_PRICE: AmountRule = { ...MONEY, negativeKey: "validation.priceNegative" };
+/** The product's own price as typed into its form: a comma is the decimal point. */
+export const PRODUCT_PRICE: AmountRule = { ...MONEY, negativeKey: "menuManager.problems.negativePrice" };
 
 /** Why a product save is refused (its alert text), or null. */
 export function productProblem(draft: MenuProductDraft): InputProblem | null {
@@ -376,7 +376,7 @@ export function productProblem(draft: MenuProductDraft): InputProblem | null {
   const prices = [
     ...draft.customize_addons,
     ...draft.modifiers.flatMap((step) => step.options.flatMap((o) => [o, ...o.extras])),
-  ].map((e) => amountTextProblem(e.price, EXTRA_PRICE));
+  ].map((e) => amountTextProblem(e.price, PRICE));
   const extra = prices.find((p) => p !== null);
   if (extra) return extra;
   const removables = [

@@ -89,7 +89,13 @@ function ItemForm({
     <label className="cvl-bo-field">
       {label}
       {type === "amount" ? (
-        <AmountField name={key} value={String(form[key] ?? "")} onChange={(typed) => set(key, typed)} />
+        // Negatives are named by the form in the field's own words.
+        <AmountField
+          name={key}
+          rule={{ negative: true }}
+          value={String(form[key] ?? "")}
+          onChange={(typed) => set(key, typed)}
+        />
       ) : (
         <input type={type} value={String(form[key] ?? "")} onChange={(e) => set(key, e.target.value)} />
       )}
