@@ -79,19 +79,80 @@ export function vatRateProblem(value: number): InputProblem | null {
 }
 
 const DECIMAL_TEXT = /^(\d+([.,]\d*)?|[.,]\d+)$/;
-const DECIMAL_PREFIX = /^(\d*([.,]\d*)?)$/;
 
-/**
- * A typed amount: digits with at most one decimal point or comma. Anything else
- * (a minus sign, an exponent, a second point) is null rather than some other number.
- */
-export function readDecimalText(text: string): number | null {
-  const trimmed = text.trim();
-  if (!DECIMAL_TEXT.test(trimmed)) return null;
-  return Number(trimmed.replace(",", "."));
+export interface AmountRule {
+  /** At most this many decimals (money: 2); any number when absent. */
+  decimals?: number;
+  /** Whether a leading minus is allowed. */
+  negative?: boolean;
+  /** The form's own problems, in place of the general ones. */
+  invalidKey?: string;
+  negativeKey?: string;
 }
 
-/** Whether a text can still become an amount as more is typed (empty and "4." included). */
-export function isDecimalPrefix(text: string): boolean {
-  return DECIMAL_PREFIX.test(text.trim());
+/** Money as the back office takes it: not negative, at most two decimals. */
+export const MONEY: AmountRule = { decimals: 2 };
+
+/** A price of the menu and its extras, refused in the price's own words. */
+export const PRICE: AmountRule = { ...MONEY, negativeKey: "validation.priceNegative" };
+
+export type AmountReading = { value: number | null } | { problem: InputProblem };
+
+/**
+ * An amount as staff type it. A comma is the decimal point, as in most of the
+ * station's languages; only one separator is taken, so a grouped "1.234,50" or
+ * "1,234.50" is refused rather than read as some other number, and with a
+ * decimal limit "1.234" is refused too (never a thousandth of what was meant).
+ * An empty text reads as no value; each form decides what that means.
+ */
+export function readAmount(text: string, rule: AmountRule = {}): AmountReading {
+  const trimmed = text.trim();
+  if (trimmed === "") return { value: null };
+  const minus = trimmed.startsWith("-");
+  const digits = minus ? trimmed.slice(1).trim() : trimmed;
+  if (!DECIMAL_TEXT.test(digits)) return { problem: { key: rule.invalidKey ?? "validation.notANumber" } };
+  const value = Number(digits.replace(",", "."));
+  if (minus && value !== 0 && !rule.negative) {
+    return { problem: { key: rule.negativeKey ?? "validation.amountNegative" } };
+  }
+  const fraction = digits.split(/[.,]/)[1] ?? "";
+  if (rule.decimals !== undefined && fraction.length > rule.decimals) {
+    return { problem: { key: "validation.amountDecimals", values: { max: rule.decimals } } };
+  }
+  return { value: minus && value !== 0 ? -value : value };
+}
+
+/**
+ * A form's amount as it holds it: a number (as loaded) is taken as it is, a
+ * text as typed is read by `readAmount`.
+ */
+export function readHeldAmount(
+  held: number | string | null | undefined,
+  rule: AmountRule = {},
+): AmountReading {
+  if (typeof held !== "number") return readAmount(held ?? "", rule);
+  if (!Number.isFinite(held)) return { problem: { key: rule.invalidKey ?? "validation.notANumber" } };
+  if (held < 0 && !rule.negative)
+    return { problem: { key: rule.negativeKey ?? "validation.amountNegative" } };
+  return { value: held };
+}
+
+/** The held amount's problem, or null when it reads (empty included). */
+export function amountTextProblem(
+  held: number | string | null | undefined,
+  rule?: AmountRule,
+): InputProblem | null {
+  const reading = readHeldAmount(held, rule);
+  return "problem" in reading ? reading.problem : null;
+}
+
+/**
+ * The held amount as a form saves it, or `empty` when nothing is typed. The
+ * form's rule is checked by `amountTextProblem` before saving; this only
+ * reads, so a loaded value the rule would refuse is kept as it is, and an
+ * unreadable text (never saved past that check) also gives `empty`.
+ */
+export function amountOr(held: number | string | null | undefined, empty: number): number {
+  const reading = readHeldAmount(held, { negative: true });
+  return "value" in reading && reading.value !== null ? reading.value : empty;
 }

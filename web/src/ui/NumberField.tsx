@@ -1,6 +1,9 @@
-// A number input for the forms: half-typed texts such as "-" or "." are kept
-// while typing, and the value is settled when the field is left.
+// A number input for forms that hold a number: half-typed texts such as "-" or
+// "12," are kept while typing, a comma counts as the decimal point, and the
+// value is settled when the field is left. A keystroke that cannot make a
+// number is not taken, so the field never holds text that saves another value.
 import { useState, type InputHTMLAttributes } from "react";
+import { readAmount } from "../lib/inputRules";
 import "./styles/catalogue.css";
 
 export type NumberFieldValue = number | "";
@@ -8,18 +11,23 @@ export type NumberFieldValue = number | "";
 export interface NumberFieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange"> {
   value: NumberFieldValue | null | undefined;
   onChange: (value: NumberFieldValue) => void;
-  /** Used when the text is not a number; 0 by default. */
+  /** Used when the value held is not a finite number; 0 by default. */
   fallback?: number;
   clamp?: (value: number) => number;
   /** What an emptied field settles on; the fallback by default. */
   emptyValue?: number;
 }
 
-const PARTIAL = new Set(["", "-", ".", "-."]);
+const PARTIAL = /^-?[.,]?$/;
 
 function shown(value: NumberFieldValue | null | undefined, fallback: number): string {
   if (value === "" || value === null || value === undefined) return "";
   return Number.isFinite(value) ? String(value) : String(fallback);
+}
+
+function numberOf(text: string): number | null {
+  const reading = readAmount(text, { negative: true });
+  return "value" in reading ? reading.value : null;
 }
 
 export function NumberField({
@@ -36,24 +44,26 @@ export function NumberField({
   const text = draft ?? shown(value, fallback);
   return (
     <input
+      autoComplete="off"
       {...rest}
+      type="text"
       className={"cvl-number-field" + (className ? " " + className : "")}
       inputMode="decimal"
       value={text}
       onChange={(e) => {
         const next = e.target.value.trim();
-        if (PARTIAL.has(next)) {
+        const n = numberOf(next);
+        if (PARTIAL.test(next)) {
           setDraft(next);
           onChange("");
-        } else if (Number.isFinite(Number(next))) {
+        } else if (n !== null) {
           setDraft(next);
-          onChange(Number(next));
+          onChange(n);
         }
       }}
       onBlur={(e) => {
-        const parsed = Number(text);
-        const settled =
-          text.trim() === "" ? (emptyValue ?? fallback) : Number.isFinite(parsed) ? parsed : fallback;
+        const n = numberOf(text);
+        const settled = text.trim() === "" ? (emptyValue ?? fallback) : (n ?? fallback);
         setDraft(null);
         onChange(clamp ? clamp(settled) : settled);
         onBlur?.(e);

@@ -93,3 +93,87 @@ it("follows the till's basket over the storage event and over the broadcast chan
   await sale.setViewportSize({ width: 1024, height: 600 });
   await sale.screenshot({ path: process.env.SALE_SCREENSHOT ?? "/tmp/customer-sale.png" });
 });
+
+async function managerFetch(path: string, method: string, body?: unknown): Promise<Response> {
+  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      email: "manager@demo.test",
+      password: "demo-manager",
+      tenantId: null,
+      clientProduct: "full",
+    }),
+  });
+  const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
+  return fetch(`${suite.standin.url}${path}${path.includes("?") ? "&" : "?"}tenantId=${tenantId}`, {
+    method,
+    headers: {
+      "Content-Type": "application/json",
+      Authorization: "Bearer " + token,
+      "X-Tenant-Id": tenantId,
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}
+
+type Box = { x: number; y: number; width: number; height: number };
+const overlaps = (a: Box, b: Box) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+it("keeps the ready heading's count clear of its page dots at 800 × 600, in English and German", async () => {
+  const page = board.page;
+  await page.setViewportSize({ width: 800, height: 600 });
+  const heading = page.locator(".cvl-cd-column--ready h2");
+  const count = heading.locator(".cvl-cd-count");
+  const shownCount = async () => Number(await count.textContent());
+  const created: string[] = [];
+  try {
+    // Up to 15 ready orders: the demo's own ready ones and new ones made ready.
+    const wanted = 15 - (await shownCount());
+    for (let i = 0; i < wanted; i++) {
+      const r = await managerFetch("/api/orders", "POST", {
+        orderType: "takeaway",
+        source: "kiosk",
+        items: [{ productId: "prd-fries", quantity: 1 }],
+      });
+      const { id } = (await r.json()) as { id: string };
+      created.push(id);
+      await managerFetch(`/api/orders/${id}/status`, "PATCH", { status: "ready" });
+    }
+    for (const [language, title] of [
+      ["en", "YOUR ORDER IS READY"],
+      ["de", "IHRE BESTELLUNG IST FERTIG"],
+    ]) {
+      await page.evaluate((code) => localStorage.setItem("corvella_language", code), language);
+      await page.reload();
+      await heading.getByText(title).waitFor({ timeout: 15000 });
+      await page.waitForFunction(
+        () => document.querySelector(".cvl-cd-column--ready h2 .cvl-cd-count")?.textContent === "15",
+        undefined,
+        { timeout: 20000 },
+      );
+      const dots = heading.locator(".cvl-cd-pages");
+      await dots.waitFor({ timeout: 10000 });
+      const [titleBox, countBox, dotsBox] = await Promise.all(
+        [heading.locator(".cvl-cd-column-title"), count, dots].map((l) => l.boundingBox()),
+      );
+      assert.ok(titleBox && countBox && dotsBox);
+      assert.ok(
+        !overlaps(countBox, dotsBox),
+        `${language}: the count ${JSON.stringify(countBox)} and the dots ${JSON.stringify(dotsBox)}`,
+      );
+      assert.ok(!overlaps(titleBox, dotsBox), `${language}: the title and the dots`);
+      assert.ok(!overlaps(titleBox, countBox), `${language}: the title and the count`);
+      const headingBox = (await heading.boundingBox())!;
+      assert.ok(
+        dotsBox.x + dotsBox.width <= headingBox.x + headingBox.width,
+        `${language}: the dots inside the heading`,
+      );
+      await page.screenshot({ path: `/tmp/customer-board-800x600-${language}.png` });
+    }
+  } finally {
+    await page.evaluate(() => localStorage.setItem("corvella_language", "en"));
+    for (const id of created) await managerFetch(`/api/orders/${id}/status`, "PATCH", { status: "served" });
+  }
+});

@@ -101,8 +101,14 @@ it("shows the demo restaurant's open orders, newest first, with their tickets' d
 it("starts preparing an order and the cloud gets the status", async () => {
   await card("ord-demo-1").getByRole("button", { name: "Start Preparing" }).click();
   await card("ord-demo-1").getByRole("button", { name: "Ready - Serve" }).waitFor();
-  const patches = (await control("/__standin/requests?method=PATCH", "GET")) as { path: string }[];
-  assert.ok(patches.some((r) => r.path === "/api/orders/ord-demo-1/status"));
+  // The screen shows the change before it sends it: wait for the PATCH to be logged.
+  const patched = async () =>
+    ((await control("/__standin/requests?method=PATCH", "GET")) as { path: string }[]).some(
+      (r) => r.path === "/api/orders/ord-demo-1/status",
+    );
+  const deadline = Date.now() + 15000;
+  while (!(await patched()) && Date.now() < deadline) await page.waitForTimeout(100);
+  assert.ok(await patched(), "the stand-in got the status change");
 });
 
 it("keeps a refused change on screen and sends it again once the cloud takes it", async () => {

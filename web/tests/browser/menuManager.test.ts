@@ -115,11 +115,12 @@ describe("menu manager", () => {
     await faults({ path: "/api/menu/products/prd-cola", method: "PUT", status: 500 });
     try {
       await page.click("[data-product=prd-cola] >> text=Edit");
-      await page.fill(".cvl-bo-dialog input[type=number][step='0.01']", "2.20");
+      // A decimal comma, as staff type it in most of the station's languages.
+      await page.fill(".cvl-bo-dialog input[name=price]", "2,20");
       await page.click(".cvl-bo-dialog .cvl-bo-primary");
       const alert = await page.waitForSelector(".cvl-bo-dialog [role=alert]");
       assert.ok(((await alert.textContent()) ?? "").length > 0);
-      assert.equal(await page.inputValue(".cvl-bo-dialog input[type=number][step='0.01']"), "2.20");
+      assert.equal(await page.inputValue(".cvl-bo-dialog input[name=price]"), "2,20");
       await shoot("menu-save-failed");
     } finally {
       await faults(null, "DELETE");

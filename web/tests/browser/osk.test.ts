@@ -146,6 +146,19 @@ describe("a touch screen at 1280 × 900", () => {
     assert.equal(await valueOf(page, "price"), "12.50");
   });
 
+  it("types into the amount field on the pad, and the form reads what was typed", async () => {
+    const { page } = s;
+    await page.focus("#amount");
+    await page.waitForSelector('.cvl-osk[data-pad="numeric"]');
+    for (const c of ["1", "2", ".", "5", "0"]) await key(page, "char:" + c);
+    assert.equal(await valueOf(page, "amount"), "12.50");
+    assert.equal(await page.textContent("#amount-read"), '{"value":12.5}');
+    // A comma from a real keyboard beside the pad is the decimal point too.
+    await page.fill("#amount", "");
+    await page.keyboard.type("7,25");
+    assert.equal(await page.textContent("#amount-read"), '{"value":7.25}');
+  });
+
   it("Turkish shift once gives İ, then lower case again", async () => {
     const { page } = s;
     await page.evaluate(() =>

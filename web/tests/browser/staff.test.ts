@@ -45,6 +45,21 @@ async function requestsSince(prefix: string): Promise<string[]> {
   return log.filter((r) => r.path.startsWith(prefix)).map((r) => r.method + " " + r.path);
 }
 
+/** The hourly rate the stand-in keeps for the member with this e-mail. */
+async function storedSalary(email: string): Promise<unknown> {
+  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", clientProduct: "full" }),
+  });
+  const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
+  const r = await fetch(suite.standin.url + "/api/staff?tenantId=" + tenantId, {
+    headers: { Authorization: "Bearer " + token, "X-Tenant-Id": tenantId },
+  });
+  const staff = (await r.json()) as { email: string; salary?: unknown }[];
+  return staff.find((m) => m.email === email)?.salary;
+}
+
 before(async () => {
   await suite.ready();
   if (shots) mkdirSync(shots, { recursive: true });
@@ -104,6 +119,32 @@ describe("staff screen", () => {
       ),
     );
     await tab("Staff Members");
+  });
+
+  it("saves an hourly rate typed with a decimal comma as that rate, and refuses a grouped one", async () => {
+    await page.click("text=+ Add staff member");
+    await page.fill(".cvl-staff-form input[name=name]", "Oona Reyes");
+    await page.fill(".cvl-staff-form input[name=email]", "oona@demo.test");
+    await page.fill(".cvl-staff-form input[name=password]", "oona-pass");
+    await page.fill(".cvl-staff-form input[name=phone]", "07700 900189");
+    const salary = page.locator(".cvl-staff-form input[name=salary]");
+    // Key by key, as staff type it: a number input would drop or empty the comma.
+    await salary.pressSequentially("1.234,50");
+    await page.click(".cvl-staff-form .cvl-bo-primary");
+    assert.equal(
+      await page.locator(".cvl-staff-form [role=alert]").first().textContent(),
+      "Enter the hourly rate as a number, such as 11.50.",
+    );
+    await salary.fill("");
+    await salary.pressSequentially("12,50");
+    assert.equal(await salary.inputValue(), "12,50");
+    await shoot("staff-add-comma");
+    await page.click(".cvl-staff-form .cvl-bo-primary");
+    await page.waitForSelector(".cvl-staff-form", { state: "detached" });
+    const card = page.locator(".cvl-staff-card", { hasText: "Oona Reyes" });
+    await card.waitFor();
+    assert.match((await card.textContent()) ?? "", /£12\.50\/hour/);
+    assert.equal(await storedSalary("oona@demo.test"), 12.5);
   });
 
   it("sends the update as POST .../update when PUT and PATCH answer 405, and ends on a 404 there", async () => {

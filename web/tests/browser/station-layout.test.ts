@@ -111,6 +111,29 @@ async function checkDialog(page: Page, where: string, field: Locator, primary?: 
     problems.push(`${where}: the page ends at ${shellBottom}, the keys start at ${keyboardTop}`);
 }
 
+/** Every corner of `target` inside the window and not covered, not only its middle. */
+async function wholeInSight(target: Locator, what: string): Promise<void> {
+  const why = await target.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    const inset = 8;
+    const points = [
+      [r.left + inset, r.top + inset],
+      [r.right - inset, r.top + inset],
+      [r.left + inset, r.bottom - inset],
+      [r.right - inset, r.bottom - inset],
+    ];
+    for (const [x, y] of points) {
+      if (y < 0 || x < 0 || y > innerHeight || x > innerWidth)
+        return `a corner lies outside the window at ${Math.round(x)},${Math.round(y)}`;
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !(hit === el || el.contains(hit)))
+        return `covered at ${Math.round(x)},${Math.round(y)} by ${hit?.className || hit?.tagName}`;
+    }
+    return "";
+  });
+  if (why) problems.push(what + ": " + why);
+}
+
 async function shot(page: Page, name: string): Promise<void> {
   await page.screenshot({ path: join(SHOTS, name + ".png") });
 }
@@ -567,6 +590,22 @@ const STATIONS: Station[] = [
           field: page.locator(".cvl-support input, .cvl-support textarea").first(),
           primary: page.locator(".cvl-support-send"),
         }),
+        // Typing the message with the keyboard up: the whole box, the send
+        // button and the title stay in sight, none over another.
+        check: async (page, where) => {
+          await checkDialog(
+            page,
+            where + " message",
+            page.locator(".cvl-support textarea[name=message]"),
+            page.locator(".cvl-support-send"),
+          );
+          await wholeInSight(
+            page.locator(".cvl-support textarea[name=message]"),
+            where + ": the message box",
+          );
+          await wholeInSight(page.locator("#cvl-support-title"), where + ": the title");
+          await wholeInSight(page.locator(".cvl-support-send"), where + ": the send button");
+        },
         close: closeButton(".cvl-support .cvl-modal-close"),
       },
     ],

@@ -3379,6 +3379,8 @@ const ar: Dictionary = {
     wholeQuantity: "يجب أن يكون المخزون المعدود بوحدة {unit} عددًا صحيحًا.",
     vatRange: "يجب أن تكون نسبة ضريبة القيمة المضافة بين {min} و{max}.",
     notANumber: "أدخل أرقامًا مع فاصلة عشرية واحدة على الأكثر.",
+    amountNegative: "لا يمكن أن يكون المبلغ سالبًا.",
+    amountDecimals: "استخدم {max} منازل عشرية على الأكثر.",
     fieldRestored: "لم يُحفظ {field}. تُعرض آخر قيمة محفوظة مرة أخرى.",
     cartRepaired: "بعض بنود السلة المحفوظة لم تكن صالحة: أُزيل {removed} وصُحّح {repaired}.",
   },

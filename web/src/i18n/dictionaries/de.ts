@@ -3444,6 +3444,8 @@ const de: Dictionary = {
     wholeQuantity: "Bestand in {unit} muss eine ganze Zahl sein.",
     vatRange: "Der MwSt.-Satz muss zwischen {min} und {max} liegen.",
     notANumber: "Geben Sie Ziffern mit höchstens einem Dezimaltrennzeichen ein.",
+    amountNegative: "Der Betrag darf nicht negativ sein.",
+    amountDecimals: "Höchstens {max} Nachkommastellen.",
     fieldRestored: "{field} wurde nicht gespeichert. Es wird wieder der zuletzt gespeicherte Wert angezeigt.",
     cartRepaired:
       "Einige Positionen des gespeicherten Warenkorbs waren ungültig: {removed} entfernt, {repaired} korrigiert.",

@@ -3395,6 +3395,8 @@ export const en = {
     wholeQuantity: "Stock counted in {unit} must be a whole number.",
     vatRange: "The VAT rate must be between {min} and {max}.",
     notANumber: "Enter digits with at most one decimal point.",
+    amountNegative: "The amount cannot be negative.",
+    amountDecimals: "Use at most {max} decimals.",
     fieldRestored: "{field} was not saved. It shows the last saved value again.",
     cartRepaired: "Some lines of the saved cart were not valid: {removed} removed, {repaired} corrected.",
   },

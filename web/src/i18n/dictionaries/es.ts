@@ -3427,6 +3427,8 @@ const es: Dictionary = {
     wholeQuantity: "El stock contado en {unit} debe ser un número entero.",
     vatRange: "El tipo de IVA debe estar entre {min} y {max}.",
     notANumber: "Introduzca dígitos con como máximo un separador decimal.",
+    amountNegative: "El importe no puede ser negativo.",
+    amountDecimals: "Use como máximo {max} decimales.",
     fieldRestored: "{field} no se guardó. Vuelve a mostrar el último valor guardado.",
     cartRepaired:
       "Algunas líneas del carrito guardado no eran válidas: {removed} eliminadas, {repaired} corregidas.",

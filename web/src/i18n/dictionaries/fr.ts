@@ -3445,6 +3445,8 @@ const fr: Dictionary = {
     wholeQuantity: "Un stock compté en {unit} doit être un nombre entier.",
     vatRange: "Le taux de TVA doit être compris entre {min} et {max}.",
     notANumber: "Saisissez des chiffres avec au plus un séparateur décimal.",
+    amountNegative: "Le montant ne peut pas être négatif.",
+    amountDecimals: "Au plus {max} décimales.",
     fieldRestored: "{field} n'a pas été enregistré. La dernière valeur enregistrée est de nouveau affichée.",
     cartRepaired:
       "Certaines lignes du panier enregistré n'étaient pas valides : {removed} supprimée(s), {repaired} corrigée(s).",

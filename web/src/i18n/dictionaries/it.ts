@@ -3431,6 +3431,8 @@ const it: Dictionary = {
     wholeQuantity: "Le scorte contate in {unit} devono essere un numero intero.",
     vatRange: "L'aliquota IVA deve essere compresa tra {min} e {max}.",
     notANumber: "Inserisci cifre con al massimo un separatore decimale.",
+    amountNegative: "L'importo non può essere negativo.",
+    amountDecimals: "Al massimo {max} decimali.",
     fieldRestored: "{field} non è stato salvato. Viene mostrato di nuovo l'ultimo valore salvato.",
     cartRepaired:
       "Alcune righe del carrello salvato non erano valide: {removed} rimosse, {repaired} corrette.",

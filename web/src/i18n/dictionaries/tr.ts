@@ -3414,6 +3414,8 @@ const tr: Dictionary = {
     wholeQuantity: "{unit} cinsinden sayılan stok tam sayı olmalıdır.",
     vatRange: "KDV oranı {min} ile {max} arasında olmalıdır.",
     notANumber: "En fazla bir ondalık ayırıcıyla rakam girin.",
+    amountNegative: "Tutar negatif olamaz.",
+    amountDecimals: "En fazla {max} ondalık basamak kullanın.",
     fieldRestored: "{field} kaydedilmedi. Son kaydedilen değer yeniden gösteriliyor.",
     cartRepaired: "Kayıtlı sepetin bazı satırları geçersizdi: {removed} kaldırıldı, {repaired} düzeltildi.",
   },

@@ -1,5 +1,6 @@
 // The order's lines while it is edited: quantities, unit prices, removals and
 // products added from the live menu (customised ones through the dialog).
+import { NumberField } from "../../ui/NumberField";
 import { useMemo, useState } from "react";
 import { useCategories, useProducts } from "../../services/catalogue/liveSources";
 import { productNeedsCustomising, type Product } from "../../services/catalogue/product";
@@ -75,14 +76,11 @@ export function EditItemsSection({ tenantId, lines, onChange, disabled }: EditIt
             </label>
             <label className="cvl-ao-edit-field">
               £
-              <input
-                type="number"
-                min={0}
-                step={0.01}
-                inputMode="decimal"
+              <NumberField
                 value={line.unit}
                 disabled={disabled}
-                onChange={(e) => update(line.key, { unit: numberInput(e.target.value, 0) })}
+                clamp={(n) => Math.max(0, n)}
+                onChange={(unit) => update(line.key, { unit: unit === "" ? 0 : Math.max(0, unit) })}
               />
             </label>
             <span className="cvl-ao-edit-amount">{formatMoney(line.unit * line.quantity)}</span>

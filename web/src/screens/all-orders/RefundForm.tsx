@@ -1,5 +1,7 @@
 // "Record refund": the amount (at most what is left to refund), the reason,
 // and the method the order was paid by.
+import { MONEY } from "../../lib/inputRules";
+import { AmountField } from "../../ui/AmountField";
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
 import type { AppOrder } from "../../services/orders/mapCloudOrder";
@@ -42,15 +44,7 @@ export function RefundForm({ order, busy, error, onConfirm, onBack }: RefundForm
       <div className="cvl-bo-fields">
         <label className="cvl-bo-field">
           {t("allOrders.refund.amount")}
-          <input
-            name="refund-amount"
-            type="number"
-            min={0}
-            step={0.01}
-            inputMode="decimal"
-            value={amount}
-            onChange={(e) => setAmount(e.target.value)}
-          />
+          <AmountField name="refund-amount" rule={MONEY} value={amount} onChange={setAmount} />
         </label>
         <label className="cvl-bo-field">
           {t("allOrders.refund.reason")}

@@ -239,6 +239,8 @@ describe("refund", () => {
     ["0", null],
     ["-3", null],
     ["abc", null],
+    ["1.234,50", null], // grouped: refused, not read as another amount
+    ["7.505", null],
   ])("amount %s → %j", (input, expected) => {
     expect(refundAmountOf(input, paid)).toBe(expected);
   });

@@ -1,5 +1,6 @@
 // The all-orders screen's rules, apart from React: how an order is labelled
 // and searched, the edit lines of an order, the reprint record and the refund.
+import { MONEY, readAmount } from "../../lib/inputRules";
 import type { Category } from "../../services/catalogue/category";
 import type { Product } from "../../services/catalogue/product";
 import type { AppOrder } from "../../services/orders/mapCloudOrder";
@@ -320,8 +321,9 @@ export function canRefund(order: AppOrder): boolean {
 
 /** The amount to refund, or null when it is not above 0 or more than is left to refund. */
 export function refundAmountOf(input: string, order: AppOrder): number | null {
-  const amount = numberOf(input.replace(",", "."));
-  if (amount === undefined || amount <= 0) return null;
+  const reading = readAmount(input, MONEY);
+  const amount = "value" in reading ? reading.value : null;
+  if (amount === null || amount <= 0) return null;
   const rounded = round2(amount);
   return rounded > refundableOf(order) ? null : rounded;
 }

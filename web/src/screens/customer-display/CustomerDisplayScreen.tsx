@@ -260,7 +260,7 @@ function BoardCard({ order, t, now, hidden }: { order: BoardOrder; t: T; now: nu
  * than fit, page after page every few seconds (a display is read from the
  * counter, nobody scrolls it), with a dot for each page.
  */
-function PagedCards({ orders, t, now }: { orders: BoardOrder[]; t: T; now: number }) {
+function PagedCards({ title, orders, t, now }: { title: string; orders: BoardOrder[]; t: T; now: number }) {
   const viewport = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const [pages, setPages] = useState<BoardPages>({ starts: [0], pageOf: [] });
@@ -299,13 +299,18 @@ function PagedCards({ orders, t, now }: { orders: BoardOrder[]; t: T; now: numbe
   const shown = page % count;
   return (
     <>
-      {count > 1 && (
-        <span className="cvl-cd-pages" aria-hidden="true">
-          {pages.starts.map((_, i) => (
-            <span key={i} className={i === shown ? "cvl-cd-page cvl-cd-page--on" : "cvl-cd-page"} />
-          ))}
-        </span>
-      )}
+      {/* The dots sit in the heading's own flow, so a long title or count wraps rather than slides under them. */}
+      <h2>
+        <span className="cvl-cd-column-title">{title}</span>
+        <span className="cvl-cd-count">{orders.length}</span>
+        {count > 1 && (
+          <span className="cvl-cd-pages" aria-hidden="true">
+            {pages.starts.map((_, i) => (
+              <span key={i} className={i === shown ? "cvl-cd-page cvl-cd-page--on" : "cvl-cd-page"} />
+            ))}
+          </span>
+        )}
+      </h2>
       <div ref={viewport} className="cvl-cd-cards-box">
         <div
           ref={list}
@@ -357,21 +362,23 @@ function BoardView({ t, columns, name }: { t: T; columns: ReturnType<typeof useB
           className="cvl-cd-column cvl-cd-column--ready"
           aria-label={t("customerDisplay.board.readyColumn")}
         >
-          <h2>
-            {t("customerDisplay.board.readyColumn")}{" "}
-            <span className="cvl-cd-count">{columns.ready.length}</span>
-          </h2>
-          <PagedCards orders={columns.ready} t={t} now={now.getTime()} />
+          <PagedCards
+            title={t("customerDisplay.board.readyColumn")}
+            orders={columns.ready}
+            t={t}
+            now={now.getTime()}
+          />
         </section>
         <section
           className="cvl-cd-column cvl-cd-column--preparing"
           aria-label={t("customerDisplay.board.preparingColumn")}
         >
-          <h2>
-            {t("customerDisplay.board.preparingColumn")}{" "}
-            <span className="cvl-cd-count">{columns.preparing.length}</span>
-          </h2>
-          <PagedCards orders={columns.preparing} t={t} now={now.getTime()} />
+          <PagedCards
+            title={t("customerDisplay.board.preparingColumn")}
+            orders={columns.preparing}
+            t={t}
+            now={now.getTime()}
+          />
         </section>
       </div>
     </div>

@@ -12,6 +12,7 @@ import {
 import { formatMoney } from "../../lib/round2";
 import { DiscountText } from "./GroupOrdersTab";
 import {
+  discountProblem,
   amount,
   campaignForm,
   campaignSaveBody,
@@ -22,6 +23,8 @@ import {
   type CampaignFilter,
   type CampaignForm,
 } from "./groupOrderRules";
+import { MONEY } from "../../lib/inputRules";
+import { AmountField } from "../../ui/AmountField";
 
 const FILTERS: readonly CampaignFilter[] = ["active", "all", "past"];
 const ORDER_TYPES: readonly CampaignOrderType[] = ["all", "online", "dine_in", "takeaway", "delivery"];
@@ -263,23 +266,21 @@ function CampaignEditor({
             </label>
             <label className="cvl-bo-field">
               {e("discountValue")}
-              <input
-                type="number"
-                min={0}
-                step="0.01"
+              <AmountField
+                name="discountValue"
+                rule={MONEY}
                 value={form.discountValue}
                 placeholder={form.discountType === "fixed" ? "50" : "10"}
-                onChange={(ev) => set({ discountValue: ev.target.value })}
+                onChange={(discountValue) => set({ discountValue })}
               />
             </label>
             <label className="cvl-bo-field">
               {e("minTotal")}
-              <input
-                type="number"
-                min={0}
-                step="0.01"
+              <AmountField
+                name="minimumTotal"
+                rule={MONEY}
                 value={form.minimumTotal}
-                onChange={(ev) => set({ minimumTotal: ev.target.value })}
+                onChange={(minimumTotal) => set({ minimumTotal })}
               />
             </label>
           </div>
@@ -376,6 +377,11 @@ export function CampaignsTab({
     const body = campaignSaveBody(form);
     if (!body) {
       window.alert(t("groupOrders.editor.required"));
+      return false;
+    }
+    const problem = discountProblem(form.discountValue, form.minimumTotal);
+    if (problem) {
+      window.alert(t(problem.key, problem.values));
       return false;
     }
     try {

@@ -15,6 +15,7 @@ import { useTenant } from "../../services/tenant/tenantContext";
 import { CampaignsTab } from "./CampaignsTab";
 import { GroupOrdersTab } from "./GroupOrdersTab";
 import {
+  discountProblem,
   amount,
   campaignAnalytics,
   filterCampaigns,
@@ -23,6 +24,8 @@ import {
   type CampaignFilter,
   type GroupOrder,
 } from "./groupOrderRules";
+import { MONEY } from "../../lib/inputRules";
+import { AmountField } from "../../ui/AmountField";
 import { groupOrderService, saveGroupOrderSettings } from "./groupOrderService";
 import "../../ui/styles/backOffice.css";
 import "./groupOrders.css";
@@ -117,6 +120,11 @@ function SettingsTab({ tenantId, stored }: { tenantId: string; stored: GroupOrde
   const s = (key: string) => t("groupOrders.settings." + key);
 
   async function save() {
+    const problem = discountProblem(form.autoDiscount.value, form.autoDiscount.minimumTotal);
+    if (problem) {
+      window.alert(t(problem.key, problem.values));
+      return;
+    }
     setBusy(true);
     try {
       await saveGroupOrderSettings(tenantId, form);
@@ -179,22 +187,20 @@ function SettingsTab({ tenantId, stored }: { tenantId: string; stored: GroupOrde
           </label>
           <label className="cvl-bo-field">
             {s("discountValue")}
-            <input
-              type="number"
-              min={0}
-              step="0.01"
+            <AmountField
+              name="autoDiscount.value"
+              rule={MONEY}
               value={form.autoDiscount.value}
-              onChange={(e) => auto({ value: e.target.value })}
+              onChange={(value) => auto({ value })}
             />
           </label>
           <label className="cvl-bo-field">
             {s("minimumTotal")}
-            <input
-              type="number"
-              min={0}
-              step="0.01"
+            <AmountField
+              name="autoDiscount.minimumTotal"
+              rule={MONEY}
               value={form.autoDiscount.minimumTotal}
-              onChange={(e) => auto({ minimumTotal: e.target.value })}
+              onChange={(minimumTotal) => auto({ minimumTotal })}
             />
           </label>
         </div>

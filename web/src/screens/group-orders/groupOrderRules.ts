@@ -9,6 +9,7 @@ import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import { byPriority, isCampaignActive } from "../../services/pricing/campaigns";
 import { campaignChannels } from "../../services/pricing/channels";
 import { round2 } from "../../lib/round2";
+import { MONEY, amountOr, amountTextProblem, type InputProblem } from "../../lib/inputRules";
 import type { GroupOrderSettings } from "../../services/settings/restaurantSettings";
 
 export interface GroupOrderItem {
@@ -188,6 +189,18 @@ function limited(value: unknown, fallback: number, min: number, max: number): nu
   return n === undefined ? fallback : Math.min(max, Math.max(min, Math.round(n)));
 }
 
+function heldAmount(value: unknown): number {
+  return typeof value === "number" || typeof value === "string" ? amountOr(value, 0) : 0;
+}
+
+/**
+ * Why a discount and its minimum total cannot be saved as typed, or null; a
+ * comma is the decimal point, and what does not read is refused, not sent as 0.
+ */
+export function discountProblem(value: string, minimumTotal: string): InputProblem | null {
+  return amountTextProblem(value, MONEY) ?? amountTextProblem(minimumTotal, MONEY);
+}
+
 /**
  * The settings update of "Save Settings": only `groupOrders`, so what other
  * screens changed in the rest of the record since the last load is kept.
@@ -207,8 +220,8 @@ export function groupSettingsUpdate(form: {
       autoDiscount: {
         enabled: auto.enabled !== false,
         type: auto.type === "fixed" ? "fixed" : "percentage",
-        value: numberOf(auto.value) ?? 0,
-        minimumTotal: numberOf(auto.minimumTotal) ?? 0,
+        value: heldAmount(auto.value),
+        minimumTotal: heldAmount(auto.minimumTotal),
       },
       campaigns: [],
     },
@@ -320,8 +333,8 @@ export function campaignSaveBody(form: CampaignForm): (Partial<Campaign> & JsonO
     endDate: form.endDate,
     discount: {
       type: form.discountType,
-      value: numberOf(form.discountValue) ?? 0,
-      minimumTotal: numberOf(form.minimumTotal) ?? 0,
+      value: amountOr(form.discountValue, 0),
+      minimumTotal: amountOr(form.minimumTotal, 0),
     },
     products: form.products,
     allProducts: form.products.length === 0,

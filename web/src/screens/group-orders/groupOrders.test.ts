@@ -4,6 +4,7 @@ import { mapCampaign } from "../../services/catalogue/campaign";
 import { campaignBody } from "../../services/catalogue/campaign";
 import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import {
+  discountProblem,
   campaignAnalytics,
   campaignForm,
   campaignSaveBody,
@@ -169,6 +170,21 @@ describe("campaigns", () => {
       channels: ["pos", "staff", "kiosk"],
       priority: 4,
       enabled: true,
+    });
+  });
+
+  it.each([
+    ["12,50", "0", null, 12.5],
+    ["12.5", "20,00", null, 12.5],
+    ["abc", "0", "validation.notANumber", null],
+    ["10", "1.234,50", "validation.notANumber", null],
+    ["-5", "0", "validation.amountNegative", null],
+  ])("a discount of %j over %j: %s", (value, minimumTotal, key, sent) => {
+    expect(discountProblem(value, minimumTotal)?.key ?? null).toBe(key);
+    if (sent === null) return;
+    const form = { ...EMPTY_CAMPAIGN_FORM, name: "X", startDate: "2026-01-01", endDate: "2026-02-01" };
+    expect(campaignSaveBody({ ...form, discountValue: value, minimumTotal })?.discount).toMatchObject({
+      value: sent,
     });
   });
 

@@ -1,5 +1,6 @@
 // Platform commission rates as the restaurant entered them: set or change a
 // rate from a date, stop using one, and the history of every rate.
+import { AmountField } from "../../ui/AmountField";
 import { useCallback, useEffect, useState } from "react";
 import { readCommissionInput } from "./data/commissionInput";
 import { growthApi, type CommissionRates, type CommissionTerms } from "./data/growthApi";
@@ -144,20 +145,18 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
             <div className="cvl-bo-fields">
               <label className="cvl-bo-field">
                 {t("growth.commission.rate")}
-                <input
+                <AmountField
                   name="ratePercent"
-                  inputMode="decimal"
                   value={draft.rate}
-                  onChange={(e) => setDraft({ ...draft, rate: e.target.value })}
+                  onChange={(rate) => setDraft({ ...draft, rate })}
                 />
               </label>
               <label className="cvl-bo-field">
                 {t("growth.commission.fee")}
-                <input
+                <AmountField
                   name="fixedFee"
-                  inputMode="decimal"
                   value={draft.fee}
-                  onChange={(e) => setDraft({ ...draft, fee: e.target.value })}
+                  onChange={(fee) => setDraft({ ...draft, fee })}
                 />
               </label>
               <label className="cvl-bo-field">

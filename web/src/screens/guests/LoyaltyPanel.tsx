@@ -1,5 +1,6 @@
 // The restaurant's own points programme: figures, customers and their ledger,
 // rewards, the earning rule, redeeming for a discount and the network reward.
+import { AmountField } from "../../ui/AmountField";
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
 import { loyaltyService, type LoyaltyObject } from "../../services/loyalty/loyaltyService";
@@ -11,6 +12,7 @@ import {
   redeemBody,
   rewardBody,
   ruleBody,
+  ruleProblem,
   ruleForm,
   signedPoints,
   type RewardForm,
@@ -347,6 +349,11 @@ function Rules({ tenantId }: { tenantId: string }) {
   async function save() {
     setMessage(null);
     setFailure(null);
+    const problem = ruleProblem(form);
+    if (problem) {
+      setFailure(t(problem.key, problem.values));
+      return;
+    }
     try {
       await loyaltyService.upsertRule(tenantId, ruleBody(form));
       setMessage(t("guests.loyalty.ruleSaved"));
@@ -366,12 +373,12 @@ function Rules({ tenantId }: { tenantId: string }) {
         {fields.map((key) => (
           <label key={key}>
             {t("guests.loyalty.rule." + key)}
-            <input
+            <AmountField
               className="cvl-bo-field"
               name={key}
-              inputMode="decimal"
+              rule={{ negative: true }}
               value={form[key]}
-              onChange={(e) => setEdits({ ...edits, [key]: e.target.value })}
+              onChange={(typed) => setEdits({ ...edits, [key]: typed })}
             />
           </label>
         ))}

@@ -7,6 +7,7 @@ import {
   redeemBody,
   rewardBody,
   ruleBody,
+  ruleProblem,
   type PromotionForm,
 } from "./guestsRules";
 
@@ -35,6 +36,21 @@ describe("ruleBody", () => {
   ])("%s", (_name, form, expected) => {
     const body = ruleBody(form);
     expect(body).toMatchObject({ ...expected, active: true });
+  });
+});
+
+describe("ruleProblem", () => {
+  const form = { pointsPerCurrency: "1", redeemRate: "0,05", vipThresholdPoints: "1000", minSpend: "" };
+  it.each([
+    ["a decimal comma reads", form, null],
+    ["a rate in words is refused", { ...form, redeemRate: "five" }, "validation.notANumber"],
+    ["a grouped threshold is refused", { ...form, vipThresholdPoints: "1.000,5" }, "validation.notANumber"],
+  ])("%s", (_name, typed, key) => {
+    expect(ruleProblem(typed)?.key ?? null).toBe(key);
+  });
+
+  it("sends a comma rate as the rate typed", () => {
+    expect(ruleBody(form)).toMatchObject({ redeemRate: 0.05 });
   });
 });
 

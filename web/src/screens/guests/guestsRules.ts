@@ -1,15 +1,13 @@
 // The guests screen's pure rules: the bodies its forms send and the texts
 // built from the cloud's answers.
 
+import { amountOr, amountTextProblem, type InputProblem } from "../../lib/inputRules";
+
 export type Body = Record<string, unknown>;
 
-/** A typed field read as a number; empty or not a number gives the fallback. */
+/** A typed field read as a number (a comma is the point); empty or not a number gives the fallback. */
 export function numberOr(text: string | number | null | undefined, fallback: number): number {
-  if (typeof text === "number") return Number.isFinite(text) ? text : fallback;
-  const trimmed = (text ?? "").trim();
-  if (trimmed === "") return fallback;
-  const value = Number(trimmed);
-  return Number.isFinite(value) ? value : fallback;
+  return amountOr(text, fallback);
 }
 
 export interface RuleForm {
@@ -31,6 +29,15 @@ export function ruleBody(form: RuleForm): Body {
     minSpend: minSpend > 0 ? minSpend : null,
     active: true,
   };
+}
+
+/** The first rule field typed as something that is not a number, which is refused rather than saved as the default. */
+export function ruleProblem(form: RuleForm): InputProblem | null {
+  for (const key of ["pointsPerCurrency", "redeemRate", "vipThresholdPoints", "minSpend"] as const) {
+    const problem = amountTextProblem(form[key], { negative: true });
+    if (problem) return problem;
+  }
+  return null;
 }
 
 /** The form's fields from a stored rule (either spelling of each field). */

@@ -12,6 +12,8 @@ import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../lib/round2";
 import type { JsonObject } from "../../lib/jsonValues";
 import { useInventoryMutations, type InventoryItem } from "./inventory/inventoryApi";
+import { PRICE } from "../../lib/inputRules";
+import { AmountField } from "../../ui/AmountField";
 import {
   addGroup,
   deleteGroup,
@@ -172,20 +174,19 @@ export function ExtrasLibrary({
               <option key={n}>{n}</option>
             ))}
           </select>
-          <input
-            type="number"
-            step="0.01"
+          <AmountField
+            rule={PRICE}
             aria-label={t("menuManager.price")}
             placeholder={t("menuManager.price")}
             value={form.price}
-            onChange={(e) => setForm({ ...form, price: e.target.value })}
+            onChange={(price) => setForm({ ...form, price })}
           />
-          <input
-            type="number"
+          <AmountField
+            rule={{ negative: true }}
             aria-label={t("menuManager.stock")}
             placeholder={t("menuManager.stock")}
             value={form.stock}
-            onChange={(e) => setForm({ ...form, stock: e.target.value })}
+            onChange={(stock) => setForm({ ...form, stock })}
           />
           <label className="cvl-bo-check">
             <input

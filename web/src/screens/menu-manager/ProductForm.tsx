@@ -5,14 +5,21 @@ import type { Extra } from "../../services/catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
 import type { InventoryItem } from "./inventory/inventoryApi";
 import { compressImage } from "../../lib/imageCompression";
-import { hasTillQuestions, productProblem, type CategoryChoice, type MenuProductDraft } from "./menuDraft";
+import {
+  NUTRIENT_KEYS,
+  PRODUCT_PRICE,
+  hasTillQuestions,
+  productProblem,
+  type CategoryChoice,
+  type MenuProductDraft,
+} from "./menuDraft";
+import { AmountField } from "../../ui/AmountField";
 import { TillQuestionsEditor } from "./TillQuestionsEditor";
 import { BackOfficeTabs } from "../../ui/BackOfficeTabs";
 
 const FORM_TABS = ["details", "recipe", "nutrition"] as const;
 
 type FormTab = "details" | "recipe" | "nutrition";
-const NUTRIENTS = ["calories", "protein_g", "carbs_g", "fat_g", "fiber_g", "sodium_mg"] as const;
 
 export interface ProductFormProps {
   initial: MenuProductDraft;
@@ -114,12 +121,11 @@ export function ProductForm(props: ProductFormProps) {
               {textField("name", t("menuManager.name"))}
               <label className="cvl-bo-field">
                 {t("menuManager.price")}
-                <input
-                  type="number"
-                  step="0.01"
-                  min={0}
+                <AmountField
+                  name="price"
+                  rule={PRODUCT_PRICE}
                   value={String(draft.price)}
-                  onChange={(e) => set("price", e.target.value)}
+                  onChange={(text) => set("price", text)}
                 />
               </label>
               <label className="cvl-bo-field">
@@ -205,15 +211,13 @@ export function ProductForm(props: ProductFormProps) {
                     </option>
                   ))}
                 </select>
-                <input
-                  type="number"
-                  step="0.001"
+                <AmountField
                   aria-label={t("menuManager.quantity")}
                   value={String(line.quantity)}
-                  onChange={(e) =>
+                  onChange={(text) =>
                     set(
                       "recipe",
-                      draft.recipe.map((r, j) => (j === i ? { ...r, quantity: e.target.value } : r)),
+                      draft.recipe.map((r, j) => (j === i ? { ...r, quantity: text } : r)),
                     )
                   }
                 />
@@ -255,14 +259,10 @@ export function ProductForm(props: ProductFormProps) {
         )}
         {tab === "nutrition" && (
           <div className="cvl-bo-fields">
-            {NUTRIENTS.map((key) => (
+            {NUTRIENT_KEYS.map((key) => (
               <label key={key} className="cvl-bo-field">
                 {t("menuManager.nutrients." + key)}
-                <input
-                  type="number"
-                  value={String(draft[key])}
-                  onChange={(e) => set(key, e.target.value === "" ? "" : Number(e.target.value))}
-                />
+                <AmountField name={key} value={String(draft[key])} onChange={(text) => set(key, text)} />
               </label>
             ))}
             <label className="cvl-bo-field">

@@ -7,6 +7,8 @@ import {
   type Extra,
 } from "../../services/catalogue/extrasGroups";
 import { useTranslation } from "../../i18n/useTranslation";
+import { PRICE } from "../../lib/inputRules";
+import { AmountField } from "../../ui/AmountField";
 import {
   emptyOption,
   emptyStep,
@@ -96,12 +98,11 @@ function Rows({
             onChange={(e) => onChange(rows.map((r, j) => (j === i ? { ...r, name: e.target.value } : r)))}
           />
           {priced && (
-            <input
-              type="number"
-              step="0.01"
+            <AmountField
+              rule={PRICE}
               aria-label={t("menuManager.price")}
               value={String(row.price)}
-              onChange={(e) => onChange(rows.map((r, j) => (j === i ? { ...r, price: e.target.value } : r)))}
+              onChange={(price) => onChange(rows.map((r, j) => (j === i ? { ...r, price } : r)))}
             />
           )}
           <button
@@ -242,12 +243,11 @@ export function TillQuestionsEditor({ draft, onChange, extras, hidden }: Props) 
                 value={option.name}
                 onChange={(e) => setOption(i, k, { ...option, name: e.target.value })}
               />
-              <input
-                type="number"
-                step="0.01"
+              <AmountField
+                rule={PRICE}
                 aria-label={t("menuManager.price")}
                 value={String(option.price)}
-                onChange={(e) => setOption(i, k, { ...option, price: e.target.value })}
+                onChange={(price) => setOption(i, k, { ...option, price })}
               />
               {(["removablesGroup", "extrasGroup"] as const).map((key) => (
                 <span key={key} className="cvl-bo-row">

@@ -51,10 +51,13 @@ describe("extras library categories", () => {
   it.each([
     [{ ...form, name: " " }, "each", "Enter a name."],
     [
-      { ...form, name: " Dip ", group: "", price: "x", isRemovable: true },
+      { ...form, name: " Dip ", group: "", price: "", isRemovable: true },
       "each",
       { name: "Dip", group: "Other", price: 0, stock: null, isRemovable: true },
     ],
+    // A price that does not read is refused, not saved as 0; a comma is the point.
+    [{ ...form, price: "x" }, "each", "Enter digits with at most one decimal point."],
+    [{ ...form, price: "1,50" }, "each", { price: 1.5 }],
     [{ ...form, price: "0.5", stock: "12" }, "each", { name: "Dip", group: "Sauces", price: 0.5, stock: 12 }],
     [{ ...form, price: "-2" }, "each", "The price cannot be negative."],
     [{ ...form, stock: "-10" }, "each", "The quantity cannot be negative."],

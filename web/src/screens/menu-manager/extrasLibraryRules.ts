@@ -8,10 +8,12 @@ import {
   type Extra,
 } from "../../services/catalogue/extrasGroups";
 import {
+  PRICE,
   amountProblem,
+  amountTextProblem,
   nameProblem,
   quantityProblem,
-  readDecimalText,
+  readAmount,
   type InputProblem,
 } from "../../lib/inputRules";
 
@@ -75,12 +77,10 @@ export interface ExtraForm {
   isRemovable: boolean;
 }
 
-/** A number field's value: a finite number, else null (empty or unreadable). */
+/** A number field's value as typed (a comma is the point); null when empty. */
 function typedNumber(text: string): number | null {
-  const trimmed = text.trim();
-  if (trimmed === "") return null;
-  const n = Number(trimmed);
-  return Number.isFinite(n) ? n : (readDecimalText(trimmed) ?? null);
+  const reading = readAmount(text, { negative: true });
+  return "value" in reading ? reading.value : null;
 }
 
 /**
@@ -100,8 +100,13 @@ export function extraFromForm(
   const sameGroup = others.filter((e) => e.id !== id && same(e.group, group)).map((e) => e.name);
   const price = typedNumber(form.price);
   const stock = typedNumber(form.stock);
+  // Unreadable text is refused rather than saved as a price of 0 or no stock.
   const problem =
-    nameProblem(name, sameGroup) ?? amountProblem(price, "price") ?? quantityProblem(stock, unit);
+    nameProblem(name, sameGroup) ??
+    amountTextProblem(form.price, PRICE) ??
+    amountTextProblem(form.stock, { negative: true }) ??
+    amountProblem(price, "price") ??
+    quantityProblem(stock, unit);
   if (problem) return problem;
   return { id, name, group, price: price ?? 0, stock, unit, isRemovable: form.isRemovable };
 }

@@ -166,6 +166,22 @@ describe("the product body", () => {
     });
   });
 
+  it("saves amounts typed with a decimal comma as the amounts meant", () => {
+    const draft = {
+      ...emptyProductDraft(),
+      name: "Wrap",
+      category: "Sides",
+      price: "12,50",
+      protein_g: "3,5",
+      customize_addons: [{ id: "a", name: "Cheese", price: "0,75" }],
+      recipe: [{ inventory_item_id: "i", inventory_item_name: "Flour", quantity: "0,25", unit: "kg" }],
+    };
+    const body = productBody(savedProduct(draft, context()));
+    expect(body).toMatchObject({ price: 12.5, recipe: [{ quantity: 0.25 }] });
+    expect(body.nutrition).toMatchObject({ proteinG: 3.5 });
+    expect(body.customization).toMatchObject({ addons: [{ price: 0.75 }] });
+  });
+
   it("gives an option with a library category the category's current extras", () => {
     const step = { ...emptyStep(), name: "Dip" };
     step.options = [
@@ -209,6 +225,19 @@ describe("the product body", () => {
       },
       "The price cannot be negative.",
     ],
+    // Typed amounts: a comma is the point; what does not read is refused, never saved as 0.
+    [{ name: "A", category: "Sides", price: "12,50" }, null],
+    [{ name: "A", category: "Sides", price: "12,50 €" }, "Enter digits with at most one decimal point."],
+    [{ name: "A", category: "Sides", price: "1.234,50" }, "Enter digits with at most one decimal point."],
+    [
+      {
+        name: "A",
+        category: "Sides",
+        recipe: [{ inventory_item_id: "i", inventory_item_name: "Flour", quantity: "0,25", unit: "kg" }],
+      },
+      null,
+    ],
+    [{ name: "A", category: "Sides", protein_g: "abc" }, "Enter digits with at most one decimal point."],
   ])("refuses %j with %s", (over, expected) => {
     const problem = productProblem({ ...emptyProductDraft(), ...over });
     expect(problem === null ? null : translate(problem.key, en, en, problem.values)).toBe(expected);

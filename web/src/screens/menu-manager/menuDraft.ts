@@ -11,7 +11,18 @@ import {
 import { extrasInGroup, type Extra } from "../../services/catalogue/extrasGroups";
 import type { Product } from "../../services/catalogue/product";
 import type { TranslationValues } from "../../i18n/translate";
-import { descriptionProblem, nameProblem, sameName, type InputProblem } from "../../lib/inputRules";
+import {
+  MONEY,
+  PRICE,
+  amountOr,
+  amountTextProblem,
+  descriptionProblem,
+  readHeldAmount,
+  nameProblem,
+  sameName,
+  type AmountRule,
+  type InputProblem,
+} from "../../lib/inputRules";
 
 export interface NamedPrice {
   id: string;
@@ -46,7 +57,10 @@ export interface RecipeDraft {
   unit: string;
 }
 
-type Nutrient = number | "";
+/** A nutrient as loaded (a number) or as typed (a text, a comma is the point). */
+type Nutrient = number | string;
+
+export const NUTRIENT_KEYS = ["calories", "protein_g", "carbs_g", "fat_g", "fiber_g", "sodium_mg"] as const;
 
 export interface MenuProductDraft {
   name: string;
@@ -345,21 +359,37 @@ function nonEmptyList(value: unknown): unknown {
   return Array.isArray(value) && value.length > 0 ? value : undefined;
 }
 
-const problem = (name: "nameRequired" | "categoryRequired" | "negativePrice"): InputProblem => ({
+const problem = (name: "nameRequired" | "categoryRequired"): InputProblem => ({
   key: "menuManager.problems." + name,
 });
+
+/** The product's own price as typed into its form: a comma is the decimal point. */
+export const PRODUCT_PRICE: AmountRule = { ...MONEY, negativeKey: "menuManager.problems.negativePrice" };
 
 /** Why a product save is refused (its alert text), or null. */
 export function productProblem(draft: MenuProductDraft): InputProblem | null {
   if (draft.name.trim() === "") return problem("nameRequired");
   if (draft.category.trim() === "") return problem("categoryRequired");
-  if ((numberOf(draft.price) ?? 0) < 0) return problem("negativePrice");
+  const price = amountTextProblem(draft.price, PRODUCT_PRICE);
+  if (price) return price;
   // A till question's extra at a negative price would take money off the product.
   const prices = [
     ...draft.customize_addons,
     ...draft.modifiers.flatMap((step) => step.options.flatMap((o) => [o, ...o.extras])),
-  ].map((e) => numberOf(e.price) ?? 0);
-  if (prices.some((price) => price < 0)) return { key: "validation.priceNegative" };
+  ].map((e) => amountTextProblem(e.price, PRICE));
+  const extra = prices.find((p) => p !== null);
+  if (extra) return extra;
+  const removables = [
+    ...draft.customize_removables,
+    ...draft.modifiers.flatMap((step) => step.options.flatMap((o) => o.removables)),
+  ];
+  const measured = [
+    ...removables.map((e) => amountTextProblem(e.price, { negative: true })),
+    ...draft.recipe.map((r) => amountTextProblem(r.quantity)),
+    ...NUTRIENT_KEYS.map((key) => amountTextProblem(draft[key])),
+  ];
+  const unreadable = measured.find((p) => p !== null);
+  if (unreadable) return unreadable;
   return nameProblem(draft.name) ?? descriptionProblem(draft.description);
 }
 
@@ -404,7 +434,7 @@ export function categoryProblem(
 function named(list: readonly NamedPrice[], priced: boolean): { id: string; name: string; price: number }[] {
   return list
     .filter((e) => e.name.trim() !== "")
-    .map((e) => ({ id: e.id, name: e.name.trim(), price: priced ? (numberOf(e.price) ?? 0) : 0 }));
+    .map((e) => ({ id: e.id, name: e.name.trim(), price: priced ? amountOr(e.price, 0) : 0 }));
 }
 
 function libraryRows(extras: readonly Extra[], group: string, hidden: readonly string[], priced: boolean) {
@@ -414,7 +444,8 @@ function libraryRows(extras: readonly Extra[], group: string, hidden: readonly s
 }
 
 function nutrient(v: Nutrient): number | null {
-  return v === "" ? null : (numberOf(v) ?? null);
+  const reading = readHeldAmount(v);
+  return "value" in reading ? reading.value : null;
 }
 
 export interface SaveContext {
@@ -442,7 +473,7 @@ export function savedProduct(draft: MenuProductDraft, context: SaveContext): Jso
     options: s.options.map((o) => ({
       id: o.id,
       name: o.name.trim(),
-      price: numberOf(o.price) ?? 0,
+      price: amountOr(o.price, 0),
       extrasGroup: o.extrasGroup,
       removablesGroup: o.removablesGroup,
       // A library category gives the option that category's extras as they are now.
@@ -475,7 +506,7 @@ export function savedProduct(draft: MenuProductDraft, context: SaveContext): Jso
   const product: JsonObject = {
     name: draft.name.trim(),
     description: draft.description,
-    price: numberOf(draft.price) ?? 0,
+    price: amountOr(draft.price, 0),
     category_id: categoryId,
     category_name: chosen || null,
     available: draft.available,
@@ -484,7 +515,7 @@ export function savedProduct(draft: MenuProductDraft, context: SaveContext): Jso
     is_pizza: draft.is_customizable,
     sort_order: numberOf(draft.sort_order) ?? 0,
     modifiers,
-    recipe: draft.recipe.map((r) => ({ ...r, quantity: numberOf(r.quantity) ?? 0 })),
+    recipe: draft.recipe.map((r) => ({ ...r, quantity: amountOr(r.quantity, 0) })),
     nutrition,
     customization: {
       defaultInventoryItemIds: draft.default_inventory_items,

@@ -102,6 +102,10 @@ describe("number fields", () => {
     ["reset offset", NUMBER_RULES.resetOffset, 0, "130", 130, 120],
     ["radius", NUMBER_RULES.radius, 3, "0.2", 0.2, 0.5],
     ["half-typed minus", NUMBER_RULES.vatRate, 20, "-", "", 20],
+    // A comma is the decimal point: never 125 for "12,5".
+    ["VAT rate with a comma", NUMBER_RULES.vatRate, 20, "12,5", 12.5, 12.5],
+    ["radius with a comma", NUMBER_RULES.radius, 3, "2,5", 2.5, 2.5],
+    ["half-typed comma", NUMBER_RULES.radius, 3, "2,", 2, 2],
   ])("%s: saved while typing, settled on leaving", (_, rule, initial, typed, whileTyping, onLeaving) => {
     const { input, saved } = field(rule, initial);
     fireEvent.change(input, { target: { value: typed } });

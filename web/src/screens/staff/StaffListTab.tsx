@@ -7,6 +7,7 @@ import { formatMoney } from "../../lib/round2";
 import { useDebouncedValue } from "../../lib/useDebouncedValue";
 import { STAFF_ROLES, STAFF_STATUSES, type StaffMember } from "../../services/staff/staffApi";
 import { useStaffMutations } from "../../services/staff/useStaffData";
+import { AmountField } from "../../ui/AmountField";
 import { ConfirmDialog } from "./ConfirmDialog";
 import {
   ALL,
@@ -20,6 +21,7 @@ import {
   newStaffRequest,
   roleLabel,
   saveErrorMessage,
+  SALARY_RULE,
   withRole,
   type StaffForm,
 } from "./staffRules";
@@ -97,7 +99,11 @@ function StaffFormDialog({
   const [form, setForm] = useState<StaffForm>(() => (original ? formOf(original) : emptyStaffForm()));
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
-  const set = (key: keyof StaffForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
+  // A change answers the last refusal, so its message does not outlive it.
+  const set = (key: keyof StaffForm, value: string) => {
+    setForm((f) => ({ ...f, [key]: value }));
+    setError(null);
+  };
 
   const field = (key: keyof StaffForm, label: string, type = "text") => (
     <label className="cvl-bo-field">
@@ -105,7 +111,6 @@ function StaffFormDialog({
       <input
         name={key}
         type={type}
-        step={type === "number" ? "0.01" : undefined}
         autoComplete={type === "password" ? "new-password" : "off"}
         value={String(form[key])}
         onChange={(e) => set(key, e.target.value)}
@@ -166,7 +171,15 @@ function StaffFormDialog({
             </select>
           </label>
           {field("phone", t("staff.phone"), "tel")}
-          {field("salary", t("staff.salary"), "number")}
+          <label className="cvl-bo-field">
+            {t("staff.salary")}
+            <AmountField
+              name="salary"
+              rule={SALARY_RULE}
+              value={form.salary}
+              onChange={(text) => set("salary", text)}
+            />
+          </label>
           {field("address", t("staff.address"))}
           {field("emergencyContact", t("staff.emergencyContact"))}
           {original && (

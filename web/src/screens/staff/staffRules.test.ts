@@ -166,7 +166,8 @@ describe("adding and editing", () => {
     ["an e-mail without a domain", { email: "ivy@" }, "t", "staff.emailInvalid"],
     ["a negative rate", { salary: "-5" }, "t", "staff.salaryNegative"],
     ["a rate in words", { salary: "ten" }, "t", "staff.salaryInvalid"],
-    ["a rate with a comma", { salary: "11,50" }, "t", "staff.salaryInvalid"],
+    ["a grouped rate", { salary: "1.234,50" }, "t", "staff.salaryInvalid"],
+    ["a rate with three decimals", { salary: "1.234" }, "t", "validation.amountDecimals"],
     ["a rate of Infinity", { salary: "Infinity" }, "t", "staff.salaryInvalid"],
     ["complete", {}, "t", null],
     ["a rate of 0", { salary: "0" }, "t", null],
@@ -197,8 +198,8 @@ describe("adding and editing", () => {
     else expect(result).toEqual({ changes: expect.objectContaining({ name: "Ivy" }) });
   });
 
-  it("a new member at 11.50 an hour sends the rate as a number", () => {
-    expect(newStaffRequest({ ...filled, salary: "11.50" }, "t")).toEqual({
+  it.each(["11.50", "11,50", " 11,5 "])("a new member at %j an hour sends the rate as 11.5", (salary) => {
+    expect(newStaffRequest({ ...filled, salary }, "t")).toEqual({
       member: expect.objectContaining({ salary: 11.5 }),
     });
   });

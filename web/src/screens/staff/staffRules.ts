@@ -15,7 +15,7 @@ import {
   type StaffStatus,
 } from "../../services/staff/staffApi";
 import { ADD_STAFF_FAILED } from "../../services/staff/useStaffData";
-import { nameProblem } from "../../lib/inputRules";
+import { MONEY, amountTextProblem, nameProblem, readAmount, type AmountRule } from "../../lib/inputRules";
 
 export const ALL = "All";
 
@@ -105,18 +105,22 @@ export function withRole(form: StaffForm, role: string): StaffForm {
   return role === form.role ? form : { ...form, role, permissions: {} };
 }
 
+/** The hourly rate in pounds: a comma counts as the decimal point. */
+export const SALARY_RULE: AmountRule = {
+  ...MONEY,
+  invalidKey: "staff.salaryInvalid",
+  negativeKey: "staff.salaryNegative",
+};
+
+/** The rate to send, once `salaryProblem` has passed: an empty field is 0. */
 function salaryOf(text: string): number {
-  const n = Number(text.trim());
-  return text.trim() !== "" && Number.isFinite(n) ? n : 0;
+  const reading = readAmount(text, SALARY_RULE);
+  return "value" in reading && reading.value !== null ? reading.value : 0;
 }
 
 /** The hourly rate as the cloud takes it: empty (0) or a number of pounds, not negative. */
 export function salaryProblem(text: string): Message | null {
-  const typed = text.trim();
-  if (typed === "") return null;
-  const n = Number(typed);
-  if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(typed) || !Number.isFinite(n)) return { key: "staff.salaryInvalid" };
-  return n < 0 ? { key: "staff.salaryNegative" } : null;
+  return amountTextProblem(text, SALARY_RULE);
 }
 
 /** One "@" with text on both sides and no blanks, as the cloud's sign-in takes it. */

@@ -2,6 +2,8 @@
 import { useState } from "react";
 import { useTranslation } from "../../i18n/useTranslation";
 import { formatMoney } from "../../lib/round2";
+import { MONEY, amountTextProblem } from "../../lib/inputRules";
+import { AmountField } from "../../ui/AmountField";
 import {
   formatLocalDateTime,
   isFinalReservation,
@@ -98,6 +100,11 @@ export function ReservationDialog({
     const problem = reservationProblem(form, table?.table_number ?? null);
     if (problem) {
       window.alert(t(PROBLEM_KEYS[problem]));
+      return;
+    }
+    const depositProblem = amountTextProblem(form.deposit, MONEY);
+    if (depositProblem) {
+      window.alert(t(depositProblem.key, depositProblem.values));
       return;
     }
     setBusy(true);
@@ -203,7 +210,12 @@ export function ReservationDialog({
             </label>
             <label className="cvl-field">
               {t("tables.res.depositPounds")}
-              <input type="number" min={0} step="0.01" value={form.deposit} onChange={set("deposit")} />
+              <AmountField
+                name="deposit"
+                rule={MONEY}
+                value={form.deposit}
+                onChange={(deposit) => setForm((f) => ({ ...f, deposit }))}
+              />
             </label>
             <button
               type="button"

@@ -136,11 +136,13 @@ describe("a new reservation", () => {
       status: "Confirmed",
       deposit_paid: true,
     });
-    expect(reservationPayload(form("2026-12-17T19:00", { deposit: "12.5" }), 4)).toMatchObject({
-      status: "Pending",
-      deposit_amount: 12.5,
-      deposit_paid: false,
-    });
+    for (const deposit of ["12.5", "12,50"]) {
+      expect(reservationPayload(form("2026-12-17T19:00", { deposit }), 4)).toMatchObject({
+        status: "Pending",
+        deposit_amount: 12.5,
+        deposit_paid: false,
+      });
+    }
   });
 
   it.each([

@@ -3,6 +3,7 @@
 import { numberOf, textOf, type JsonObject } from "../../lib/jsonValues";
 import type { AppOrder } from "../../services/orders/mapCloudOrder";
 import { round2, toPence } from "../../lib/round2";
+import { amountOr } from "../../lib/inputRules";
 import { legsText, type LegSummary, type PaymentMethod } from "../../services/pricing/splitTender";
 import type { FinishedLine } from "../../ui/customization";
 import { isPaidOrder, localDateAndTime, roundToHalfHour } from "../../services/tables";
@@ -315,8 +316,9 @@ export function reservationPayload(form: ReservationForm, tableNumber: number): 
   const slot = roundToHalfHour(new Date(form.dateTime));
   const { date, time } = localDateAndTime(slot);
   const guests = Number.parseInt(form.partySize, 10);
-  const deposit = Number.parseFloat(form.deposit);
-  const hasDeposit = Number.isFinite(deposit) && deposit > 0;
+  // Checked by `amountTextProblem` first, so the typed text always reads here.
+  const deposit = amountOr(form.deposit, 0);
+  const hasDeposit = deposit > 0;
   const body: JsonObject = {
     customer_name: form.customerName.trim(),
     customer_phone: form.customerPhone.trim(),

@@ -75,54 +75,59 @@ function Support({ onClose, onSuccess, onError, ...context }: Props) {
           ×
         </button>
         <h2 id="cvl-support-title">{t("support.title")}</h2>
-        <label className="cvl-support-field">
-          <span>{t("support.topic")}</span>
-          <select name="topic" value={topic} onChange={(e) => setTopic(e.target.value as SupportTopic)}>
-            {SUPPORT_TOPICS.map((id) => (
-              <option key={id} value={id}>
-                {t("support.subjects." + id)}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label className="cvl-support-field">
-          <span>{t("support.replyEmail")}</span>
-          <input
-            name="reply"
-            type="email"
-            value={reply}
-            placeholder={context.staffEmail}
-            onChange={(e) => setReply(e.target.value)}
-          />
-        </label>
-        <label className="cvl-support-field">
-          <span>{t("support.message")}</span>
-          <textarea name="message" rows={5} value={message} onChange={(e) => setMessage(e.target.value)} />
-        </label>
-        {problem && (
-          <p className="cvl-support-problem" role="alert">
-            {problem}
-          </p>
-        )}
-        <button
-          type="button"
-          className="cvl-button cvl-button--primary cvl-support-send"
-          disabled={sending}
-          onClick={send}
-        >
-          {sending ? t("support.sending") : t("support.send")}
-        </button>
-        <a
-          className="cvl-support-mail"
-          href={mail}
-          onClick={(e) => {
-            // Inside the host the desktop's mail program takes the link.
-            e.preventDefault();
-            openUrl(mail).catch(() => window.open(mail, "_self"));
-          }}
-        >
-          {t("support.emailDirect")}
-        </a>
+        {/* Only the fields scroll: the title and the send button keep their places with the keyboard up. */}
+        <div className="cvl-support-body">
+          <label className="cvl-support-field">
+            <span>{t("support.topic")}</span>
+            <select name="topic" value={topic} onChange={(e) => setTopic(e.target.value as SupportTopic)}>
+              {SUPPORT_TOPICS.map((id) => (
+                <option key={id} value={id}>
+                  {t("support.subjects." + id)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="cvl-support-field">
+            <span>{t("support.replyEmail")}</span>
+            <input
+              name="reply"
+              type="email"
+              value={reply}
+              placeholder={context.staffEmail}
+              onChange={(e) => setReply(e.target.value)}
+            />
+          </label>
+          <label className="cvl-support-field">
+            <span>{t("support.message")}</span>
+            <textarea name="message" rows={5} value={message} onChange={(e) => setMessage(e.target.value)} />
+          </label>
+          {problem && (
+            <p className="cvl-support-problem" role="alert">
+              {problem}
+            </p>
+          )}
+        </div>
+        <div className="cvl-support-foot">
+          <button
+            type="button"
+            className="cvl-button cvl-button--primary cvl-support-send"
+            disabled={sending}
+            onClick={send}
+          >
+            {sending ? t("support.sending") : t("support.send")}
+          </button>
+          <a
+            className="cvl-support-mail"
+            href={mail}
+            onClick={(e) => {
+              // Inside the host the desktop's mail program takes the link.
+              e.preventDefault();
+              openUrl(mail).catch(() => window.open(mail, "_self"));
+            }}
+          >
+            {t("support.emailDirect")}
+          </a>
+        </div>
       </div>
     </div>
   );

@@ -2,6 +2,8 @@
 // meal deals, delivery-zone and search-engine texts, homepage products, guest
 // reviews and the reservation deposit; the custom domain; and, for a site
 // embedded into the restaurant's own website, the embed codes.
+import { MONEY, amountTextProblem } from "../../../lib/inputRules";
+import { AmountField } from "../../../ui/AmountField";
 import { useCallback, useEffect, useState } from "react";
 import { geocodeAddress } from "../../../services/geo";
 import { growthApi } from "../data/growthApi";
@@ -403,6 +405,11 @@ function SiteEditorForRestaurant({ tenantId, embedded = false, onChanged }: Site
   }, []);
 
   const save = async (current: SiteEditorForm) => {
+    // A deposit that does not read is refused here, not saved as the stored amount with "Saved".
+    const deposit = current.reservationDepositEnabled
+      ? amountTextProblem(current.reservationDepositAmount, MONEY)
+      : null;
+    if (deposit) return show(t(deposit.key, deposit.values), true);
     setSaving(true);
     try {
       const found = await geocodeAddress(geocodeQuery(current));
@@ -524,11 +531,11 @@ function SiteEditorForRestaurant({ tenantId, embedded = false, onChanged }: Site
             {form.reservationDepositEnabled && (
               <label className="cvl-bo-field cvl-web-narrow">
                 {t("website.deposit.amount")}
-                <input
+                <AmountField
                   name="reservationDepositAmount"
-                  inputMode="decimal"
+                  rule={MONEY}
                   value={form.reservationDepositAmount}
-                  onChange={(e) => update({ reservationDepositAmount: e.target.value })}
+                  onChange={(typed) => update({ reservationDepositAmount: typed })}
                 />
               </label>
             )}

@@ -36,6 +36,8 @@ import {
   type MovementForm,
 } from "./inventoryRules";
 import { BackOfficeTabs } from "../../../ui/BackOfficeTabs";
+import { AmountField } from "../../../ui/AmountField";
+import { amountOr } from "../../../lib/inputRules";
 
 type Tab = "inventory" | "movements" | "orders" | "analytics";
 const TABS: Tab[] = ["inventory", "movements", "orders", "analytics"];
@@ -86,12 +88,17 @@ function ItemForm({
   const text = (key: string, label: string, type = "text") => (
     <label className="cvl-bo-field">
       {label}
-      <input
-        type={type}
-        step={type === "number" ? "0.01" : undefined}
-        value={String(form[key] ?? "")}
-        onChange={(e) => set(key, e.target.value)}
-      />
+      {type === "amount" ? (
+        // Negatives are named by the form in the field's own words.
+        <AmountField
+          name={key}
+          rule={{ negative: true }}
+          value={String(form[key] ?? "")}
+          onChange={(typed) => set(key, typed)}
+        />
+      ) : (
+        <input type={type} value={String(form[key] ?? "")} onChange={(e) => set(key, e.target.value)} />
+      )}
     </label>
   );
   const choice = (key: string, label: string, options: readonly string[]) => (
@@ -137,9 +144,9 @@ function ItemForm({
           {text("sku", t("inventory.sku"))}
           {choice("category", t("inventory.category"), ITEM_CATEGORIES)}
           {choice("unit", t("inventory.unit"), ITEM_UNITS)}
-          {text("quantity", t("inventory.quantity"), "number")}
-          {text("reorder_level", t("inventory.reorderLevel"), "number")}
-          {text("cost_per_unit", t("inventory.costPerUnit"), "number")}
+          {text("quantity", t("inventory.quantity"), "amount")}
+          {text("reorder_level", t("inventory.reorderLevel"), "amount")}
+          {text("cost_per_unit", t("inventory.costPerUnit"), "amount")}
           {text("supplier_name", t("inventory.supplier"))}
           {text("supplier_contact", t("inventory.supplierContact"))}
           {text("location", t("inventory.location"))}
@@ -155,7 +162,7 @@ function ItemForm({
         </label>
         {form.is_customizable === true && (
           <div className="cvl-bo-fields">
-            {text("customization_price", t("inventory.customizationPrice"), "number")}
+            {text("customization_price", t("inventory.customizationPrice"), "amount")}
             {choice("customization_category", t("inventory.customizationCategory"), CUSTOMIZATION_CATEGORIES)}
             <label className="cvl-bo-check">
               <input
@@ -380,7 +387,7 @@ function MovementsTab({
       setError(null);
       await inventoryApi.adjustStock(tenantId, form.itemId, {
         type: form.type,
-        quantity: Number(form.quantity),
+        quantity: amountOr(form.quantity, 0),
         reason: form.reason.trim(),
       });
       setForm({ itemId: "", type: "in", quantity: "", reason: "" });
@@ -415,13 +422,11 @@ function MovementsTab({
             <option value="out">{t("inventory.types.out")}</option>
             <option value="adjustment">{t("inventory.types.adjustment")}</option>
           </select>
-          <input
-            type="number"
-            min={1}
+          <AmountField
             aria-label={t("inventory.quantity")}
             placeholder={t("inventory.quantity")}
             value={form.quantity}
-            onChange={(e) => setForm({ ...form, quantity: e.target.value })}
+            onChange={(quantity) => setForm({ ...form, quantity })}
           />
           <input
             className="cvl-bo-grow"

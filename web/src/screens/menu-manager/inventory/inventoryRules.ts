@@ -3,7 +3,10 @@
 import { quotedCsv } from "../../../services/files/csv";
 import { numberOf, type JsonObject } from "../../../lib/jsonValues";
 import {
+  MONEY,
   amountProblem,
+  amountTextProblem,
+  readHeldAmount,
   nameProblem,
   quantityProblem,
   sameName,
@@ -47,17 +50,26 @@ export function filterItems(items: readonly InventoryItem[], filter: StockFilter
   );
 }
 
+/** A number field of the item form, as loaded or as typed (a comma is the point). */
+function typed(value: unknown): number | undefined {
+  if (typeof value !== "number" && typeof value !== "string") return undefined;
+  const reading = readHeldAmount(value, { negative: true });
+  return "value" in reading && reading.value !== null ? reading.value : undefined;
+}
+
+const TYPED_FIELDS = ["quantity", "reorder_level", "cost_per_unit", "customization_price"] as const;
+
 /** The item as the form saves it: numbers made numbers, status and value worked out. */
 export function savedItem(form: JsonObject): JsonObject {
-  const quantity = numberOf(form.quantity) ?? 0;
-  const reorder = numberOf(form.reorder_level) ?? 0;
-  const cost = numberOf(form.cost_per_unit) ?? 0;
+  const quantity = typed(form.quantity) ?? 0;
+  const reorder = typed(form.reorder_level) ?? 0;
+  const cost = typed(form.cost_per_unit) ?? 0;
   const saved: JsonObject = {
     ...form,
     quantity,
     reorder_level: reorder,
     cost_per_unit: cost,
-    customization_price: numberOf(form.customization_price) ?? 0,
+    customization_price: typed(form.customization_price) ?? 0,
     status: quantity <= reorder ? "low_stock" : "in_stock",
     total_value: quantity * cost,
   };
@@ -85,12 +97,19 @@ export function itemProblem(
   // Within a category, as the extras library keeps its names (a category there is an extras group).
   const category = String(form.category ?? "");
   const others = items.filter((i) => i.id !== form.id && sameName(i.category, category)).map((i) => i.name);
+  // A text that does not read is refused rather than saved as 0.
+  for (const key of TYPED_FIELDS) {
+    const value = form[key];
+    const rule = key === "customization_price" ? { ...MONEY, negative: true } : { negative: true };
+    const problem = typeof value === "string" ? amountTextProblem(value, rule) : null;
+    if (problem) return problem;
+  }
   return (
     nameProblem(String(form.name ?? ""), others) ??
-    quantityProblem(numberOf(form.quantity), String(form.unit ?? "")) ??
-    amountProblem(numberOf(form.reorder_level), "reorder") ??
-    amountProblem(numberOf(form.cost_per_unit), "cost") ??
-    amountProblem(numberOf(form.customization_price), "price")
+    quantityProblem(typed(form.quantity), String(form.unit ?? "")) ??
+    amountProblem(typed(form.reorder_level), "reorder") ??
+    amountProblem(typed(form.cost_per_unit), "cost") ??
+    amountProblem(typed(form.customization_price), "price")
   );
 }
 
@@ -147,7 +166,7 @@ export interface MovementForm {
 
 /** A movement is sent only with an item, a quantity of at least 1 and a reason. */
 export function movementReady(form: MovementForm): boolean {
-  const quantity = numberOf(form.quantity);
+  const quantity = typed(form.quantity);
   return form.itemId !== "" && quantity !== undefined && quantity >= 1 && form.reason.trim() !== "";
 }
 
