@@ -24,6 +24,7 @@
 #include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/runtime.hpp"
+#include "network/refusal_log.hpp"
 
 namespace cvl {
 
@@ -37,14 +38,20 @@ namespace {
 
 std::string peer_text(const tcp::endpoint& ep) { return ep.address().to_string() + ":" + std::to_string(ep.port()); }
 
+// The kinds of refusal, each counted apart per peer address.
+constexpr const char* kRefusedPeerShare = "peer share";
+constexpr const char* kRefusedHandshakes = "handshakes";
+constexpr const char* kRefusedClients = "clients";
+constexpr const char* kRefusedKey = "station key";
+
 // Who holds what: connections per peer address, handshakes in progress and
 // clients. A connection is counted from its accept to its end; it holds a
 // client slot only once admitted (upgrade request read, key checked). Each
-// kind of refusal is logged once, then again only after the count it hit has
-// fallen, so that a peer that floods the port cannot flood the log.
+// kind of refusal is logged at most once a minute per peer address
+// (RefusalLog), so that a peer that floods the port cannot flood the log.
 class PeerTable {
  public:
-  explicit PeerTable(const WebSocketServerLimits& limits) : limits_(limits) {}
+  PeerTable(const WebSocketServerLimits& limits, RefusalLog& refusals) : limits_(limits), refusals_(refusals) {}
 
   // A new connection from `peer`; false when it must be refused.
   bool open(const tcp::endpoint& peer) {
@@ -53,17 +60,15 @@ class PeerTable {
     std::lock_guard lock(mutex_);
     Count& count = peers_[address.to_string()];
     if (count.connections >= share.connections || count.handshaking >= share.handshaking) {
-      if (!count.refusal_logged)
-        log_out("⚠️ [WebSocket] Too many connections from " + address.to_string() + ", refusing connection from " +
-                peer_text(peer));
-      count.refusal_logged = true;
+      log_refusal(kRefusedPeerShare, peer,
+                  "⚠️ [WebSocket] Too many connections from " + address.to_string() +
+                      ", refusing connection from " + peer_text(peer));
       if (count.connections == 0) peers_.erase(address.to_string());
       return false;
     }
     if (handshaking_ >= limits_.max_handshaking) {
-      if (!handshakes_refusal_logged_)
-        log_out("⚠️ [WebSocket] Too many handshakes in progress, refusing connection from " + peer_text(peer));
-      handshakes_refusal_logged_ = true;
+      log_refusal(kRefusedHandshakes, peer,
+                  "⚠️ [WebSocket] Too many handshakes in progress, refusing connection from " + peer_text(peer));
       if (count.connections == 0) peers_.erase(address.to_string());
       return false;
     }
@@ -78,16 +83,14 @@ class PeerTable {
   bool admit(const tcp::endpoint& peer) {
     std::lock_guard lock(mutex_);
     if (clients_ >= limits_.max_clients) {
-      if (!clients_refusal_logged_)
-        log_out("⚠️ [WebSocket] Too many clients, refusing connection from " + peer_text(peer));
-      clients_refusal_logged_ = true;
+      log_refusal(kRefusedClients, peer,
+                  "⚠️ [WebSocket] Too many clients, refusing connection from " + peer_text(peer));
       return false;
     }
     ++clients_;
     Count& count = peers_[peer.address().to_string()];
     --count.handshaking;
     --handshaking_;
-    if (handshaking_ < limits_.max_handshaking) handshakes_refusal_logged_ = false;
     return true;
   }
 
@@ -100,13 +103,10 @@ class PeerTable {
     --count.connections;
     if (admitted) {
       --clients_;
-      clients_refusal_logged_ = false;
     } else {
       --count.handshaking;
       --handshaking_;
-      handshakes_refusal_logged_ = false;
     }
-    count.refusal_logged = false;
     if (count.connections == 0) peers_.erase(it);
   }
 
@@ -114,26 +114,29 @@ class PeerTable {
   struct Count {
     std::size_t connections = 0;
     std::size_t handshaking = 0;
-    bool refusal_logged = false;
   };
 
+  void log_refusal(const char* kind, const tcp::endpoint& peer, const std::string& line) {
+    if (auto due = refusals_.refused(kind, peer.address().to_string(), line)) log_out(*due);
+  }
+
   const WebSocketServerLimits limits_;
+  RefusalLog& refusals_;
   std::mutex mutex_;
   std::unordered_map<std::string, Count> peers_;
   std::size_t handshaking_ = 0;
   std::size_t clients_ = 0;
-  bool handshakes_refusal_logged_ = false;
-  bool clients_refusal_logged_ = false;
 };
 
 // What the listener and its sessions share; copies of the state's handles.
 struct ServerShared {
-  explicit ServerShared(const WebSocketServerLimits& l) : limits(l), peers(l) {}
+  explicit ServerShared(const WebSocketServerLimits& l) : limits(l), peers(l, refusals) {}
   std::shared_ptr<BroadcastChannel> channel;
   std::shared_ptr<WebSocketHistory> history;
   std::shared_ptr<StationKeySlot> station_key;
   std::shared_ptr<std::atomic<bool>> running;
   const WebSocketServerLimits limits;
+  RefusalLog refusals;
   PeerTable peers;
 };
 
@@ -177,7 +180,7 @@ std::string query_value(std::string_view target, std::string_view name) {
 // The one place where a connecting peer is admitted before the WebSocket
 // handshake completes: with a station key set, only a peer that carries it.
 bool admit_station_peer(const tcp::endpoint& peer, const http::request<http::string_body>& request,
-                        StationKeySlot& slot) {
+                        StationKeySlot& slot, RefusalLog& refusals) {
   std::string expected;
   {
     std::lock_guard lock(slot.mutex);
@@ -185,7 +188,10 @@ bool admit_station_peer(const tcp::endpoint& peer, const http::request<http::str
   }
   if (station_key_matches(request.target(), expected)) return true;
   // The key itself is never written to the log.
-  log_out("⚠️ [WebSocket] Refused a station without the restaurant's key: " + peer_text(peer));
+  if (auto line =
+          refusals.refused(kRefusedKey, peer.address().to_string(),
+                           "⚠️ [WebSocket] Refused a station without the restaurant's key: " + peer_text(peer)))
+    log_out(*line);
   return false;
 }
 
@@ -285,7 +291,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return end();
     }
     // The key first: a peer without it never takes a client slot.
-    if (!admit_station_peer(peer_endpoint_, request_, *shared_->station_key))
+    if (!admit_station_peer(peer_endpoint_, request_, *shared_->station_key, shared_->refusals))
       return refuse(http::status::forbidden, "Forbidden");
     if (!shared_->peers.admit(peer_endpoint_)) return refuse(http::status::service_unavailable, "Too many clients");
     admitted_ = true;

@@ -5,6 +5,7 @@
 // refuses replaced.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,14 @@ class LinuxPrinterPlatform final : public PrinterPlatform {
     return {RawJobOutcome::Kind::no_device, ""};
   }
 
-  // Ports carry no description of their own here.
-  std::optional<std::string> port_description(const std::string&) override { return std::nullopt; }
+  // Ports carry no description of their own here. A queue's own name serves
+  // as a port too (receipts print to the queue named as their port), and
+  // such a port is described by that name, so that the test page takes the
+  // queue itself as the port's printer.
+  std::optional<std::string> port_description(const std::string& port) override {
+    if (auto queues = list_queues(); queues && find_queue(*queues, port)) return port;
+    return std::nullopt;
+  }
 
   // The device URI of the attached USB printer whose make and model match
   // the name, else of the first one.
@@ -187,10 +194,13 @@ class LinuxPrinterPlatform final : public PrinterPlatform {
     std::string queue = cups_queue_name(printer);
     bool raw = driver == PrinterDriverChoice::raw;
     if (setup == PrinterSetup::test_page) {
+      auto queues = list_queues();
+      const bool has_queue = queues && find_queue(*queues, queue);
+      // The port is itself a queue, and the printer asked for is that queue.
+      if (has_queue && queue == port) return outcome(ProvisioningOutcome::Kind::exists, queue);
       auto uri = device_uri_for_port(port);
       if (!uri) return outcome(raw ? ProvisioningOutcome::Kind::no_port : ProvisioningOutcome::Kind::failed);
-      auto queues = list_queues();
-      if (queues && find_queue(*queues, queue)) return outcome(ProvisioningOutcome::Kind::exists);
+      if (has_queue) return outcome(ProvisioningOutcome::Kind::exists);
       return lpadmin({"lpadmin", "-p", queue, "-E", "-v", *uri, "-m", "raw"}, std::chrono::seconds(30));
     }
     if (cups_queue_uri(queue)) return outcome(ProvisioningOutcome::Kind::exists);
@@ -208,11 +218,14 @@ class LinuxPrinterPlatform final : public PrinterPlatform {
     return outcome(ProvisioningOutcome::Kind::exists, queue + " on port " + *uri);
   }
 
+  // The queues whose device is the port, then the queue named as the port.
   std::vector<std::string> printers_on_port(const std::string& port) override {
     std::vector<std::string> names;
-    if (auto queues = list_queues())
-      for (const auto& q : *queues)
-        if (q.port == port) names.push_back(q.name);
+    auto queues = list_queues();
+    if (!queues) return names;
+    for (const auto& q : *queues)
+      if (q.port == port) names.push_back(q.name);
+    if (find_queue(*queues, port) && std::find(names.begin(), names.end(), port) == names.end()) names.push_back(port);
     return names;
   }
 

@@ -61,6 +61,10 @@ std::string choose_printer_for_port(const PrinterListing& listing, const std::st
   auto usable = [](const InstalledPrinter& p) { return p.name && !is_virtual_printer_name(*p.name); };
   for (const auto& p : listing.printers)
     if (usable(p) && p.port == port) return *p.name;
+  // A printer given by its own name (a CUPS queue named as the port) is
+  // that printer, not merely the first one listed.
+  for (const auto& p : listing.printers)
+    if (usable(p) && p.name == port) return *p.name;
   for (const auto& p : listing.printers)
     if (usable(p)) return *p.name;
   return fallback;

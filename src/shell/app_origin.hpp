@@ -36,8 +36,10 @@ NavigationDecision main_window_navigation(std::string_view uri);
 // frame documents the content security policy admits (about:, data:, blob:,
 // https, http on localhost and 127.0.0.1) go ahead, and when the main frame
 // is the one loading them, main_window_navigation stops that load as it
-// starts; other http targets can only be the main frame, since the policy
-// blocks them in frames, and go to the browser; the rest is refused.
+// starts; other http targets and mail links go to the desktop (the page's
+// policy blocks them in its own frames, though not in the frames of a
+// frame: the shell hands them over only on a tap or click, and lets an
+// untapped one go ahead, see station_shell.cpp); the rest is refused.
 NavigationDecision navigation_request(std::string_view uri);
 
 }  // namespace cvl

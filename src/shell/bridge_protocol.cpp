@@ -80,6 +80,31 @@ constexpr std::string_view kScriptTail = R"JS(";
     // kFacilityPrefix
     return invoke("facility:" + toText(name), args);
   }
+  // The page's window.open of a web or mail address travels through the
+  // bridge, which only this frame can use: the shell opens such addresses
+  // for it, and refuses the window that any other frame asks for without a
+  // tap or click. Other addresses keep the browser's own open.
+  var nativeOpen = window.open;
+  if (typeof nativeOpen === "function" && typeof URL === "function") {
+    var reflectApply = Reflect.apply;
+    var promiseThen = PromiseType.prototype.then;
+    var URLType = URL;
+    var quietly = function () {};
+    window.open = function (url) {
+      var href = "";
+      try {
+        href = new URLType(url === undefined ? "" : toText(url), document.baseURI).href;
+      } catch (e) {
+        href = "";
+      }
+      var scheme = href.slice(0, href.indexOf(":") + 1).toLowerCase();
+      if (scheme === "http:" || scheme === "https:" || scheme === "mailto:") {
+        promiseThen.call(facility("window.open", { url: href }), undefined, quietly);
+        return null;
+      }
+      return reflectApply(nativeOpen, window, arguments);
+    };
+  }
   var listeners = Object.create(null);
   var nextListener = 0;
   function listen(event, handler) {

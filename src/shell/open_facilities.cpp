@@ -22,6 +22,27 @@ void register_open_facilities(FacilityRegistry& registry, BrowserLauncher& launc
     if (!opened) return error("Failed to open default browser: " + opened.error());
     return json(nullptr);
   });
+  // The page's own window.open, which the bridge script hands here for web
+  // and mail addresses: what opening a window did before, without a window
+  // that could come from any frame (web links prefer Opera, as the links
+  // the window itself hands on).
+  registry.add_blocking("window.open", [&launcher](const FacilityCall& call) -> Result<json> {
+    CVL_TRY(url, facility_arg<std::string>(call, "url"));
+    switch (main_window_navigation(url)) {
+      case NavigationDecision::open_in_browser: {
+        auto opened = open_url_prefer_opera(url, launcher);
+        if (!opened) return error(opened.error());
+        return json(nullptr);
+      }
+      case NavigationDecision::open_mail: {
+        auto opened = launcher.open_default(url);
+        if (!opened) return error("Failed to open the mail program: " + opened.error());
+        return json(nullptr);
+      }
+      default:
+        return error("only http, https and mailto links can be opened: `" + url + "`");
+    }
+  });
   registry.add_blocking("shell.openPath", [&launcher, folders](const FacilityCall& call) -> Result<json> {
     CVL_TRY(base, facility_arg_or<std::string>(call, "base", "appData"));
     CVL_TRY(path, facility_arg<std::string>(call, "path"));

@@ -2,6 +2,8 @@
 // handler (xdg-open, or the Windows URL handler), by argument vector:
 //   "shell.openUrl"  {url}          → null; http and https only:
 //                                     "only http and https links can be opened: `{url}`"
+//   "window.open"    {url}          → null; the top frame's window.open of a web
+//                                     address (Opera preferred) or a mail link
 //   "shell.openPath" {base?, path}  → null; inside the application folders
 //                                     (file_facilities.hpp), an existing entry
 #pragma once

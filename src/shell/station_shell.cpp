@@ -7,11 +7,13 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/app_paths.hpp"
+#include "common/http_client.hpp"
 #include "common/log.hpp"
 #include "common/private_files.hpp"
 #include "host/browser_launcher.hpp"
@@ -42,7 +44,27 @@ struct ShellWindow {
   bool shows_stopped_page = false;
   // The app address that page's Reload goes back to.
   std::string stopped_page_target;
+  // The frames (by origin) whose untapped new windows were refused and
+  // logged in the current document: one line each.
+  std::set<std::string, std::less<>> refused_frames;
 };
+
+// What a frame asked for without a tap or click is refused; the line names
+// the frame by its origin as the request's Referer gives it (a frame may
+// send none) and is written once per frame and document, the first 64.
+void refuse_untapped_window(ShellWindow* w, WebKitNavigationAction* action) {
+  std::string origin = "an unknown origin";
+  if (auto* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action)))
+    if (const char* referer = soup_message_headers_get_one(headers, "Referer"))
+      if (auto parsed = url_origin(referer)) origin = parsed->scheme + "://" + parsed->host + ":" + parsed->port;
+  if (w->refused_frames.size() >= 64 || !w->refused_frames.insert(origin).second) return;
+  log_err("⚠️ refused a new window from a frame of " + origin +
+          " asked without a tap or click; further ones from that frame are not logged");
+}
+
+bool leaves_the_app(NavigationDecision decision) {
+  return decision == NavigationDecision::open_in_browser || decision == NavigationDecision::open_mail;
+}
 
 // Runs `work` on the GTK main context: at once when called there, else from
 // its loop.
@@ -179,6 +201,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     webkit_web_view_load_uri(view, std::string(kAppStartUrl).c_str());
     return;
   }
+  if (event == WEBKIT_LOAD_COMMITTED) w->refused_frames.clear();
   if (event == WEBKIT_LOAD_COMMITTED && w->first_load_committed) {
     if (const char* uri = webkit_web_view_get_uri(view); uri != nullptr && is_app_uri(uri))
       w->shows_stopped_page = false;
@@ -203,21 +226,40 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
   // New windows are never made: web links go to the browser instead.
-  auto verdict = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? main_window_navigation(target)
-                                                                       : navigation_request(target);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == NavigationDecision::allow) return FALSE;
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  auto verdict = new_window ? main_window_navigation(target) : navigation_request(target);
+  if (!new_window && verdict == NavigationDecision::allow) return FALSE;
+  // The request does not say which frame made it, only whether a tap or
+  // click did. Untapped, a new window never comes from the page itself (its
+  // window.open goes through the bridge), so it is refused. An untapped
+  // navigation goes ahead: in the main frame it can only be the page's own
+  // (WebKit lets no frame of another origin move the top frame without a
+  // tap), and on_load_changed hands it to the desktop as its load starts;
+  // in a frame it stays in that frame.
+  if (leaves_the_app(verdict) && !webkit_navigation_action_is_user_gesture(action)) {
+    if (!new_window) return FALSE;
+    refuse_untapped_window(w, action);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   w->shell->hand_to_desktop(verdict, target);
   // Ignoring keeps the current document as it is.
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-// window.open: no second view; web addresses go to the browser.
+// window.open of a frame (the page's own travels through the bridge): no
+// second view; on a tap or click, web addresses go to the browser.
 GtkWidget* on_create_view(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* w = static_cast<ShellWindow*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri != nullptr ? uri : "";
-  w->shell->hand_to_desktop(main_window_navigation(target), target);
+  auto verdict = main_window_navigation(target);
+  if (!leaves_the_app(verdict)) return nullptr;
+  if (webkit_navigation_action_is_user_gesture(action))
+    w->shell->hand_to_desktop(verdict, target);
+  else
+    refuse_untapped_window(w, action);
   return nullptr;
 }
 

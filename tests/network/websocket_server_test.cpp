@@ -560,6 +560,17 @@ TEST_P(PeerFloodTest, OnePeerHoldingFiveHundredTwelveConnectionsLeavesRoomForASt
   std::size_t kept = 0;
   for (int fd : flood.fds()) kept += RawPeers::closed_by_server(fd) ? 0 : 1;
   EXPECT_EQ(kept, c.idle_upgrades ? share.connections : share.handshaking);
+  if (c.idle_upgrades) {
+    // One of the flood's connections ends and the peer takes its place and
+    // asks past its share again: its count fell in between, which starts no
+    // new line.
+    const auto open_one =
+        std::find_if(flood.fds().begin(), flood.fds().end(), [](int fd) { return !RawPeers::closed_by_server(fd); });
+    ASSERT_NE(open_one, flood.fds().end());
+    ::shutdown(*open_one, SHUT_RDWR);
+    ASSERT_TRUE(eventually([&] { return flood.upgrade() == "HTTP/1.1 101 Switching Protocols"; }));
+    EXPECT_EQ(flood.upgrade(), "");
+  }
   const std::string refusals = lines_with(cvl::testing_support::captured_stdout(), "Too many");
   EXPECT_EQ(
       refusals.rfind("⚠️ [WebSocket] Too many connections from 127.0.0.1, refusing connection from 127.0.0.1:", 0),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -122,6 +123,50 @@ TEST(CupsPrinting, TestPageSetsUpAQueueForTheComPortAndWritesTheDevice) {
   EXPECT_EQ(page.substr(0, expected_start.size()), expected_start);
   EXPECT_NE(page.find("Port: COM7\n"), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 4), std::string("\x1dV\x41\x03"));
+}
+
+// A queue's name given as the port: the test page and receipts go to that
+// queue, not to the one listed first, and no queue is added for it.
+TEST(CupsPrinting, TestPageOnAQueueNamedAsItsPort) {
+  CupsServer cups;
+  REQUIRE_CUPS(cups);
+  LoopbackListener kitchen, bar;
+  ASSERT_TRUE(cups.add_raw_queue("Bar_Thermal", "socket://127.0.0.1:" + std::to_string(bar.port())));
+  ASSERT_TRUE(cups.add_raw_queue("Kitchen_Thermal", "socket://127.0.0.1:" + std::to_string(kitchen.port())));
+  std::tm when{};
+  when.tm_year = 126;
+  when.tm_mon = 11;
+  when.tm_mday = 18;
+  when.tm_hour = 9;
+  TestPageOptions options;
+  options.pause = [](std::chrono::milliseconds) {};
+  options.local_time = [&] { return when; };
+
+  auto r = print_test_page(std::string("Kitchen_Thermal"), options);
+  ASSERT_TRUE(r) << r.error();
+  auto received = kitchen.wait_for_connections(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], build_test_page_bytes("Kitchen_Thermal", when));
+  auto queues = run_process({"lpstat", "-v"});
+  ASSERT_TRUE(queues);
+  EXPECT_EQ(std::count(queues->out.begin(), queues->out.end(), '\n'), 2) << queues->out;
+
+  // A receipt for that port goes there too, not to the queue listed first.
+  clear_printer_cache();
+  const auto fixture = testing::load_golden_receipts().at(0);
+  ASSERT_TRUE(print_receipt(fixture.request, std::string("Kitchen_Thermal")));
+  received = kitchen.wait_for_connections(2);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1], fixture.bytes);
+  clear_printer_cache();
+
+  // A software printer's queue is refused as a port like any other way.
+  ASSERT_TRUE(cups.add_raw_queue("Office_PDF", "socket://127.0.0.1:" + std::to_string(bar.port())));
+  EXPECT_EQ(print_test_page(std::string("Office_PDF"), options).error(),
+            "No physical printer found on port 'Office_PDF'. Please select a physical printer from Hardware Status "
+            "→ Print Settings.");
+  EXPECT_EQ(bar.connections_seen(), 0u);
+  EXPECT_EQ(kitchen.connections_seen(), 2u);
 }
 
 }  // namespace

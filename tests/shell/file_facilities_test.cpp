@@ -157,15 +157,21 @@ TEST_F(FileFacilities, OpensWebAndMailLinksAndOwnFilesOnly) {
   EXPECT_TRUE(call("shell.openUrl", {{"url", "https://example.com/a?b=1&c=2"}}));
   EXPECT_TRUE(call("shell.openUrl", {{"url", mail}}));
   EXPECT_TRUE(call("shell.openPath", {{"path", "report.csv"}}));
-  for (const std::string refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:", "mailto:a@b\n--x"})
+  // The page's window.open, handed over by the bridge script.
+  EXPECT_TRUE(call("window.open", {{"url", "https://example.com/w"}}));
+  for (const std::string refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:", "mailto:a@b\n--x"}) {
     EXPECT_EQ(call("shell.openUrl", {{"url", refused}}).error(),
               "only http, https and mailto links can be opened: `" + refused + "`");
+    EXPECT_EQ(call("window.open", {{"url", refused}}).error(),
+              "only http, https and mailto links can be opened: `" + refused + "`");
+  }
   EXPECT_EQ(call("shell.openPath", {{"path", "../outside/secret.txt"}}).error(),
             "path refused: `..` is not allowed: `../outside/secret.txt`");
   EXPECT_EQ(call("shell.openPath", {{"path", "gone.csv"}}).error(),
             "failed to open `gone.csv`: no such file or folder");
   EXPECT_EQ(launcher.opened,
-            (std::vector<std::string>{"https://example.com/a?b=1&c=2", mail, (root_ / "app" / "report.csv").string()}));
+            (std::vector<std::string>{"https://example.com/a?b=1&c=2", mail, (root_ / "app" / "report.csv").string(),
+                                      "https://example.com/w"}));
 }
 
 // Answers the save dialog as a user would.

@@ -14,6 +14,7 @@
 #include "common/process.hpp"
 #include "network/ws_test_client.hpp"
 #include "shell/station_harness.hpp"
+#include "support/loopback_http_server.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/pty_pair.hpp"
 
@@ -239,6 +240,70 @@ TEST_F(StationEndToEnd, WebAndMailLinksLeaveForTheDesktopAndTheWindowStaysOnTheA
   EXPECT_EQ(driver_->command("GET", "/window/handles").body["value"].size(), 1u);
   EXPECT_EQ(driver_->execute("return location.href;"), "cvl://localhost/index.html");
   EXPECT_EQ(driver_->execute_async(invoke_script("get_app_version", "{}")), json({{"ok", "1.2.20"}}));
+}
+
+// A frame of another origin (served by a loopback server of the test's own,
+// which the frame policy admits as it admits website previews) opens no
+// browser or mail program by itself: window.open in a loop, a mail link
+// with a 100 KB body, a link clicked by script, frames of its own sent to
+// such addresses. A tap on its link does, and so does the page's own
+// shell.openUrl. The refusals take one line per frame.
+TEST_F(StationEndToEnd, OnlyThePageOrATapInAFrameOpensTheBrowser) {
+  testing_support::LoopbackHttpServer frame_server([](const testing_support::RecordedRequest&) {
+    testing_support::CannedResponse page;
+    page.headers = {{"Content-Type", "text/html"}};
+    page.body =
+        "<!doctype html><a id=tap href='https://tapped.invalid/link' target=_blank>tap</a><script>"
+        "for (let i = 0; i < 25; i++) window.open('https://foreign.invalid/' + i);"
+        "window.open('mailto:a@b.test?body=' + 'x'.repeat(100000));"
+        "const a = document.createElement('a'); a.href = 'https://foreign.invalid/link'; a.target = '_blank';"
+        "document.body.appendChild(a); a.click();"
+        "for (const src of ['mailto:nested@b.test', 'http://foreign.invalid/nested']) {"
+        "  const f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); }"
+        "parent.postMessage('done', '*');</script>";
+    return page;
+  });
+  start_station({});
+  const fs::path opened_file = root_ / "opened.txt";
+  fs::remove(opened_file);
+  auto framed = driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "addEventListener('message', e => { if (e.data === 'done') done(true); });"
+      "const f = document.createElement('iframe'); f.id = 'foreign';"
+      "f.style.cssText = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; z-index: 2147483647';"
+      "f.src = 'http://127.0.0.1:" +
+      std::to_string(frame_server.port()) + "/frame.html'; document.body.appendChild(f);");
+  ASSERT_EQ(framed, true);
+  EXPECT_EQ(driver_->execute_async(facility_script("shell.openUrl", "{url: 'https://own.invalid/page'}")),
+            json({{"ok", nullptr}}));
+  std::string opened;
+  EXPECT_TRUE(poll_until(30s, [&] {
+    opened = read_text_file(opened_file);
+    return opened.find("https://own.invalid/page\n") != std::string::npos;
+  })) << opened;
+
+  auto frame = driver_->command("POST", "/element", {{"using", "css selector"}, {"value", "#foreign"}});
+  ASSERT_EQ(frame.status, 200) << frame.body.dump();
+  ASSERT_EQ(driver_->command("POST", "/frame", {{"id", frame.body["value"]}}).status, 200);
+  EXPECT_TRUE(click_element(*driver_, "#tap"));
+  driver_->command("POST", "/frame/parent", json::object());
+  EXPECT_TRUE(poll_until(30s, [&] {
+    opened = read_text_file(opened_file);
+    return opened.find("https://tapped.invalid/link\n") != std::string::npos;
+  })) << opened;
+  EXPECT_EQ(opened.find("foreign"), std::string::npos) << opened;
+  EXPECT_EQ(opened.find("mailto:"), std::string::npos) << opened;
+
+  const std::string refused =
+      "⚠️ refused a new window from a frame of http://127.0.0.1:" + std::to_string(frame_server.port()) +
+      " asked without a tap or click";
+  std::string log;
+  EXPECT_TRUE(poll_until(10s, [&] {
+    log = read_text_file(root_ / "driver.log");
+    return log.find(refused) != std::string::npos;
+  })) << log;
+  EXPECT_EQ(log.find(refused), log.rfind(refused)) << "one line for the frame";
+  EXPECT_EQ(driver_->command("GET", "/window/handles").body["value"].size(), 1u);
 }
 
 // The kitchen's and the incoming alerts' notifications: the app's origin may
