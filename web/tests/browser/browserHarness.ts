@@ -312,6 +312,46 @@ export async function signInAs(page: Page, who: string): Promise<void> {
   );
 }
 
+/** A staff session on the stand-in, as the page's sign-in makes one. */
+export interface StandinSession {
+  token: string;
+  tenantId: string;
+}
+
+/** Signs in on the stand-in's API (the demo manager unless told otherwise). */
+export async function standinSession(
+  standinUrl: string,
+  email = "manager@demo.test",
+  password = "demo-manager",
+): Promise<StandinSession> {
+  const r = await fetch(standinUrl + "/api/auth/staff-login", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email, password, tenantId: null, clientProduct: "full" }),
+  });
+  return (await r.json()) as StandinSession;
+}
+
+/** A call to the stand-in's API (`path` under "/api") as `session`, its restaurant in the query and headers. */
+export function standinCall(
+  standinUrl: string,
+  session: StandinSession,
+  path: string,
+  method = "GET",
+  body?: unknown,
+): Promise<Response> {
+  const query = (path.includes("?") ? "&" : "?") + "tenantId=" + session.tenantId;
+  return fetch(standinUrl + "/api" + path + query, {
+    method,
+    headers: {
+      "Content-Type": "application/json",
+      Authorization: "Bearer " + session.token,
+      "X-Tenant-Id": session.tenantId,
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}
+
 export interface StandinSuite {
   standin: RunningStandin;
   built: BuiltPage;

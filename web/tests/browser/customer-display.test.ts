@@ -4,7 +4,14 @@
 import assert from "node:assert/strict";
 import { after, before, it } from "node:test";
 import type { Page } from "playwright-core";
-import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
+import {
+  openStation,
+  signInAs,
+  standinCall,
+  standinSession,
+  standinSuite,
+  type OpenedPage,
+} from "./browserHarness";
 
 let board: OpenedPage;
 let sale: Page;
@@ -95,26 +102,8 @@ it("follows the till's basket over the storage event and over the broadcast chan
 });
 
 async function managerFetch(path: string, method: string, body?: unknown): Promise<Response> {
-  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: "manager@demo.test",
-      password: "demo-manager",
-      tenantId: null,
-      clientProduct: "full",
-    }),
-  });
-  const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
-  return fetch(`${suite.standin.url}${path}${path.includes("?") ? "&" : "?"}tenantId=${tenantId}`, {
-    method,
-    headers: {
-      "Content-Type": "application/json",
-      Authorization: "Bearer " + token,
-      "X-Tenant-Id": tenantId,
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+  const url = suite.standin.url;
+  return standinCall(url, await standinSession(url), path, method, body);
 }
 
 type Box = { x: number; y: number; width: number; height: number };
@@ -132,14 +121,14 @@ it("keeps the ready heading's count clear of its page dots at 800 × 600, in Eng
     // Up to 15 ready orders: the demo's own ready ones and new ones made ready.
     const wanted = 15 - (await shownCount());
     for (let i = 0; i < wanted; i++) {
-      const r = await managerFetch("/api/orders", "POST", {
+      const r = await managerFetch("/orders", "POST", {
         orderType: "takeaway",
         source: "kiosk",
         items: [{ productId: "prd-fries", quantity: 1 }],
       });
       const { id } = (await r.json()) as { id: string };
       created.push(id);
-      await managerFetch(`/api/orders/${id}/status`, "PATCH", { status: "ready" });
+      await managerFetch(`/orders/${id}/status`, "PATCH", { status: "ready" });
     }
     for (const [language, title] of [
       ["en", "YOUR ORDER IS READY"],
@@ -174,6 +163,6 @@ it("keeps the ready heading's count clear of its page dots at 800 × 600, in Eng
     }
   } finally {
     await page.evaluate(() => localStorage.setItem("corvella_language", "en"));
-    for (const id of created) await managerFetch(`/api/orders/${id}/status`, "PATCH", { status: "served" });
+    for (const id of created) await managerFetch(`/orders/${id}/status`, "PATCH", { status: "served" });
   }
 });

@@ -6,7 +6,14 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
+import {
+  openStation,
+  signInAs,
+  standinCall,
+  standinSession,
+  standinSuite,
+  type OpenedPage,
+} from "./browserHarness";
 
 const suite = standinSuite();
 const shots = process.env.CVL_SCREENSHOT_DIR;
@@ -17,22 +24,8 @@ before(async () => {
 });
 
 async function cloud(path: string, body: unknown): Promise<Record<string, unknown>> {
-  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: "manager@demo.test",
-      password: "demo-manager",
-      tenantId: null,
-      clientProduct: "full",
-    }),
-  });
-  const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
-  const r = await fetch(suite.standin.url + "/api" + path + "?tenantId=" + tenantId, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: "Bearer " + token },
-    body: JSON.stringify(body),
-  });
+  const url = suite.standin.url;
+  const r = await standinCall(url, await standinSession(url), path, "POST", body);
   assert.ok(r.ok, path + " answered " + r.status);
   return (await r.json()) as Record<string, unknown>;
 }

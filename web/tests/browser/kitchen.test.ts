@@ -6,7 +6,14 @@ import assert from "node:assert/strict";
 import { after, before, it } from "node:test";
 import type { Page } from "playwright-core";
 import { WebSocketServer } from "ws";
-import { freePort, openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
+import {
+  freePort,
+  openStation,
+  signInAs,
+  standinSession,
+  standinSuite,
+  type OpenedPage,
+} from "./browserHarness";
 
 // Notifications are granted and recorded, as a station's shell grants them.
 const NOTIFICATION_SPY = `
@@ -42,19 +49,7 @@ async function control(path: string, method = "POST", body?: unknown) {
   return r.status === 204 ? null : r.json();
 }
 
-async function signInManager(): Promise<{ token: string; tenantId: string }> {
-  const r = await fetch(suite.standin.url + "/api/auth/staff-login", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: "manager@demo.test",
-      password: "demo-manager",
-      tenantId: null,
-      clientProduct: "full",
-    }),
-  });
-  return (await r.json()) as { token: string; tenantId: string };
-}
+const signInManager = () => standinSession(suite.standin.url);
 
 before(async () => {
   await suite.ready();

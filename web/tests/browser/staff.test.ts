@@ -8,7 +8,14 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Page } from "playwright-core";
-import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
+import {
+  openStation,
+  signInAs,
+  standinCall,
+  standinSession,
+  standinSuite,
+  type OpenedPage,
+} from "./browserHarness";
 
 let opened: OpenedPage;
 let page: Page;
@@ -47,15 +54,8 @@ async function requestsSince(prefix: string): Promise<string[]> {
 
 /** The hourly rate the stand-in keeps for the member with this e-mail. */
 async function storedSalary(email: string): Promise<unknown> {
-  const login = await fetch(suite.standin.url + "/api/auth/staff-login", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: "manager@demo.test", password: "demo-manager", clientProduct: "full" }),
-  });
-  const { token, tenantId } = (await login.json()) as { token: string; tenantId: string };
-  const r = await fetch(suite.standin.url + "/api/staff?tenantId=" + tenantId, {
-    headers: { Authorization: "Bearer " + token, "X-Tenant-Id": tenantId },
-  });
+  const url = suite.standin.url;
+  const r = await standinCall(url, await standinSession(url), "/staff");
   const staff = (await r.json()) as { email: string; salary?: unknown }[];
   return staff.find((m) => m.email === email)?.salary;
 }

@@ -8,7 +8,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import type { Dialog, Page } from "playwright-core";
-import { openStation, signInAs, standinSuite, type OpenedPage } from "./browserHarness";
+import { openStation, signInAs, standinSession, standinSuite, type OpenedPage } from "./browserHarness";
 import { fakeHost, hostScript, until } from "./fakeHostPage";
 
 type Rec = Record<string, unknown>;
@@ -21,14 +21,7 @@ before(async () => {
   if (shots) mkdirSync(shots, { recursive: true });
 });
 
-async function session(email: string, password: string): Promise<{ token: string; tenantId: string }> {
-  const r = await fetch(suite.standin.url + "/api/auth/staff-login", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email, password, tenantId: null, clientProduct: "full" }),
-  });
-  return (await r.json()) as { token: string; tenantId: string };
-}
+const session = (email: string, password: string) => standinSession(suite.standin.url, email, password);
 
 async function cloud(
   path: string,
