@@ -58,6 +58,17 @@ std::map<std::string, int> worker_posts() {
 
 // Takes the orders through the outage and answers their local ids.
 std::vector<std::string> orders_through_an_outage(WebDriver& driver, const CloudStandin::Session& manager) {
+  // Every order create will answer 503 once the port listens again. Set
+  // before the port closes: set after it opens, a worker pass or a drain run
+  // in between would deliver an order before the outage is over.
+  EXPECT_EQ(http_request("POST", CloudStandin::url() + "/__standin/faults",
+                         {{"path", "/api/orders"}, {"method", "POST"}, {"status", 503}})
+                .status,
+            204);
+  EXPECT_EQ(http_request("POST", CloudStandin::url() + "/__standin/faults",
+                         {{"path", "/api/*/restaurants/*/orders"}, {"method", "POST"}, {"status", 503}})
+                .status,
+            204);
   // Refused for 40 s: a drain run every few seconds meets a closed port.
   EXPECT_EQ(http_request("POST", CloudStandin::url() + "/__standin/refuse-connections", {{"forMs", 40000}}).status,
             204);
@@ -73,14 +84,6 @@ std::vector<std::string> orders_through_an_outage(WebDriver& driver, const Cloud
   }
   // The port listens again; every order create answers 503 for a while.
   EXPECT_TRUE(poll_until(30s, [] { return loopback_port_open(CloudStandin::kPort); }));
-  EXPECT_EQ(http_request("POST", CloudStandin::url() + "/__standin/faults",
-                         {{"path", "/api/orders"}, {"method", "POST"}, {"status", 503}})
-                .status,
-            204);
-  EXPECT_EQ(http_request("POST", CloudStandin::url() + "/__standin/faults",
-                         {{"path", "/api/*/restaurants/*/orders"}, {"method", "POST"}, {"status", 503}})
-                .status,
-            204);
   for (int run = 0; run < 3; ++run) {
     std::this_thread::sleep_for(5s);
     start_drain_run(driver);
