@@ -125,8 +125,10 @@ describe("the page's facility wrappers against the shell's registry", () => {
       /facility(?:<[^>]*>)?\(\s*"([a-zA-Z]+\.[a-zA-Z]+)"/g,
       (f) => /\.tsx?$/.test(f) && !f.includes(".test."),
     );
-    // The HTTP facility is reached through the bridge's own `http.fetch`.
+    // The HTTP facility is reached through the bridge's own `http.fetch`, and
+    // `window.open` through the bridge's wrapper of the page's window.open.
     wrapped.add("http.fetch");
+    wrapped.add("window.open");
     expect(registered.size).toBeGreaterThan(10);
     expect([...wrapped].sort()).toEqual([...registered].sort());
   });
