@@ -12,27 +12,29 @@
 // Figures are printed only. Run by hand, with port 1420 free (or under
 // tests/support/own_network.sh, which gives the run a loopback of its own):
 //   build/bench/bench_http_answers_station [rounds] [other corvella-manager]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/app_paths.hpp"
 #include "shell/station_harness.hpp"
+#include "station_processes.hpp"
+#include "support/loopback_http_server.hpp"
 
 namespace fs = std::filesystem;
 using namespace cvl;
 using namespace cvl::testing;
+using cvl::testing_support::CannedResponse;
+using cvl::testing_support::LoopbackHttpServer;
+using cvl::testing_support::PlainTcpTransport;
+using cvl::testing_support::RecordedRequest;
 using namespace std::chrono_literals;
 
 namespace {
@@ -55,104 +57,31 @@ std::string order_list(std::size_t bytes) {
   return body;
 }
 
-// One request per connection: "/orders?bytes=N" or "/orders-chunked?bytes=N".
-class AnswerServer {
- public:
-  AnswerServer() : large_(order_list(kLarge)), fits_(order_list(kFits)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kPort);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0;
-    if (listening_) acceptor_ = std::thread([this] { accept_loop(); });
-  }
-  ~AnswerServer() {
-    stopping_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    if (acceptor_.joinable()) acceptor_.join();
-  }
-  bool listening() const { return listening_; }
-
- private:
-  void accept_loop() {
-    while (!stopping_) {
-      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      std::thread([this, c] { serve(c); }).detach();
-    }
-  }
-
-  static bool send_all(int c, const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::send(c, data, size, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  void serve(int c) {
-    std::string head;
-    char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      const long n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) return (void)::close(c);
-      head.append(buf, static_cast<std::size_t>(n));
-    }
-    const bool chunked = head.find("GET /orders-chunked") == 0;
-    const auto at = head.find("bytes=");
-    const std::size_t bytes = at == std::string::npos ? 0 : std::strtoull(head.c_str() + at + 6, nullptr, 10);
-    const std::string& body = bytes == kFits ? fits_ : large_;
-    std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
-    out +=
-        chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    bool sent = send_all(c, out.data(), out.size());
-    constexpr std::size_t kPiece = 64 * 1024;
-    for (std::size_t at = 0; sent && at < body.size(); at += kPiece) {
-      const std::size_t n = std::min(kPiece, body.size() - at);
-      char size[24];
-      const int length = std::snprintf(size, sizeof size, "%zx\r\n", n);
-      if (chunked) sent = send_all(c, size, static_cast<std::size_t>(length));
-      sent = sent && send_all(c, body.data() + at, n) && (!chunked || send_all(c, "\r\n", 2));
-    }
-    if (sent && chunked) send_all(c, "0\r\n\r\n", 5);
-    // A client that refused the answer closes; one that took it closes too.
-    ::shutdown(c, SHUT_WR);
-    while (::recv(c, buf, sizeof buf, 0) > 0) {
-    }
-    ::close(c);
-  }
-
-  int fd_ = -1;
-  bool listening_ = false;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
-  const std::string large_;
-  const std::string fits_;
-};
+// The loopback cloud: "/orders?bytes=N" answers the list of N bytes with its
+// length announced, "/orders-chunked?bytes=N" in chunks with none.
+LoopbackHttpServer::Handler order_lists() {
+  auto large = std::make_shared<const std::string>(order_list(kLarge));
+  auto fits = std::make_shared<const std::string>(order_list(kFits));
+  return [large, fits](const RecordedRequest& request) {
+    const auto at = request.target.find("bytes=");
+    const std::size_t bytes = at == std::string::npos ? 0 : std::strtoull(request.target.c_str() + at + 6, nullptr, 10);
+    CannedResponse answer;
+    answer.headers = {{"Content-Type", "application/json"}};
+    answer.body = bytes == kFits ? *fits : *large;
+    answer.chunked = request.target.rfind("/orders-chunked", 0) == 0;
+    return answer;
+  };
+}
 
 // A line of /proc/<pid>/status in MB ("VmHWM", "VmRSS"), 0 when it is gone.
 double status_mb(const std::string& pid, const std::string& field) {
-  std::ifstream status("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
-  return 0;
+  return static_cast<double>(proc_status_kb(pid, field)) / 1024.0;
 }
 
-// The pid of the driver's child whose name starts with `prefix` (the kernel
-// cuts names to 15 characters), or empty.
+// The pid of the station's process whose name starts with `prefix`, or empty.
 std::string pid_of(const WebDriver& driver, const std::string& prefix) {
-  for (const auto& program : driver.programs()) {
-    const auto open = program.rfind(" (");
-    if (open != std::string::npos && program.rfind(prefix, 0) == 0)
-      return program.substr(open + 2, program.size() - open - 3);
-  }
+  for (const auto& [name, pid] : station_processes(driver))
+    if (name.rfind(prefix, 0) == 0) return pid;
   return "";
 }
 
@@ -235,8 +164,8 @@ int main(int argc, char** argv) {
                                     "corvella-manager"};
   if (argc > 2) programs.emplace_back(argv[2]);
 
-  AnswerServer server;
-  if (!server.listening()) return std::fprintf(stderr, "port %d is taken\n", kPort), 1;
+  LoopbackHttpServer server(order_lists(), "127.0.0.1", std::make_shared<PlainTcpTransport>(), kPort);
+  if (server.port() != kPort) return std::fprintf(stderr, "port %d is taken\n", kPort), 1;
   const fs::path root = fs::temp_directory_path() / ("cvl-bench-http-answers-" + std::to_string(::getpid()));
   fs::create_directories(root / "home");
   StationFolder cleanup{root};

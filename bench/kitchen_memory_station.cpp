@@ -24,6 +24,7 @@
 
 #include "common/app_paths.hpp"
 #include "kitchen_lan.hpp"
+#include "station_processes.hpp"
 
 namespace fs = std::filesystem;
 using namespace cvl;
@@ -34,15 +35,6 @@ namespace {
 
 constexpr int kEvery = 50;
 
-// VmRSS of a process in kB, 0 when it is gone.
-long rss_kb(const std::string& pid) {
-  std::ifstream status("/proc/" + pid + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
-}
-
 struct Reading {
   double total = 0;
   std::map<std::string, double> by_process;
@@ -51,11 +43,8 @@ struct Reading {
 // The driver's children and theirs ("name (pid)"): the program and its WebKit processes.
 Reading read_rss(const WebDriver& driver) {
   Reading r;
-  for (const auto& program : driver.programs()) {
-    const auto open = program.rfind(" (");
-    if (open == std::string::npos) continue;
-    const std::string name = program.substr(0, open);
-    const double mb = static_cast<double>(rss_kb(program.substr(open + 2, program.size() - open - 3))) / 1024.0;
+  for (const auto& [name, pid] : station_processes(driver)) {
+    const double mb = static_cast<double>(proc_status_kb(pid, "VmRSS")) / 1024.0;
     r.total += mb;
     r.by_process[name] += mb;
   }

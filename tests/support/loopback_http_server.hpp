@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -118,8 +119,11 @@ class LoopbackHttpServer {
  public:
   using Handler = std::function<CannedResponse(const RecordedRequest&)>;
 
+  // Port 0 picks a free port; with another, port() tells whether it was had
+  // (a taken one leaves the listener on a free port instead).
   explicit LoopbackHttpServer(Handler handler, const std::string& address = "127.0.0.1",
-                              std::shared_ptr<ServerTransport> transport = std::make_shared<PlainTcpTransport>())
+                              std::shared_ptr<ServerTransport> transport = std::make_shared<PlainTcpTransport>(),
+                              std::uint16_t port = 0)
       : handler_(std::move(handler)), address_(address), transport_(std::move(transport)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
@@ -127,7 +131,7 @@ class LoopbackHttpServer {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    a.sin_port = 0;
+    a.sin_port = htons(port);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(fd_, 64);
     socklen_t len = sizeof a;
