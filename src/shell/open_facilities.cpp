@@ -7,6 +7,23 @@
 
 namespace cvl {
 
+Result<json> open_on_desktop(NavigationDecision decision, const std::string& uri, BrowserLauncher& launcher) {
+  switch (decision) {
+    case NavigationDecision::open_in_browser: {
+      auto opened = open_url_prefer_opera(uri, launcher);
+      if (!opened) return error(opened.error());
+      return json(nullptr);
+    }
+    case NavigationDecision::open_mail: {
+      auto opened = launcher.open_default(uri);
+      if (!opened) return error("Failed to open the mail program: " + opened.error());
+      return json(nullptr);
+    }
+    default:
+      return error("only http, https and mailto links can be opened: `" + uri + "`");
+  }
+}
+
 void register_open_facilities(FacilityRegistry& registry, BrowserLauncher& launcher, AppFolders folders) {
   registry.add_blocking("shell.openUrl", [&launcher](const FacilityCall& call) -> Result<json> {
     CVL_TRY(url, facility_arg<std::string>(call, "url"));
@@ -28,20 +45,7 @@ void register_open_facilities(FacilityRegistry& registry, BrowserLauncher& launc
   // the window itself hands on).
   registry.add_blocking("window.open", [&launcher](const FacilityCall& call) -> Result<json> {
     CVL_TRY(url, facility_arg<std::string>(call, "url"));
-    switch (main_window_navigation(url)) {
-      case NavigationDecision::open_in_browser: {
-        auto opened = open_url_prefer_opera(url, launcher);
-        if (!opened) return error(opened.error());
-        return json(nullptr);
-      }
-      case NavigationDecision::open_mail: {
-        auto opened = launcher.open_default(url);
-        if (!opened) return error("Failed to open the mail program: " + opened.error());
-        return json(nullptr);
-      }
-      default:
-        return error("only http, https and mailto links can be opened: `" + url + "`");
-    }
+    return open_on_desktop(main_window_navigation(url), url, launcher);
   });
   registry.add_blocking("shell.openPath", [&launcher, folders](const FacilityCall& call) -> Result<json> {
     CVL_TRY(base, facility_arg_or<std::string>(call, "base", "appData"));

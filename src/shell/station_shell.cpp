@@ -21,6 +21,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_endpoint.hpp"
 #include "shell/bridge_protocol.hpp"
+#include "shell/open_facilities.hpp"
 #include "shell/page_process.hpp"
 #include "shell/painting.hpp"
 
@@ -118,15 +119,9 @@ struct StationShell::Impl {
   // What the window does not show itself: web links to the browser, mail
   // links to the desktop's mail handler.
   void hand_to_desktop(NavigationDecision decision, const std::string& uri) {
-    std::string failure;
-    if (decision == NavigationDecision::open_in_browser) {
-      auto r = open_url_prefer_opera(uri, *launcher);
-      if (!r) failure = r.error();
-    } else if (decision == NavigationDecision::open_mail) {
-      auto r = launcher->open_default(uri);
-      if (!r) failure = r.error();
-    }
-    if (!failure.empty()) log_err("⚠️ could not open " + uri + ": " + failure);
+    if (!leaves_the_app(decision)) return;
+    if (auto opened = open_on_desktop(decision, uri, *launcher); !opened)
+      log_err("⚠️ could not open " + uri + ": " + opened.error());
   }
 
   // On the main thread. Only into a loaded document of the app itself: the
