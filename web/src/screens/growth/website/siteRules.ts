@@ -1,6 +1,7 @@
 // The website editor's rules: the form read from the restaurant settings,
 // embed or hosted, the live address, the logo box of each theme and the
 // settings update a save sends.
+import { amountOr } from "../../../lib/inputRules";
 import type { SiteInfo, ReviewStatus } from "../../../services/site";
 
 type Raw = Record<string, unknown>;
@@ -197,10 +198,9 @@ export function depositAmount(enabled: boolean, typed: string, stored: unknown):
   const storedAmount =
     stored !== null && stored !== undefined && Number.isFinite(kept) ? kept : DEFAULT_DEPOSIT_AMOUNT;
   if (!enabled) return storedAmount;
-  const amount = Number(typed.trim().replace(",", "."));
-  // Unreadable text keeps what is stored rather than sending nothing as the amount.
-  if (typed.trim() === "" || !Number.isFinite(amount)) return storedAmount;
-  return Math.max(0, amount);
+  // Read as the deposit field reads it; empty or unreadable text keeps what
+  // is stored rather than sending nothing as the amount.
+  return Math.max(0, amountOr(typed, storedAmount));
 }
 
 function trimmedOrNull(value: string): string | null {
