@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/clock.hpp"
+#include "common/json_reader.hpp"
 #include "common/number_format.hpp"
 #include "common/text.hpp"
 #include "devices/serial_line.hpp"
@@ -113,62 +114,49 @@ bool holds_zero_value(std::string_view upper) {
   return false;
 }
 
-// The values of the quoted key `key` (upper case) in a JSON text, as they
-// stand: a string with its quotes, else the bare token. A string holding a
-// backslash is not read as a string.
-std::vector<std::string> json_values(std::string_view text, std::string_view key) {
-  std::vector<std::string> values;
-  std::string upper = ascii_upper(text);
-  std::string quoted = "\"" + std::string(key) + "\"";
-  for (auto at = upper.find(quoted); at != std::string::npos; at = upper.find(quoted, at + 1)) {
-    std::size_t j = at + quoted.size();
-    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
-    if (j >= text.size() || text[j] != ':') continue;
-    ++j;
-    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
-    std::size_t end = j;
-    bool string_value = false;
-    if (j < text.size() && text[j] == '"') {
-      auto close = text.find_first_of("\"\\", j + 1);
-      string_value = close != std::string_view::npos && text[close] == '"';
-      if (string_value) end = close + 1;
-    }
-    if (!string_value)
-      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ',' &&
-             text[end] != '}' && text[end] != ']')
-        ++end;
-    values.emplace_back(text.substr(j, end - j));
-  }
-  return values;
-}
-
 enum class JsonOutcome { approved, declined, unknown, none };
 
-// A JSON answer reads by its "success" and "approved" fields: paid when each
-// is true, declined when one is false, "false", 0, "0", "no" or empty; any
-// other value leaves it unknown. none: not such an answer.
-JsonOutcome json_outcome(std::string_view upper) {
-  if (upper.empty() || upper.front() != '{') return JsonOutcome::none;
-  auto values = json_values(upper, "SUCCESS");
-  auto approved = json_values(upper, "APPROVED");
-  values.insert(values.end(), approved.begin(), approved.end());
-  if (values.empty()) return JsonOutcome::none;
-  bool all_true = true;
-  for (const auto& v : values) {
-    for (std::string_view no : {"FALSE", "0", "\"FALSE\"", "\"0\"", "\"NO\"", "\"\""})
-      if (v == no) return JsonOutcome::declined;
-    all_true = all_true && v == "TRUE";
-  }
-  return all_true ? JsonOutcome::approved : JsonOutcome::unknown;
+struct JsonAnswer {
+  JsonOutcome outcome = JsonOutcome::none;
+  std::optional<std::string> transaction_id;
+};
+
+bool is_false_value(const json& value) {
+  if (value.is_boolean()) return !value.get<bool>();
+  if (value.is_number()) return value == 0;
+  if (!value.is_string()) return false;
+  const std::string text = ascii_upper(value.get<std::string>());
+  return text.empty() || text == "FALSE" || text == "0" || text == "NO";
 }
 
-// The transaction id a JSON answer names as a text, in its own case.
-std::optional<std::string> json_transaction_id(std::string_view text) {
-  for (std::string_view key : {"TRANSACTION_ID", "TRANSACTIONID", "ID"})
-    for (const auto& v : json_values(text, key))
-      if (v.size() > 2 && v.front() == '"' && v.find_first_of("\"\\", 1) == v.size() - 1)
-        return v.substr(1, v.size() - 2);
-  return std::nullopt;
+// A JSON object's answer reads by its "success" and "approved" fields (in
+// any case): paid when each is true, declined when one is false, "false",
+// 0, "0", "no" or empty; any other value leaves it unknown. A paid one names
+// its id in "transaction_id", "transactionId" or "id". none: not a JSON
+// object naming either field (duplicate keys: the last one counts, as on
+// the page).
+JsonAnswer read_json_answer(std::string_view text) {
+  if (text.empty() || text.front() != '{') return {};
+  auto parsed = parse_json_text(text, false);
+  if (!parsed || !parsed->is_object()) return {};
+  bool named = false;
+  bool all_true = true;
+  for (const auto& [key, value] : parsed->items()) {
+    const std::string upper = ascii_upper(key);
+    if (upper != "SUCCESS" && upper != "APPROVED") continue;
+    named = true;
+    if (is_false_value(value)) return {JsonOutcome::declined, std::nullopt};
+    all_true = all_true && value.is_boolean();
+  }
+  if (!named) return {};
+  if (!all_true) return {JsonOutcome::unknown, std::nullopt};
+  JsonAnswer answer{JsonOutcome::approved, std::nullopt};
+  for (std::string_view id_key : {"TRANSACTION_ID", "TRANSACTIONID", "ID"})
+    for (const auto& [key, value] : parsed->items())
+      if (!answer.transaction_id && ascii_upper(key) == id_key && value.is_string() &&
+          !value.get_ref<const std::string&>().empty())
+        answer.transaction_id = value.get<std::string>();
+  return answer;
 }
 
 std::optional<std::uint16_t> parse_hex_id(const std::string& cleaned) {
@@ -297,10 +285,11 @@ SerialAnswer read_serial_answer(std::string_view bytes) {
   SerialAnswer answer;
   answer.text = std::string(trim_ascii(decoded));
   std::string upper = ascii_upper(answer.text);
-  switch (json_outcome(upper)) {
+  auto json_answer = read_json_answer(answer.text);
+  switch (json_answer.outcome) {
     case JsonOutcome::approved:
       answer.kind = SerialAnswer::Kind::approved;
-      answer.transaction_id = json_transaction_id(answer.text);
+      answer.transaction_id = std::move(json_answer.transaction_id);
       return answer;
     case JsonOutcome::declined:
       answer.kind = SerialAnswer::Kind::declined;

@@ -114,8 +114,8 @@ const FAILURE_WORDS = [
 /** Words that turn an approval word round. */
 const NEGATIONS = ["NO", "NOT", "NON", "NEVER", "FALSE"];
 /** The fields a JSON answer states its outcome in. */
-const JSON_OUTCOME_KEYS = ["success", "approved"];
-const JSON_ID_KEYS = ["transaction_id", "transactionId", "id"];
+const JSON_OUTCOME_KEYS = ["SUCCESS", "APPROVED"];
+const JSON_ID_KEYS = ["TRANSACTION_ID", "TRANSACTIONID", "ID"];
 
 /** The answer's words: runs of letters and digits, in upper case. */
 function wordsOf(answer: string): string[] {
@@ -137,36 +137,42 @@ function holdsZeroValue(upper: string): boolean {
   return /[=:][\s"']*0(?![A-Z0-9.])/.test(upper);
 }
 
-/** The values of the quoted keys `keys` (any case) in a JSON text: bare tokens as they stand, strings in quotes. */
-function jsonValues(text: string, keys: readonly string[]): string[] {
-  const pattern = new RegExp('"(' + keys.join("|") + ')"\\s*:\\s*("[^"\\\\]*"|[^\\s,}\\]]*)', "gi");
-  return [...text.matchAll(pattern)].map((match) => match[2]);
-}
-
 type JsonOutcome = "approved" | "declined" | "unknown" | "none";
 
-const JSON_FALSE_VALUES = ["FALSE", "0", '"FALSE"', '"0"', '"NO"', '""'];
-
-/**
- * A JSON answer reads by its `success` and `approved` fields: paid when each
- * is true, declined when one is false, "false", 0, "0", "no" or empty; any
- * other value leaves it unknown. "none": not such an answer.
- */
-function jsonOutcome(trimmed: string): JsonOutcome {
-  if (!trimmed.startsWith("{")) return "none";
-  const values = jsonValues(trimmed, JSON_OUTCOME_KEYS).map((v) => v.toUpperCase());
-  if (values.length === 0) return "none";
-  if (values.some((v) => JSON_FALSE_VALUES.includes(v))) return "declined";
-  return values.every((v) => v === "TRUE") ? "approved" : "unknown";
+function isFalseValue(value: unknown): boolean {
+  if (typeof value === "boolean") return !value;
+  if (typeof value === "number") return value === 0;
+  return typeof value === "string" && ["", "FALSE", "0", "NO"].includes(value.toUpperCase());
 }
 
-/** The transaction id a JSON answer names as a text; undefined when it names none. */
-function jsonTransactionId(trimmed: string): string | undefined {
-  for (const key of JSON_ID_KEYS) {
-    const value = jsonValues(trimmed, [key]).find((v) => /^"[^"\\]+"$/.test(v));
-    if (value !== undefined) return value.slice(1, -1);
+/**
+ * A JSON object's answer reads by its `success` and `approved` fields (in
+ * any case): paid when each is true, declined when one is false, "false", 0,
+ * "0", "no" or empty; any other value leaves it unknown. A paid one names its
+ * id in `transaction_id`, `transactionId` or `id`. "none": not a JSON object
+ * naming either field (duplicate keys: the last one counts, as on the host).
+ */
+function readJsonAnswer(trimmed: string): { outcome: JsonOutcome; id?: string } {
+  if (!trimmed.startsWith("{")) return { outcome: "none" };
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(trimmed);
+  } catch {
+    return { outcome: "none" };
   }
-  return undefined;
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return { outcome: "none" };
+  const entries = Object.entries(parsed as Record<string, unknown>);
+  const values = entries.filter(([key]) => JSON_OUTCOME_KEYS.includes(key.toUpperCase())).map(([, v]) => v);
+  if (values.length === 0) return { outcome: "none" };
+  if (values.some(isFalseValue)) return { outcome: "declined" };
+  if (!values.every((v) => v === true)) return { outcome: "unknown" };
+  for (const idKey of JSON_ID_KEYS) {
+    const found = entries.find(
+      ([key, v]) => key.toUpperCase() === idKey && typeof v === "string" && v !== "",
+    );
+    if (found) return { outcome: "approved", id: found[1] as string };
+  }
+  return { outcome: "approved" };
 }
 
 export type AnswerVerdict =
@@ -191,10 +197,9 @@ export function readAnswerVerdict(
 ): AnswerVerdict {
   const trimmed = answer.trim();
   const upper = trimmed.toUpperCase();
-  const json = jsonOutcome(trimmed);
-  if (json === "approved")
-    return { kind: "approved", word: "", first: false, jsonId: jsonTransactionId(trimmed) };
-  if (json !== "none") return { kind: json };
+  const json = readJsonAnswer(trimmed);
+  if (json.outcome === "approved") return { kind: "approved", word: "", first: false, jsonId: json.id };
+  if (json.outcome !== "none") return { kind: json.outcome };
   const words = wordsOf(upper);
   const holds = (list: readonly string[]) => list.some((word) => phrasePositions(words, word).length > 0);
   if (DECLINE_ANYWHERE.some((word) => upper.includes(word)) || holds(FAILURE_WORDS) || holds(decline))
