@@ -107,7 +107,8 @@ class StationEndToEnd : public ::testing::Test {
     std::vector<std::string> all = {"--automation"};
     all.insert(all.end(), args.begin(), args.end());
     const std::string started = testing::start_station(*driver_, all, 60s, binary_);
-    ASSERT_EQ(started, "") << read_text_file(root_ / "driver.log");
+    ASSERT_EQ(started, "") << read_text_file(root_ / "driver.log") << "\nthe X server's log:\n"
+                           << read_text_file(root_ / "xvfb.log");
   }
 
   void TearDown() override {

@@ -144,8 +144,13 @@ std::string start_x_server(const std::filesystem::path& log_dir, VirtualDisplay:
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
   if (monitors == VirtualDisplay::Monitors::one) {
-    server = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                   {}, server_log, fds[1]);
+    // -noreset: by default the server resets when its last client leaves
+    // (a station closed while the window manager is away) and compiles its
+    // keymap again, which on a loaded machine can fail and end the server
+    // under the test.
+    server = Child(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-noreset", "-nolisten", "tcp"},
+        {}, server_log, fds[1]);
   } else {
     const auto config = log_dir / "xorg-dummy.conf";
     std::ofstream(config) << kDummyXorgConfig;
@@ -358,6 +363,11 @@ std::string WebDriver::log_tail(std::size_t lines) const {
   return at == std::string::npos ? text : text.substr(at + 1);
 }
 
+std::string WebDriver::display() const {
+  const auto found = env_.find("DISPLAY");
+  return found == env_.end() ? "" : found->second;
+}
+
 void WebDriver::delete_session() {
   if (session_.empty()) return;
   http_request("DELETE", base_ + "/session/" + session_);
@@ -427,6 +437,17 @@ std::map<std::string, std::string> private_station_env(const std::filesystem::pa
           {"XDG_CONFIG_HOME", (root / "home" / "config").string()}};
 }
 
+namespace {
+bool display_answers(const std::string& display) {
+  if (display.empty()) return true;  // not ours to check
+  ProcessOptions options;
+  options.set_env["DISPLAY"] = display;
+  options.timeout = std::chrono::seconds(10);
+  const auto listed = run_process({"xprop", "-root", "_NET_SUPPORTED"}, options);
+  return listed && listed->exit_code == 0;
+}
+}  // namespace
+
 std::string start_station(WebDriver& driver, const std::vector<std::string>& args, std::chrono::milliseconds limit,
                           const std::filesystem::path& given) {
   const auto program =
@@ -454,6 +475,8 @@ std::string start_station(WebDriver& driver, const std::vector<std::string>& arg
     for (const auto& program : driver.programs()) left += (left.empty() ? "" : ", ") + program;
     std::fprintf(stderr, "the station went away while its page loaded (%s); still running: %s; its last words:\n%s\n",
                  refused.c_str(), left.empty() ? "nothing" : left.c_str(), driver.log_tail(20).c_str());
+    // Without its X server no start can succeed: say so rather than retry.
+    if (!display_answers(driver.display())) return "the X server on " + driver.display() + " no longer answers";
     // A program the driver lost may still hold the station's home (its web
     // storage, its database): the next one starts alone, with a new driver.
     if (!driver.restart()) return "the driver did not start again";

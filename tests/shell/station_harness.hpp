@@ -115,6 +115,8 @@ class WebDriver {
   bool restart();
   // The last `lines` lines of the driver's log (where the program's output goes too).
   std::string log_tail(std::size_t lines) const;
+  // The X display the driver starts programs on ("" when none is set).
+  std::string display() const;
 
  private:
   void start();
