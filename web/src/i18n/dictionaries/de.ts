@@ -1185,6 +1185,8 @@ const de: Dictionary = {
     commission: {
       title: "Plattformprovision",
       unavailable: "Provisionseinstellungen sind auf diesem Server noch nicht verfügbar.",
+      rateError: "Geben Sie einen Satz zwischen 0 und 100 ein.",
+      feeError: "Die feste Gebühr muss 0 oder mehr betragen.",
       noPlatformOrders: "Keine Plattformbestellungen in diesem Zeitraum.",
       rate: "Satz %",
       fee: "Feste Gebühr pro Bestellung",

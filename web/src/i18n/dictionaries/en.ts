@@ -1162,6 +1162,8 @@ export const en = {
     commission: {
       title: "Platform commission",
       unavailable: "Commission settings are not available on this server yet.",
+      rateError: "Enter a rate between 0 and 100.",
+      feeError: "Fixed fee must be 0 or more.",
       noPlatformOrders: "No platform orders in this period.",
       rate: "Rate %",
       fee: "Fixed fee per order",

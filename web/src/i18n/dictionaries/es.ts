@@ -1176,6 +1176,8 @@ const es: Dictionary = {
     commission: {
       title: "Comisión de plataformas",
       unavailable: "Los ajustes de comisión aún no están disponibles en este servidor.",
+      rateError: "Introduzca una tasa entre 0 y 100.",
+      feeError: "El cargo fijo debe ser 0 o más.",
       noPlatformOrders: "No hay pedidos de plataformas en este periodo.",
       rate: "Tasa %",
       fee: "Cargo fijo por pedido",

@@ -1185,6 +1185,8 @@ const fr: Dictionary = {
     commission: {
       title: "Commission des plateformes",
       unavailable: "Les réglages de commission ne sont pas encore disponibles sur ce serveur.",
+      rateError: "Saisissez un taux compris entre 0 et 100.",
+      feeError: "Les frais fixes doivent être de 0 ou plus.",
       noPlatformOrders: "Aucune commande de plateforme sur cette période.",
       rate: "Taux %",
       fee: "Frais fixes par commande",

@@ -1180,6 +1180,8 @@ const it: Dictionary = {
     commission: {
       title: "Commissione delle piattaforme",
       unavailable: "Le impostazioni delle commissioni non sono ancora disponibili su questo server.",
+      rateError: "Inserisci una percentuale tra 0 e 100.",
+      feeError: "Il costo fisso deve essere 0 o superiore.",
       noPlatformOrders: "Nessun ordine da piattaforme in questo periodo.",
       rate: "Percentuale %",
       fee: "Costo fisso per ordine",

@@ -1169,6 +1169,8 @@ const tr: Dictionary = {
     commission: {
       title: "Platform komisyonu",
       unavailable: "Komisyon ayarları bu sunucuda henüz kullanılamıyor.",
+      rateError: "0 ile 100 arasında bir oran girin.",
+      feeError: "Sabit ücret 0 veya daha fazla olmalıdır.",
       noPlatformOrders: "Bu dönemde platform siparişi yok.",
       rate: "Oran %",
       fee: "Sipariş başına sabit ücret",

@@ -46,7 +46,7 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
   const save = async () => {
     if (!draft) return;
     const input = readCommissionInput(draft.rate, draft.fee);
-    if (!input.ok) return setMessage({ channel: draft.channel, text: input.error, error: true });
+    if (!input.ok) return setMessage({ channel: draft.channel, text: t(input.error), error: true });
     try {
       await growthApi.setCommission(tenantId, draft.channel, {
         ratePercent: input.ratePercent,

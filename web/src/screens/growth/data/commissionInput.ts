@@ -1,11 +1,11 @@
 // What a manager types for a platform's commission, checked before it is sent.
 import { readAmount } from "../../../lib/inputRules";
 
-export const RATE_ERROR = "Enter a rate between 0 and 100.";
-export const FEE_ERROR = "Fixed fee must be 0 or more.";
+// The refusals are dictionary keys, so the manager reads them in the screen's language.
+export type CommissionInputError = "growth.commission.rateError" | "growth.commission.feeError";
 
 export type CommissionInput =
-  { ok: true; ratePercent: number; fixedFee: number } | { ok: false; error: string };
+  { ok: true; ratePercent: number; fixedFee: number } | { ok: false; error: CommissionInputError };
 
 // Read as the amount fields read it; empty or unreadable is NaN.
 function decimal(text: string): number {
@@ -17,8 +17,8 @@ function decimal(text: string): number {
 export function readCommissionInput(rate: string, fee: string): CommissionInput {
   const ratePercent = decimal(rate);
   if (!Number.isFinite(ratePercent) || ratePercent < 0 || ratePercent > 100)
-    return { ok: false, error: RATE_ERROR };
+    return { ok: false, error: "growth.commission.rateError" };
   const fixedFee = fee.trim() === "" ? 0 : decimal(fee);
-  if (!Number.isFinite(fixedFee) || fixedFee < 0) return { ok: false, error: FEE_ERROR };
+  if (!Number.isFinite(fixedFee) || fixedFee < 0) return { ok: false, error: "growth.commission.feeError" };
   return { ok: true, ratePercent, fixedFee };
 }

@@ -138,14 +138,20 @@ describe("readCommissionInput", () => {
     ["12,5", "", { ok: true, ratePercent: 12.5, fixedFee: 0 }],
     ["0", "0,35", { ok: true, ratePercent: 0, fixedFee: 0.35 }],
     ["100", " 1 ", { ok: true, ratePercent: 100, fixedFee: 1 }],
-    ["101", "", { ok: false, error: "Enter a rate between 0 and 100." }],
-    ["", "", { ok: false, error: "Enter a rate between 0 and 100." }],
-    ["-1", "", { ok: false, error: "Enter a rate between 0 and 100." }],
-    ["abc", "", { ok: false, error: "Enter a rate between 0 and 100." }],
-    ["15", "-0.5", { ok: false, error: "Fixed fee must be 0 or more." }],
-    ["15", "x", { ok: false, error: "Fixed fee must be 0 or more." }],
+    ["101", "", { ok: false, error: "growth.commission.rateError" }],
+    ["", "", { ok: false, error: "growth.commission.rateError" }],
+    ["-1", "", { ok: false, error: "growth.commission.rateError" }],
+    ["abc", "", { ok: false, error: "growth.commission.rateError" }],
+    ["15", "-0.5", { ok: false, error: "growth.commission.feeError" }],
+    ["15", "x", { ok: false, error: "growth.commission.feeError" }],
   ])("rate %j fee %j", (rate, fee, expected) => {
     expect(readCommissionInput(rate, fee)).toEqual(expected);
+  });
+
+  it("says its refusals in the screen's language", () => {
+    expect(translate("growth.commission.rateError", en, en)).toBe("Enter a rate between 0 and 100.");
+    expect(translate("growth.commission.feeError", en, en)).toBe("Fixed fee must be 0 or more.");
+    expect(translate("growth.commission.rateError", it_, en)).toBe("Inserisci una percentuale tra 0 e 100.");
   });
 });
 
