@@ -137,22 +137,42 @@ export function buildOrder(
 /** Payment and refund fields a fixture order keeps as written (past orders were paid, some refunded). */
 const FIXTURE_PAID_FIELDS = ["paymentReceived", "refundedAmount", "refundStatus", "refundReason"];
 
+/** How many minutes before the start a fixture order was placed. */
+export function fixtureMinutesAgo(raw: FixtureOrder): number {
+  const { minutesAgo, daysAgo } = raw;
+  return (typeof daysAgo === "number" ? daysAgo * 1440 : 0) + (typeof minutesAgo === "number" ? minutesAgo : 0);
+}
+
+/**
+ * What today's fixture orders' minutes ago are shrunk by so that the oldest
+ * still falls inside the business day begun at `dayStart`. A stand-in started
+ * just after the daily reset would otherwise stamp them all at the reset, and
+ * the lists sorted by time would show them in no set order.
+ */
+export function todaysAgoScale(startedAt: number, dayStart: number, minutesAgo: readonly number[]): number {
+  const oldest = Math.max(0, ...minutesAgo) * 60000;
+  const room = startedAt - dayStart;
+  if (oldest === 0 || oldest < room) return 1;
+  return Math.max(0, room) / (oldest + 60000);
+}
+
 /**
  * A fixture order, priced from the menu like a placed one and stamped relative
- * to the start, but never before `notBefore` (the business day's start, for
- * today's orders).
+ * to the start (its minutes ago times `scale`), but never before `notBefore`
+ * (the business day's start, for today's orders).
  */
 export function fixtureOrder(
   state: StandinState,
   raw: FixtureOrder,
   startedAt: number,
   notBefore = -Infinity,
+  scale = 1,
 ): JsonObject {
-  const { minutesAgo, daysAgo, status, ...body } = raw;
+  const { minutesAgo: _minutes, daysAgo: _days, status, ...body } = raw;
   // The fixture's orders are history: their totals are as the menu gives them.
   const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager", { menuPricesOnly: true });
-  const ago = (typeof daysAgo === "number" ? daysAgo * 1440 : 0) + (typeof minutesAgo === "number" ? minutesAgo : 0);
-  const at = new Date(Math.max(startedAt - ago * 60000, notBefore)).toISOString();
+  const ago = fixtureMinutesAgo(raw) * scale;
+  const at = new Date(Math.max(Math.round(startedAt - ago * 60000), notBefore)).toISOString();
   Object.assign(order, { status, createdAt: at, updatedAt: at });
   if (typeof body.id === "string") order.id = body.id;
   for (const field of FIXTURE_PAID_FIELDS) if (body[field] !== undefined) order[field] = body[field];
@@ -206,8 +226,9 @@ export function onlineFixtureOrder(
   raw: FixtureOrder,
   startedAt: number,
   notBefore = -Infinity,
+  scale = 1,
 ): JsonObject {
-  const order = fixtureOrder(state, raw, startedAt, notBefore);
+  const order = fixtureOrder(state, raw, startedAt, notBefore, scale);
   for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
   // A platform's order is known by the platform's number.
   if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;

@@ -2,7 +2,7 @@
 // changed by the calls. Nothing is written back to the fixture (a state file
 // keeps the changes instead, see persist.ts).
 import { randomBytes, randomUUID } from "node:crypto";
-import { fixtureOrder, onlineFixtureOrder } from "./orders.js";
+import { fixtureMinutesAgo, fixtureOrder, onlineFixtureOrder, todaysAgoScale } from "./orders.js";
 import { CustomerStore, type GrowthCustomersFixture } from "./stores/customers.js";
 import { fixtureGroupOrder } from "./stores/groupOrders.js";
 import { LoyaltyStore, type LoyaltyFixture } from "./stores/loyalty.js";
@@ -269,7 +269,9 @@ export class StandinState {
     const startedAt = Date.now();
     this.reservations = copy.reservations.map((r) => fixtureReservation(r, startedAt));
     const today = businessDayStart(copy.settings, startedAt);
-    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt, today));
+    const todays = [...(copy.orders ?? []), ...(copy.onlineOrders ?? [])].map(fixtureMinutesAgo);
+    const scale = todaysAgoScale(startedAt, today, todays);
+    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt, today, scale));
     for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
     const exclude = copy.growthStatsExcludeDaysAgo;
     if (exclude) {
@@ -285,7 +287,7 @@ export class StandinState {
       effectiveTo: null,
     }));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
-    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt, today));
+    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt, today, scale));
     this.customers = new CustomerStore(copy.growthCustomers, startedAt);
     this.marketing = new MarketingStore(copy.marketing);
     this.geoPostcodes = copy.geo?.postcodes ?? {};

@@ -129,6 +129,14 @@ describe("orders", () => {
       const today = state.orders.filter((o) => String(o.id).startsWith("ord-demo-") || String(o.id).startsWith("ord-online-"));
       assert.ok(today.length > 5);
       for (const o of today) assert.ok(Date.parse(String(o.createdAt)) >= reset, o.id + " " + o.createdAt);
+      // Squeezed into the five minutes, they keep the fixture's order, none sharing a time.
+      const minutesAgo = new Map(
+        [...(fixture.orders ?? []), ...(fixture.onlineOrders ?? [])].map((o) => [String(o.id), Number(o.minutesAgo)]),
+      );
+      const byTime = [...today].sort((a, b) => Date.parse(String(b.createdAt)) - Date.parse(String(a.createdAt)));
+      const byFixture = [...today].sort((a, b) => minutesAgo.get(String(a.id))! - minutesAgo.get(String(b.id))!);
+      assert.deepEqual(byTime.map((o) => o.id), byFixture.map((o) => o.id));
+      assert.equal(new Set(today.map((o) => o.createdAt)).size, today.length);
       const past = state.orders.filter((o) => Date.parse(String(o.createdAt)) < reset);
       assert.ok(past.length > 0, "the past weeks' orders keep their days");
     } finally {
