@@ -6,8 +6,6 @@
 // keep the item however long they last.
 import { BackendError, isRefusalStatus } from "../../clients/cloud/backendRequest";
 
-export { isRefusalStatus };
-
 export function spendsARetry(e: unknown): boolean {
   if (e instanceof SyntaxError) return true;
   if (e instanceof BackendError && (e.code === "session_expired" || e.code === "sign_in_refused"))

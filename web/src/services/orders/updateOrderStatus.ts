@@ -3,8 +3,7 @@
 import { useCallback } from "react";
 import { useTenant } from "../tenant/tenantContext";
 import { ordersService } from "./ordersService";
-import { BackendError } from "../../clients/cloud/backendRequest";
-import { isRefusalStatus } from "./syncFailure";
+import { BackendError, isRefusalStatus } from "../../clients/cloud/backendRequest";
 import type { JsonObject } from "../../lib/jsonValues";
 
 /**
