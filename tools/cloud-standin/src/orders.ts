@@ -158,21 +158,15 @@ export function todaysAgoScale(startedAt: number, dayStart: number, minutesAgo: 
 
 /**
  * A fixture order, priced from the menu like a placed one and stamped relative
- * to the start (its minutes ago times `scale`), but never before `notBefore`
- * (the business day's start, for today's orders).
+ * to the start: its minutes ago times `scale` (todaysAgoScale, for today's
+ * orders, which keeps them inside the business day).
  */
-export function fixtureOrder(
-  state: StandinState,
-  raw: FixtureOrder,
-  startedAt: number,
-  notBefore = -Infinity,
-  scale = 1,
-): JsonObject {
+export function fixtureOrder(state: StandinState, raw: FixtureOrder, startedAt: number, scale = 1): JsonObject {
   const { minutesAgo: _minutes, daysAgo: _days, status, ...body } = raw;
   // The fixture's orders are history: their totals are as the menu gives them.
   const order = buildOrder(state, body, null, text(body.staffMember) ?? "Demo Manager", { menuPricesOnly: true });
   const ago = fixtureMinutesAgo(raw) * scale;
-  const at = new Date(Math.max(Math.round(startedAt - ago * 60000), notBefore)).toISOString();
+  const at = new Date(Math.round(startedAt - ago * 60000)).toISOString();
   Object.assign(order, { status, createdAt: at, updatedAt: at });
   if (typeof body.id === "string") order.id = body.id;
   for (const field of FIXTURE_PAID_FIELDS) if (body[field] !== undefined) order[field] = body[field];
@@ -225,10 +219,9 @@ export function onlineFixtureOrder(
   state: StandinState,
   raw: FixtureOrder,
   startedAt: number,
-  notBefore = -Infinity,
   scale = 1,
 ): JsonObject {
-  const order = fixtureOrder(state, raw, startedAt, notBefore, scale);
+  const order = fixtureOrder(state, raw, startedAt, scale);
   for (const field of ONLINE_FIELDS) if (raw[field] !== undefined) order[field] = raw[field];
   // A platform's order is known by the platform's number.
   if (raw.orderNumber === undefined && typeof raw.externalOrderId === "string") order.orderNumber = raw.externalOrderId;

@@ -271,7 +271,7 @@ export class StandinState {
     const today = businessDayStart(copy.settings, startedAt);
     const todays = [...(copy.orders ?? []), ...(copy.onlineOrders ?? [])].map(fixtureMinutesAgo);
     const scale = todaysAgoScale(startedAt, today, todays);
-    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt, today, scale));
+    for (const raw of copy.orders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt, scale));
     for (const raw of copy.pastOrders ?? []) this.orders.push(fixtureOrder(this, raw, startedAt));
     const exclude = copy.growthStatsExcludeDaysAgo;
     if (exclude) {
@@ -287,7 +287,7 @@ export class StandinState {
       effectiveTo: null,
     }));
     this.staffShifts = (copy.staffShifts ?? []).map(({ dayOffset, ...shift }) => fixtureShift(shift, dayOffset, startedAt));
-    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt, today, scale));
+    for (const raw of copy.onlineOrders ?? []) this.orders.push(onlineFixtureOrder(this, raw, startedAt, scale));
     this.customers = new CustomerStore(copy.growthCustomers, startedAt);
     this.marketing = new MarketingStore(copy.marketing);
     this.geoPostcodes = copy.geo?.postcodes ?? {};
