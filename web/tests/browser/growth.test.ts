@@ -119,9 +119,20 @@ describe("growth screen", () => {
     await deliveroo.locator("input[name=ratePercent]").fill("101");
     await deliveroo.locator("button:text-is('Save')").click();
     await deliveroo.locator("text=Enter a rate between 0 and 100.").waitFor();
+    // On a slow cloud the save waits, once: the refusal's words go and the button takes no second press.
+    await control("outage", { mode: "slow", delayMs: 1500 });
     await deliveroo.locator("input[name=ratePercent]").fill("12,5");
     await deliveroo.locator("button:text-is('Save')").click();
+    const waiting = deliveroo.locator("button:text-is('Saving…')");
+    await waiting.waitFor();
+    await waiting.click({ force: true });
+    assert.equal(await deliveroo.locator("text=Enter a rate between 0 and 100.").count(), 0);
     await deliveroo.locator("text=Saved.").waitFor();
+    await control("outage", { mode: "none" });
+    const saves = (await (
+      await fetch(suite.standin.url + "/__standin/requests?path=/api/growth/commissions/deliveroo")
+    ).json()) as { method: string }[];
+    assert.equal(saves.filter((r) => r.method !== "OPTIONS").length, 1);
     await deliveroo.locator("text=/Current: 12.5%/").waitFor();
     await shoot("growth-commissions");
     await deliveroo.locator("button:text-is('Stop using this rate')").click();

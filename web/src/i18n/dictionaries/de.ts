@@ -1232,6 +1232,7 @@ const de: Dictionary = {
       body: "Kampagnen und automatische Nachrichten an Gäste, die zugestimmt haben, werden von hier gesendet. Dies wird freigeschaltet, wenn ein Restaurant ein E-Mail- oder SMS-Paket aktiviert.",
     },
     save: "Speichern",
+    saving: "Wird gespeichert…",
     cancel: "Abbrechen",
   },
   growthCustomers: {

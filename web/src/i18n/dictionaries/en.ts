@@ -1208,6 +1208,7 @@ export const en = {
       body: "Campaigns and automatic messages to guests who opted in will be sent from here. This opens when a restaurant switches on an email or SMS pack.",
     },
     save: "Save",
+    saving: "Saving…",
     cancel: "Cancel",
   },
   growthCustomers: {

@@ -1224,6 +1224,7 @@ const es: Dictionary = {
       body: "Desde aquí se enviarán campañas y mensajes automáticos a los clientes que lo aceptaron. Se abre cuando un restaurante activa un paquete de correo o SMS.",
     },
     save: "Guardar",
+    saving: "Guardando…",
     cancel: "Cancelar",
   },
   growthCustomers: {

@@ -1233,6 +1233,7 @@ const fr: Dictionary = {
       body: "Les campagnes et messages automatiques aux clients ayant donné leur accord partiront d'ici. Cela s'ouvre lorsqu'un restaurant active un pack e-mail ou SMS.",
     },
     save: "Enregistrer",
+    saving: "Enregistrement…",
     cancel: "Annuler",
   },
   growthCustomers: {

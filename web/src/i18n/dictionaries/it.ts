@@ -1228,6 +1228,7 @@ const it: Dictionary = {
       body: "Da qui partiranno campagne e messaggi automatici agli ospiti che hanno dato il consenso. Si apre quando un ristorante attiva un pacchetto e-mail o SMS.",
     },
     save: "Salva",
+    saving: "Salvataggio…",
     cancel: "Annulla",
   },
   growthCustomers: {

@@ -1217,6 +1217,7 @@ const tr: Dictionary = {
       body: "İzin veren misafirlere kampanyalar ve otomatik mesajlar buradan gönderilecek. Restoran bir e-posta veya SMS paketini açtığında kullanıma açılır.",
     },
     save: "Kaydet",
+    saving: "Kaydediliyor…",
     cancel: "İptal",
   },
   growthCustomers: {

@@ -27,6 +27,8 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
   const [draft, setDraft] = useState<Draft | null>(null);
   const [stopping, setStopping] = useState<string | null>(null);
   const [message, setMessage] = useState<{ channel: string; text: string; error: boolean } | null>(null);
+  // A save in flight: the button waits with it, so a slow cloud takes one save, not one per press.
+  const [saving, setSaving] = useState(false);
 
   useEffect(() => {
     let live = true;
@@ -44,9 +46,12 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
   }, [onChanged]);
 
   const save = async () => {
-    if (!draft) return;
+    if (!draft || saving) return;
     const input = readCommissionInput(draft.rate, draft.fee);
     if (!input.ok) return setMessage({ channel: draft.channel, text: t(input.error), error: true });
+    // The last attempt's words go, so that they are not read as this one's.
+    setMessage(null);
+    setSaving(true);
     try {
       await growthApi.setCommission(tenantId, draft.channel, {
         ratePercent: input.ratePercent,
@@ -58,6 +63,8 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
       reload();
     } catch (e) {
       setMessage({ channel: draft.channel, text: e instanceof Error ? e.message : String(e), error: true });
+    } finally {
+      setSaving(false);
     }
   };
 
@@ -169,8 +176,13 @@ export function CommissionsTab({ tenantId, onChanged }: { tenantId: string; onCh
                 />
               </label>
               <div className="cvl-bo-row">
-                <button type="button" className="cvl-bo-button cvl-bo-primary" onClick={() => void save()}>
-                  {t("growth.save")}
+                <button
+                  type="button"
+                  className="cvl-bo-button cvl-bo-primary"
+                  disabled={saving}
+                  onClick={() => void save()}
+                >
+                  {t(saving ? "growth.saving" : "growth.save")}
                 </button>
                 <button type="button" className="cvl-bo-button" onClick={() => setDraft(null)}>
                   {t("growth.cancel")}
